@@ -1,0 +1,36 @@
+// The test programs' entry point: a QApplication on the area's platform, each
+// process with its own configuration, cache and data folders so that parallel
+// test processes never share settings or caches.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+
+    if (qEnvironmentVariableIsEmpty("VANTIKO_TEST_KEEP_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", VANTIKO_TEST_QPA_PLATFORM);
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");
+
+    QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString dir = home.path() + "/" + QString::fromLatin1(name);
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, dir.toLocal8Bit());
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VantikoTest"));
+    QApplication::setApplicationName(QStringLiteral("vantiko-student-test"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    return RUN_ALL_TESTS();
+}
