@@ -14,7 +14,6 @@
 // handlers are removed when it is destroyed.
 class NotificationCenter : public QObject
 {
-    Q_OBJECT
 public:
     using Handler = std::function<void(const QVariantMap &userInfo)>;
 

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QString>
+
 #include <functional>
+#include <ostream>
 
 // Runs the event loop until the condition holds or the time runs out; answers
 // whether the condition held.
@@ -15,4 +18,10 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Lets GoogleTest print texts readably in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
 }
