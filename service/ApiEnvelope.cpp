@@ -51,9 +51,9 @@ QJsonObject params(const QHttpServerRequest &request)
     if (contentType.startsWith("multipart/form-data")) {
         QJsonObject object;
         const MultipartForm form = MultipartForm::parse(request.value("Content-Type"), body);
-        for (const MultipartForm::Part &part : form.parts)
-            if (!part.isFile())
-                object.insert(part.name, QString::fromUtf8(part.content));
+        for (const MultipartForm::Field &field : form.fields)
+            if (!field.isFile())
+                object.insert(field.name, QString::fromUtf8(field.content));
         return object;
     }
     // A JSON object body counts whatever the content type says.

@@ -31,7 +31,8 @@ void FileHost::install(QHttpServer &server)
 void FileHost::storeSeedFiles()
 {
     for (Courseware &courseware : m_state.seed.coursewares())
-        courseware.fileUrl = store(courseware.name + QStringLiteral(".png"),
+        courseware.fileUrl = store(QStringLiteral("seed/") + courseware.coursewareUuid,
+                                   courseware.name + QStringLiteral(".png"),
                                    CoursewareLibrary::renderPage(courseware, 1));
 }
 
@@ -60,9 +61,8 @@ QString FileHost::resolve(const QString &dataDir, const QString &fileUrl)
     return canonical;
 }
 
-QString FileHost::store(const QString &fileName, const QByteArray &content)
+QString FileHost::store(const QString &folder, const QString &fileName, const QByteArray &content)
 {
-    const QString folder = QStringLiteral("uploads/") + QUuid::createUuid().toString(QUuid::Id128);
     QDir(m_state.dataDir).mkpath(folder);
     const QString fileUrl = folder + u'/' + safeFileName(fileName);
     QFile file(QDir(m_state.dataDir).filePath(fileUrl));
@@ -74,15 +74,16 @@ QString FileHost::store(const QString &fileName, const QByteArray &content)
 QHttpServerResponse FileHost::upload(const QHttpServerRequest &request)
 {
     const MultipartForm form = MultipartForm::parse(request.value("Content-Type"), request.body());
-    const MultipartForm::Part *token = form.part(QStringLiteral("token"));
+    const MultipartForm::Field *token = form.field(QStringLiteral("token"));
     const Account *account = token ? m_state.accountOfToken(QString::fromUtf8(token->content)) : nullptr;
     if (!account)
         return ApiEnvelope::sessionExpired();
-    const MultipartForm::Part *file = form.part(QStringLiteral("originalFile"));
+    const MultipartForm::Field *file = form.field(QStringLiteral("originalFile"));
     if (!file || !file->isFile())
         return ApiEnvelope::refuse(QStringLiteral("没有收到文件"));
 
-    const QString fileUrl = store(file->fileName, file->content);
+    const QString fileUrl = store(QStringLiteral("uploads/") + QUuid::createUuid().toString(QUuid::Id128),
+                                  file->fileName, file->content);
     if (fileUrl.isEmpty())
         return ApiEnvelope::refuse(QStringLiteral("文件保存失败，请重试"));
     Courseware courseware;

@@ -25,8 +25,9 @@ public:
 private:
     QHttpServerResponse upload(const QHttpServerRequest &request);
     QHttpServerResponse download(const QHttpServerRequest &request);
-    // Stores the bytes under a fresh folder; answers the file's "fileUrl".
-    QString store(const QString &fileName, const QByteArray &content);
+    // Stores the bytes in the folder (inside the data folder) under a safe
+    // form of the name; answers the file's "fileUrl", empty on failure.
+    QString store(const QString &folder, const QString &fileName, const QByteArray &content);
 
     ServiceState &m_state;
 };

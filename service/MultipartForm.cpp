@@ -27,7 +27,7 @@ bool dispositionValue(const QString &header, const QString &key, QString *value)
     return true;
 }
 
-void readHeaders(const QByteArray &block, MultipartForm::Part *part)
+void readHeaders(const QByteArray &block, MultipartForm::Field *field)
 {
     for (const QByteArray &line : block.split('\n')) {
         const int colon = line.indexOf(':');
@@ -36,10 +36,10 @@ void readHeaders(const QByteArray &block, MultipartForm::Part *part)
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QString value = QString::fromUtf8(line.mid(colon + 1).trimmed());
         if (name == "content-type") {
-            part->contentType = value.toLatin1();
+            field->contentType = value.toLatin1();
         } else if (name == "content-disposition") {
-            dispositionValue(value, QStringLiteral("name"), &part->name);
-            part->hasFileName = dispositionValue(value, QStringLiteral("filename"), &part->fileName);
+            dispositionValue(value, QStringLiteral("name"), &field->name);
+            field->hasFileName = dispositionValue(value, QStringLiteral("filename"), &field->fileName);
         }
     }
 }
@@ -64,19 +64,19 @@ MultipartForm MultipartForm::parse(const QByteArray &contentTypeHeader, const QB
         const qsizetype next = body.indexOf("\r\n" + delimiter, position);
         if (headersStart < 0 || headersEnd < 0 || next < 0 || headersEnd > next)
             break;
-        Part part;
-        readHeaders(body.mid(headersStart + 2, qMax<qsizetype>(0, headersEnd - headersStart - 2)), &part);
-        part.content = body.mid(headersEnd + 4, next - headersEnd - 4);
-        form.parts.append(part);
+        Field field;
+        readHeaders(body.mid(headersStart + 2, qMax<qsizetype>(0, headersEnd - headersStart - 2)), &field);
+        field.content = body.mid(headersEnd + 4, next - headersEnd - 4);
+        form.fields.append(field);
         position = next + 2;
     }
     return form;
 }
 
-const MultipartForm::Part *MultipartForm::part(const QString &name) const
+const MultipartForm::Field *MultipartForm::field(const QString &name) const
 {
-    for (const Part &part : parts)
-        if (part.name == name)
-            return &part;
+    for (const Field &field : fields)
+        if (field.name == name)
+            return &field;
     return nullptr;
 }

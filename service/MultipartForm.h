@@ -4,13 +4,13 @@
 #include <QList>
 #include <QString>
 
-// A multipart/form-data body split into its parts.
+// A multipart/form-data body split into its fields.
 struct MultipartForm
 {
-    struct Part
+    struct Field
     {
         QString name;
-        QString fileName; // set (possibly empty) only for file parts
+        QString fileName; // set (possibly empty) only for file fields
         bool hasFileName = false;
         QByteArray contentType;
         QByteArray content;
@@ -18,10 +18,10 @@ struct MultipartForm
         bool isFile() const { return hasFileName; }
     };
 
-    QList<Part> parts;
+    QList<Field> fields;
 
     // Parses the body with the boundary of the Content-Type header; a body
-    // that does not follow the format gives the parts read before the fault.
+    // that does not follow the format gives the fields read before the fault.
     static MultipartForm parse(const QByteArray &contentTypeHeader, const QByteArray &body);
-    const Part *part(const QString &name) const;
+    const Field *field(const QString &name) const;
 };

@@ -13,7 +13,7 @@ namespace {
 class FileHostTest : public ServiceFixture
 {
 protected:
-    // Uploads as the client does: form field "token", file part "originalFile".
+    // Uploads as the client does: form field "token", file field "originalFile".
     DevServiceProcess::Reply upload(const QString &token, const QString &fileName, const QByteArray &content)
     {
         QHttpMultiPart multipart(QHttpMultiPart::FormDataType);
