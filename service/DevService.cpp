@@ -1,0 +1,73 @@
+#include "DevService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+
+DevService::DevService(const DevServiceOptions &options, QObject *parent)
+    : QObject(parent)
+    , m_push(m_state)
+    , m_api(m_state)
+    , m_files(m_state)
+    , m_page(m_state)
+    , m_control(m_state, m_push)
+{
+    m_state.options = options;
+    m_state.servedVersion = options.appVersion;
+    m_state.seed = SeedData::make(QDateTime::currentDateTimeUtc());
+
+    m_api.install(m_http);
+    m_files.install(m_http);
+    m_page.install(m_http);
+    m_control.install(m_http);
+    m_http.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
+        if (!ControlRoutes::isControlPath(request.url().path()))
+            m_state.log.record(request);
+        return std::move(response);
+    });
+    m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        m_state.log.record(request);
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+    });
+}
+
+bool DevService::start(QString *errorText)
+{
+    QString dataDir = m_state.options.dataDir;
+    if (dataDir.isEmpty()) {
+        m_temporaryData = std::make_unique<QTemporaryDir>();
+        dataDir = m_temporaryData->path();
+    }
+    if (!QDir().mkpath(dataDir)) {
+        *errorText = QStringLiteral("cannot create the data folder %1").arg(dataDir);
+        return false;
+    }
+    m_state.dataDir = QFileInfo(dataDir).canonicalFilePath();
+    m_files.storeSeedFiles();
+
+    m_httpPort = m_http.listen(m_state.options.host, m_state.options.httpPort);
+    if (m_httpPort == 0) {
+        *errorText = QStringLiteral("cannot listen for HTTP on %1:%2")
+                         .arg(m_state.options.host.toString())
+                         .arg(m_state.options.httpPort);
+        return false;
+    }
+    if (!m_push.listen(m_state.options.host, m_state.options.pushPort)) {
+        *errorText = QStringLiteral("cannot listen for the push socket on %1:%2: %3")
+                         .arg(m_state.options.host.toString())
+                         .arg(m_state.options.pushPort)
+                         .arg(m_push.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString DevService::readyLine() const
+{
+    const QString host = m_state.options.host.toString();
+    return QStringLiteral("vantiko-devservice ready http=%1:%2 push=%1:%3 data=%4")
+        .arg(host)
+        .arg(m_httpPort)
+        .arg(m_push.port())
+        .arg(m_state.dataDir);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ApiRoutes.h"
+#include "ControlRoutes.h"
+#include "CoursePage.h"
+#include "FileHost.h"
+#include "PushServer.h"
+#include "ServiceState.h"
+
+#include <QHttpServer>
+#include <QObject>
+#include <QTemporaryDir>
+#include <memory>
+
+// The whole local service: HTTP (API, file host, page, control) on one port
+// and the push socket on another.
+class DevService : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DevService(const DevServiceOptions &options, QObject *parent = nullptr);
+
+    // Prepares the data folder and listens on both ports.
+    bool start(QString *errorText);
+    quint16 httpPort() const { return m_httpPort; }
+    quint16 pushPort() const { return m_push.port(); }
+    QString readyLine() const;
+
+private:
+    ServiceState m_state;
+    std::unique_ptr<QTemporaryDir> m_temporaryData;
+    QHttpServer m_http;
+    PushServer m_push;
+    ApiRoutes m_api;
+    FileHost m_files;
+    CoursePage m_page;
+    ControlRoutes m_control;
+    quint16 m_httpPort = 0;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The service's settings, from its command line.
+struct DevServiceOptions
+{
+    QHostAddress host = QHostAddress::LocalHost;
+    quint16 httpPort = 18080;
+    quint16 pushPort = 30000;
+    QString signWord = QStringLiteral("devkey");
+    QString dataDir; // empty: a temporary folder removed at exit
+    QString appVersion = QStringLiteral("1.0.0");
+
+    // Reads the arguments (argv[0] first); on a bad argument, writes the
+    // reason to errorText and answers nothing.
+    static std::optional<DevServiceOptions> parse(const QStringList &arguments, QString *errorText);
+};

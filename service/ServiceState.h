@@ -1,0 +1,27 @@
+#pragma once
+
+#include "DevServiceOptions.h"
+#include "RequestLog.h"
+#include "SeedData.h"
+#include "SessionStore.h"
+
+#include <QJsonArray>
+
+class QHttpServerRequest;
+
+// Everything the routes share: settings, seed, sessions and what the service
+// has received. One instance lives in DevService; routes hold a reference.
+struct ServiceState
+{
+    DevServiceOptions options;
+    SeedData seed;
+    SessionStore sessions;
+    RequestLog log;
+    QString dataDir;      // absolute, canonical
+    QString servedVersion;
+    QJsonArray feedback;  // texts received through the feedback request
+
+    // The account of the request's "token" header, or none.
+    const Account *accountOf(const QHttpServerRequest &request) const;
+    const Account *accountOfToken(const QString &token) const;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QUrl>
+#include <QUrlQuery>
+
+// The local service started on free ports for an integration test, with
+// small synchronous HTTP helpers. The process is stopped when the object goes.
+// Tests pass the program: VANTIKO_BINARY_DIR "/service/vantiko-devservice".
+class DevServiceProcess
+{
+public:
+    struct Reply
+    {
+        int status = 0; // HTTP status, 0 when no answer came
+        QByteArray body;
+        QJsonObject json() const;
+    };
+
+    static constexpr const char *kPhone = "13800000001";
+    static constexpr const char *kPassword = "123456";
+    static constexpr const char *kSignWord = "devkey";
+
+    explicit DevServiceProcess(const QString &program, const QStringList &extraArguments = {});
+    ~DevServiceProcess();
+
+    // Starts the service and waits for its ready line; false with the reason.
+    bool start(QString *errorText);
+    quint16 httpPort() const { return m_httpPort; }
+    quint16 pushPort() const { return m_pushPort; }
+    QUrl url(const QString &pathAndQuery) const;
+
+    // The signed login parameters the client sends.
+    static QJsonObject loginParams(const QString &phone, const QString &password, const QString &word,
+                                   qint64 timestamp);
+    // Signs in with a correctly signed request; answers the token (empty on failure).
+    QString login(const QString &phone = kPhone, const QString &password = kPassword);
+
+    Reply postJson(const QString &path, const QJsonObject &params, const QString &token = {});
+    Reply get(const QString &pathAndQuery, const QString &token = {});
+    Reply send(const QNetworkRequest &request, const QByteArray &verb, const QByteArray &body = {});
+    QNetworkAccessManager &network() { return m_network; }
+
+private:
+    QString m_program;
+    QStringList m_arguments;
+    QProcess m_process;
+    QNetworkAccessManager m_network;
+    quint16 m_httpPort = 0;
+    quint16 m_pushPort = 0;
+};
