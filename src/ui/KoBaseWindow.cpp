@@ -1,0 +1,159 @@
+#include "ui/KoBaseWindow.h"
+
+#include "ui/BackgroundColor.h"
+#include "ui/KoBaseViewController.h"
+#include "ui/WindowEvents.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+Qt::WindowFlags KoBaseWindow::windowFlagsForStyleMask(quint64 styleMask)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint;
+    flags |= (styleMask & Titled) ? Qt::WindowTitleHint : Qt::FramelessWindowHint;
+    if (styleMask & Closable)
+        flags |= Qt::WindowCloseButtonHint;
+    if (styleMask & Miniaturizable)
+        flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+KoBaseWindow::KoBaseWindow(const QRectF &contentRect, Qt::WindowFlags flags)
+    : QWidget(nullptr, flags)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    resize(contentRect.size().toSize());
+    setUpWindow();
+}
+
+KoBaseWindow::~KoBaseWindow()
+{
+    if (isVisible())
+        announceClose(false);
+    delete m_contentViewController.data();
+}
+
+void KoBaseWindow::setUpWindow()
+{
+    m_movableByBackground = true;
+    BackgroundColor::setBackgroundColor(this, Qt::white);
+    centerOnScreen();
+}
+
+void KoBaseWindow::centerOnScreen()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPointF center = QRectF(screen->availableGeometry()).center();
+    // Centres the content area; the decorations lie around it.
+    setGeometry(QRect(QPointF(center.x() - width() / 2.0, center.y() - height() / 2.0).toPoint(), size()));
+}
+
+void KoBaseWindow::setContentView(QWidget *view)
+{
+    if (m_contentView == view)
+        return;
+    if (m_contentView) {
+        layout()->removeWidget(m_contentView);
+        m_contentView->hide();
+        m_contentView->setParent(nullptr);
+    }
+    m_contentView = view;
+    if (view) {
+        layout()->addWidget(view);
+        view->show();
+    }
+}
+
+KoBaseViewController *KoBaseWindow::contentViewController() const
+{
+    return m_contentViewController;
+}
+
+void KoBaseWindow::setContentViewController(KoBaseViewController *controller)
+{
+    if (controller == m_contentViewController)
+        return;
+    if (m_contentViewController) {
+        setContentView(nullptr);
+        // It may be replaced from inside one of its own handlers.
+        m_contentViewController->deleteLater();
+    }
+    m_contentViewController = controller;
+    if (controller) {
+        controller->setParent(this);
+        setContentView(controller->view());
+    }
+}
+
+void KoBaseWindow::showEvent(QShowEvent *event)
+{
+    m_closeAnnounced = false;
+    QWidget::showEvent(event);
+}
+
+void KoBaseWindow::closeEvent(QCloseEvent *event)
+{
+    const bool byUser = event->spontaneous() || m_closingByUser;
+    if (m_shouldClose && !m_shouldClose()) {
+        event->ignore();
+        return;
+    }
+    announceClose(byUser);
+    event->accept();
+}
+
+void KoBaseWindow::announceClose(bool byUser)
+{
+    if (m_closeAnnounced)
+        return;
+    m_closeAnnounced = true;
+    emit willClose(byUser);
+    WindowEvents::instance().announceWindowWillClose(this, byUser);
+}
+
+void KoBaseWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (m_closesOnEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_closingByUser = true;
+        close();
+        m_closingByUser = false;
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void KoBaseWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (!m_movableByBackground || event->button() != Qt::LeftButton || !isWindow()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // Let the window manager move the window where it can; else move it here.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void KoBaseWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    else
+        QWidget::mouseMoveEvent(event);
+}
+
+void KoBaseWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QWidget::mouseReleaseEvent(event);
+}

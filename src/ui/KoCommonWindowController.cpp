@@ -1,0 +1,6 @@
+#include "ui/KoCommonWindowController.h"
+
+void KoCommonWindowController::windowDidLoad()
+{
+    window()->centerOnScreen();
+}
