@@ -24,5 +24,4 @@ struct KoPenCursor {
 
     static KoPenCursor cursorFor(bool authDraw, const QString &drawMode, qint64 lineWidth, const ImageSize &imageSize);
     static KoPenCursor cursorFor(const KoPenModel &pen, const ImageSize &imageSize);
-
 };
