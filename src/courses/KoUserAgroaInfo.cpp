@@ -79,49 +79,50 @@ quint64 KoUserAgroaInfo::selfAgoraUid()
     return m_selfAgoraUid;
 }
 
+std::atomic<bool> *KoUserAgroaInfo::presenceFlag(qint64 uid, std::initializer_list<qint64> roleOrder)
+{
+    // An id of 0 stands for a participant the lesson does not have.
+    if (uid == 0)
+        return nullptr;
+    for (qint64 role : roleOrder) {
+        if (uid != roleUid(role))
+            continue;
+        switch (role) {
+        case kTeacherRole:
+            return &m_isTeacherInClassRoom;
+        case kConsultantRole:
+            return &m_isCCInClassRoom;
+        case kClassTeacherRole:
+            return &m_isCRInClassRoom;
+        }
+    }
+    return nullptr;
+}
+
 void KoUserAgroaInfo::markBroadCastWithCurrentRoomAgroaList(const QStringList &accounts)
 {
+    QMutexLocker lock(&m_mutex);
     for (const QString &account : accounts) {
-        const qint64 value = qint64(accountValue(account));
-        // An id of 0 stands for a participant the lesson does not have.
-        if (value == 0)
-            continue;
-        QMutexLocker lock(&m_mutex);
-        if (value == roleUid(kConsultantRole))
-            m_isCCInClassRoom = true;
-        else if (value == roleUid(kClassTeacherRole))
-            m_isCRInClassRoom = true;
-        else if (value == roleUid(kTeacherRole))
-            m_isTeacherInClassRoom = true;
+        if (std::atomic<bool> *present =
+                presenceFlag(qint64(accountValue(account)), {kConsultantRole, kClassTeacherRole, kTeacherRole}))
+            *present = true;
     }
 }
 
 void KoUserAgroaInfo::someOneEnteredWithAccount(const QString &account)
 {
-    const qint64 value = qint64(accountValue(account));
-    if (value == 0)
-        return;
     QMutexLocker lock(&m_mutex);
-    if (value == roleUid(kTeacherRole))
-        m_isTeacherInClassRoom = true;
-    else if (value == roleUid(kConsultantRole))
-        m_isCCInClassRoom = true;
-    else if (value == roleUid(kClassTeacherRole))
-        m_isCRInClassRoom = true;
+    if (std::atomic<bool> *present =
+            presenceFlag(qint64(accountValue(account)), {kTeacherRole, kConsultantRole, kClassTeacherRole}))
+        *present = true;
 }
 
 void KoUserAgroaInfo::someOneGoOutWithAccount(const QString &account)
 {
     const quint64 value = accountValue(account);
     QMutexLocker lock(&m_mutex);
-    if (value != 0) {
-        if (qint64(value) == roleUid(kTeacherRole))
-            m_isTeacherInClassRoom = false;
-        else if (qint64(value) == roleUid(kConsultantRole))
-            m_isCCInClassRoom = false;
-        else if (qint64(value) == roleUid(kClassTeacherRole))
-            m_isCRInClassRoom = false;
-    }
+    if (std::atomic<bool> *present = presenceFlag(qint64(value), {kTeacherRole, kConsultantRole, kClassTeacherRole}))
+        *present = false;
     if (value == m_broadcastAgoraUid)
         m_broadcastAgoraUid = 0;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -105,6 +106,9 @@ private:
     static quint64 accountValue(const QString &account);
     std::optional<KoUserAgoraModel> entryForRole(qint64 role) const;
     qint64 roleUid(qint64 role) const;
+    // The presence flag of the participant with the id, trying the roles in
+    // the given order; none for an unknown id. Called with m_mutex held.
+    std::atomic<bool> *presenceFlag(qint64 uid, std::initializer_list<qint64> roleOrder);
     QString anchorCommand(const QString &methodType);
     void applyOnMain(std::function<void(Clock &)> change);
 
