@@ -9,7 +9,7 @@ namespace {
 void answerLater(QObject *context, std::function<void()> answer)
 {
     if (context)
-        answerLater(context, std::move(answer));
+        Threads::dispatchMainAsync(context, std::move(answer));
     else
         Threads::dispatchMainAsync(std::move(answer));
 }
