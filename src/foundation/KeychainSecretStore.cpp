@@ -1,23 +1,14 @@
 #include "foundation/KeychainSecretStore.h"
 
+#include "foundation/ContextCallback.h"
 #include "foundation/Threads.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 Q_LOGGING_CATEGORY(lcSecrets, "vantiko.secrets")
 
 namespace {
-
-// Runs the answer unless the caller's context has gone meanwhile.
-template <class Answer> auto guarded(QObject *context, Answer answer)
-{
-    return [guard = QPointer<QObject>(context), hasContext = context != nullptr, answer = std::move(answer)](auto... args) {
-        if (answer && (!hasContext || guard))
-            answer(args...);
-    };
-}
 
 bool meansNoKeyring(QKeychain::Error error)
 {
@@ -59,7 +50,7 @@ void KeychainSecretStore::start(QKeychain::Job *job, const QString &key, std::fu
 
 void KeychainSecretStore::readSecret(const QString &key, QObject *context, ReadDone done)
 {
-    auto answer = guarded(context, std::move(done));
+    auto answer = ContextCallback::tie(context, std::move(done));
     if (!isAvailable()) {
         Threads::dispatchMainAsync([answer] { answer(std::optional<QString>()); });
         return;
@@ -74,7 +65,7 @@ void KeychainSecretStore::readSecret(const QString &key, QObject *context, ReadD
 
 void KeychainSecretStore::writeSecret(const QString &key, const QString &secret, QObject *context, WriteDone done)
 {
-    auto answer = guarded(context, std::move(done));
+    auto answer = ContextCallback::tie(context, std::move(done));
     if (!isAvailable()) {
         Threads::dispatchMainAsync([answer] { answer(false); });
         return;
@@ -86,7 +77,7 @@ void KeychainSecretStore::writeSecret(const QString &key, const QString &secret,
 
 void KeychainSecretStore::removeSecret(const QString &key, QObject *context, WriteDone done)
 {
-    auto answer = guarded(context, std::move(done));
+    auto answer = ContextCallback::tie(context, std::move(done));
     if (!isAvailable()) {
         Threads::dispatchMainAsync([answer] { answer(false); });
         return;

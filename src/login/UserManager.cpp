@@ -1,9 +1,9 @@
 #include "login/UserManager.h"
 
+#include "foundation/ContextCallback.h"
 #include "foundation/KeychainSecretStore.h"
 #include "network/NetworkClient.h"
 
-#include <QPointer>
 #include <QSettings>
 
 namespace {
@@ -215,12 +215,12 @@ void UserManager::loadPassword(QObject *context, std::function<void(const QStrin
         return;
     }
     m_secretStore->readSecret(kPasswordSecret, this,
-                              [this, guard = QPointer<QObject>(context), hasContext = context != nullptr,
-                               done = std::move(done)](const std::optional<QString> &secret) {
+                              [this, done = ContextCallback::tie(context, std::move(done))](
+                                  const std::optional<QString> &secret) {
                                   // The form may have changed the password while the store was asked.
                                   if (m_password.isEmpty() && secret)
                                       m_password = *secret;
-                                  if (done && (!hasContext || guard))
+                                  if (done)
                                       done(m_password);
                               });
 }

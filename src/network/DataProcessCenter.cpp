@@ -1,11 +1,11 @@
 #include "network/DataProcessCenter.h"
 
+#include "foundation/ContextCallback.h"
 #include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
 #include "network/NetworkClient.h"
 
 #include <QJsonObject>
-#include <QPointer>
 
 namespace {
 
@@ -50,34 +50,21 @@ void deliverReply(QNetworkReply *reply, const DataProcessCenter::SuccessBlock &s
     DataProcessCenter::handleResponseObject(decoded, success, failure);
 }
 
-// Wraps a callback so that it runs only while its context lives (always when
-// it was given none).
-template <class Callback> Callback guarded(QObject *context, Callback callback)
-{
-    if (!callback || !context)
-        return callback;
-    return [guard = QPointer<QObject>(context), callback = std::move(callback)](auto &&...args) {
-        if (guard)
-            callback(std::forward<decltype(args)>(args)...);
-    };
-}
-
 } // namespace
 
 QNetworkReply *DataProcessCenter::start(std::function<QNetworkReply *()> send, QObject *context,
                                         SuccessBlock success, FailureBlock failure, ProgressBlock progress)
 {
-    auto begin = [send = std::move(send), success = guarded(context, std::move(success)),
-                  failure = guarded(context, std::move(failure)), progress = guarded(context, std::move(progress))] {
+    auto begin = [send = std::move(send), success = ContextCallback::tie(context, std::move(success)),
+                  failure = ContextCallback::tie(context, std::move(failure)),
+                  progress = ContextCallback::tie(context, std::move(progress))] {
         QNetworkReply *reply = send();
-        if (progress) {
-            // The network layer closes an upload with a report of 0 of 0 bytes,
-            // which is no progress; pass on only the real reports.
-            QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 done, qint64 total) {
-                if (total > 0)
-                    progress(done, total);
-            });
-        }
+        // The network layer closes an upload with a report of 0 of 0 bytes,
+        // which is no progress; pass on only the real reports.
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [progress](qint64 done, qint64 total) {
+            if (total > 0)
+                progress(done, total);
+        });
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, success, failure] {
             reply->deleteLater();
             deliverReply(reply, success, failure);
