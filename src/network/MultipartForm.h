@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHttpMultiPart>
+#include <QString>
+
+// Parts of a multipart form (multipart/form-data) for uploads.
+namespace MultipartForm {
+
+void appendField(QHttpMultiPart &form, const QString &name, const QString &value);
+void appendFile(QHttpMultiPart &form, const QString &name, const QString &fileName, const QByteArray &mimeType,
+                const QByteArray &data);
+
+} // namespace MultipartForm
