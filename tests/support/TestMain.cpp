@@ -16,6 +16,10 @@ int main(int argc, char **argv)
 
     if (qEnvironmentVariableIsEmpty("VANTIKO_TEST_KEEP_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", VANTIKO_TEST_QPA_PLATFORM);
+    // Tests never reach the developer's own keyring: only the keyring run,
+    // which starts a private bus and keyring, keeps the session bus.
+    if (qEnvironmentVariableIsEmpty("VANTIKO_TEST_KEYRING"))
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");
