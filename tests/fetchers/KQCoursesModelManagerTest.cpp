@@ -1,0 +1,144 @@
+#include "ApiTestServer.h"
+#include "TestSupport.h"
+
+#include "courses/KQCoursesModelManager.h"
+#include "foundation/MemorySecretStore.h"
+#include "login/UserManager.h"
+#include "network/NetworkClient.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FetcherTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserManager::resetForTesting(std::make_unique<MemorySecretStore>());
+        NetworkClient::resetForTesting();
+        NetworkClient::shareClient().setBaseUrl(server.baseUrl());
+    }
+
+    // Runs one request against the server's reply and waits until the server
+    // has answered and the event loop has delivered whatever it will deliver.
+    template <class Start> void run(const QByteArray &reply, Start start)
+    {
+        server.setReply(reply);
+        const int before = server.requestCount();
+        start();
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() > before; }));
+        QTest::qWait(100);
+    }
+
+    ApiTestServer server;
+    QObject context;
+    int successes = 0;
+    int failures = 0;
+    QString failureMessage;
+    int failureKind = 99;
+    KQCoursesModelManager::FailureBlock failure()
+    {
+        return [this](const QString &message, int kind) {
+            ++failures;
+            failureMessage = message;
+            failureKind = kind;
+        };
+    }
+};
+
+TEST_F(FetcherTest, RoomIsMappedFromAnObjectAndAnythingElseCallsNothing)
+{
+    KQLivingClassInfo room;
+    auto fetch = [&] {
+        KQCoursesModelManager::handleClassInfoWithParam(
+            {{"courseUuid", "c-1"}}, &context,
+            [&](const KQLivingClassInfo &info) {
+                ++successes;
+                room = info;
+            },
+            failure());
+    };
+    run(R"({"hasError":0,"data":{"commChannelId":"rtc-1","recordId":3000000000,"sysTime":"1527854400000"}})", fetch);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(room.commChannelId, "rtc-1");
+    EXPECT_EQ(room.recordId, 3000000000ULL);
+    EXPECT_EQ(room.sysTime, 1527854400000LL);
+    EXPECT_EQ(server.lastRequest().url.path(), "/client/course/iosGetCourseRoom");
+    EXPECT_EQ(QJsonDocument::fromJson(server.lastRequest().body).object().value("courseUuid").toString(), "c-1");
+
+    for (const QByteArray &reply : {QByteArray(R"({"hasError":0,"data":[1]})"), QByteArray(R"({"hasError":0,"message":"无数据"})"),
+                                    QByteArray(R"({"hasError":0,"data":"x"})")})
+        run(reply, fetch);
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(failures, 0);
+
+    run(R"({"hasError":1,"code":112})", fetch);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(failureKind, 2);
+    EXPECT_TRUE(failureMessage.isEmpty());
+}
+
+TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
+{
+    QList<KoCoursewarePageInfo> pages{KoCoursewarePageInfo{}};
+    auto fetchPages = [&] {
+        KQCoursesModelManager::handleCourseWareImagesWithParam({{"coursewareUuid", "w"}}, &context,
+                                                               [&](const QList<KoCoursewarePageInfo> &list) {
+                                                                   ++successes;
+                                                                   pages = list;
+                                                               },
+                                                               failure());
+    };
+    run(R"({"hasError":0,"data":[]})", fetchPages);
+    EXPECT_EQ(successes, 1);
+    EXPECT_TRUE(pages.isEmpty());
+    run(R"({"hasError":0,"data":{"a":1}})", fetchPages);
+    EXPECT_EQ(successes, 1);
+
+    int lists = 0, infos = 0;
+    auto fetchBoth = [&] {
+        KQCoursesModelManager::handleCourseWareListWithParam({}, &context, [&](const QList<KoCoursewareInfo> &) { ++lists; }, {});
+        KQCoursesModelManager::handleCourseWareInfoWithParam({}, &context, [&](const KoCoursewareInfo &) { ++infos; }, {});
+    };
+    run(R"({"hasError":0,"data":[{},{}]})", fetchBoth);
+    run(R"({"hasError":0,"data":{}})", fetchBoth);
+    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(infos, 1);
+}
+
+TEST(RecordParameters, IdleLimitIsTheServerTimeToTheLessonEnd)
+{
+    CourseModel lesson = ModelMapper::fromJson<CourseModel>(JsonValue::parse(R"({
+        "courseUuid": "c-1", "value": {"courseDate": "2018-06-01", "startTime": "19:30", "endTime": "20:15"}})")->toObject());
+    KQLivingClassInfo room;
+    room.recordId = 42;
+    room.commChannelId = "rtc";
+    room.signallingChannelId = "sig";
+    const qint64 serverAt1950 = QDateTime(QDate(2018, 6, 1), QTime(19, 50), QTimeZone(8 * 3600)).toMSecsSinceEpoch();
+
+    struct Case {
+        qint64 sysTime;
+        const char *idle;
+    };
+    for (const Case &c : {Case{serverAt1950, "1500"}, Case{serverAt1950 + 500, "1499"}, Case{serverAt1950 + 1500 * 1000 + 1, "0"},
+                          Case{serverAt1950 + 1600 * 1000, "-100"}}) {
+        room.sysTime = c.sysTime;
+        const QVariantMap params = KQCoursesModelManager::recordParameters(lesson, room, 5000000000ULL, 1);
+        EXPECT_EQ(params.value("idleLimitSec").toString(), QString::fromLatin1(c.idle));
+        EXPECT_EQ(params.value("recordId").toString(), "42");
+        EXPECT_EQ(params.value("recordRoleUid").toString(), "5000000000");
+        EXPECT_EQ(params.value("recordRole").toString(), "1");
+        EXPECT_EQ(params.value("courseUuid").toString(), "c-1");
+        EXPECT_EQ(params.value("commChannelId").toString(), "rtc");
+        EXPECT_EQ(params.value("signallingChannelId").toString(), "sig");
+    }
+
+    CourseModel noUuid = lesson;
+    noUuid.courseUuid = QString();
+    EXPECT_FALSE(KQCoursesModelManager::recordParameters(noUuid, room, 1, 1).contains("courseUuid"));
+}
+
+} // namespace
