@@ -1,0 +1,83 @@
+#include "ui/KoModalWindow.h"
+
+#include "ui/KoBaseViewController.h"
+
+#include <QWindow>
+
+namespace {
+
+Qt::WindowFlags modalWindowFlags()
+{
+    const Qt::WindowFlags flags = KoBaseWindow::windowFlagsForStyleMask(KoBaseWindow::Titled | KoBaseWindow::Closable);
+    return (flags & ~Qt::WindowType_Mask) | Qt::Dialog;
+}
+
+} // namespace
+
+KoModalWindow::KoModalWindow(const QSize &size, QWidget *presenterWindow)
+    : KoBaseWindow(QRectF(QPointF(), QSizeF(size)), modalWindowFlags())
+    , m_presenterWindow(presenterWindow)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString());
+    if (presenterWindow && presenterWindow->windowHandle()) {
+        setWindowModality(Qt::WindowModal);
+        create();
+        windowHandle()->setTransientParent(presenterWindow->windowHandle());
+        connect(presenterWindow, &QObject::destroyed, this, &QObject::deleteLater);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
+}
+
+KoModalWindow *KoModalWindow::presentViewControllerAsModalWindow(KoBaseViewController *controller,
+                                                                 QWidget *presenter)
+{
+    QWidget *view = controller->view();
+    auto *window = new KoModalWindow(view->size(), presenter ? presenter->window() : nullptr);
+    window->setContentViewController(controller);
+    window->centerOverPresenter();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void KoModalWindow::dismissController(KoBaseViewController *controller)
+{
+    if (!controller || !controller->isViewLoaded())
+        return;
+    QWidget *view = controller->view();
+    if (auto *modal = qobject_cast<KoModalWindow *>(view->window()))
+        modal->close();
+    else if (view->isWindow())
+        view->close();
+}
+
+void KoModalWindow::centerOverPresenter()
+{
+    if (!m_presenterWindow || !m_presenterWindow->isVisible()) {
+        centerOnScreen();
+        return;
+    }
+    const QPointF center = QRectF(m_presenterWindow->geometry()).center();
+    move(QPointF(center.x() - width() / 2.0, center.y() - height() / 2.0).toPoint());
+}
+
+void KoModalWindow::setCloseButtonShown(bool shown)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, shown);
+    if (flags == windowFlags())
+        return;
+    // Changing the flags the usual way would re-create, and so hide, a window
+    // that is on screen; tell the widget and its platform window separately.
+    overrideWindowFlags(flags);
+    if (windowHandle())
+        windowHandle()->setFlags(flags);
+}
+
+bool KoModalWindow::isCloseButtonShown() const
+{
+    return windowFlags().testFlag(Qt::WindowCloseButtonHint);
+}
