@@ -1,7 +1,10 @@
 #include "home/MainViewController.h"
 
 #include "app/AppDelegate.h"
+#include "classroom/KQLivingClassRoom.h"
 #include "login/UserManager.h"
+#include "ui/KoBaseWindow.h"
+#include "ui/WindowEvents.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +22,20 @@ void MainViewController::loadView()
     layout->addWidget(label);
     layout->addWidget(signOut, 0, Qt::AlignCenter);
     setView(view);
+}
+
+void MainViewController::viewDidLoad()
+{
+    KoBaseViewController::viewDidLoad();
+    connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, this, [this](QWidget *closing) {
+        auto *window = qobject_cast<KoBaseWindow *>(closing);
+        if (!window || !qobject_cast<KQLivingClassRoom *>(window->contentViewController()))
+            return;
+        QWidget *main = view()->window();
+        main->show();
+        main->raise();
+        main->activateWindow();
+    });
 }
 
 void MainViewController::userHasBeenKickedOut()

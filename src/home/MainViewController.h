@@ -6,7 +6,8 @@
 #include <QPointer>
 
 // Placeholder main screen until the course list is built: a notice, a
-// sign-out button, and the notice that the account signed in elsewhere.
+// sign-out button, the notice that the account signed in elsewhere, and the
+// main window coming back when the classroom window closes.
 class MainViewController : public KoBaseViewController
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
 protected:
     void loadView() override;
+    void viewDidLoad() override;
 
 private:
     QPointer<QMessageBox> m_kickedOutNotice;

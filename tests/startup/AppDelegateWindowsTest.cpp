@@ -147,7 +147,7 @@ TEST_F(AppDelegateWindowsTest, LoginMainLessonAndSignOutKeepOneWindowInTheSlot)
     EXPECT_FALSE(UserManager::sharedManager().isLogin());
 }
 
-TEST_F(AppDelegateWindowsTest, LeavingALessonRestoresTheNormalWindowStateAndKeepsTheMainWindow)
+TEST_F(AppDelegateWindowsTest, LeavingALessonRestoresTheNormalWindowStateAndBringsTheMainWindowBack)
 {
     launch();
     signIn(QStringLiteral("token-1"));
@@ -163,6 +163,7 @@ TEST_F(AppDelegateWindowsTest, LeavingALessonRestoresTheNormalWindowStateAndKeep
     EXPECT_EQ(classRoomCloses, 1);
     EXPECT_EQ(delegate->classRoomWindowController(), nullptr);
     EXPECT_EQ(delegate->mainWindowController(), main);
+    EXPECT_TRUE(main->window()->isVisible());
     EXPECT_TRUE(delegate->isMenuBarVisible());
 }
 
