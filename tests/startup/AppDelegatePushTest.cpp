@@ -133,7 +133,7 @@ TEST(AppDelegateLocalService, ASecondLoginOfTheSameAccountBringsTheKickedOutNoti
     {
         AppDelegate delegate;
         delegate.setMainWindowFactory([&] {
-            auto *controller = create<KoMainWindowController>(QRectF(0, 0, 1069, 615));
+            auto *controller = create<KoMainWindowController>(QRectF(0, 0, AppDelegate::kMainWidth, AppDelegate::kMainHeight));
             controller->setContentViewController(new CountingMainViewController(&kickedOut));
             return controller;
         });
