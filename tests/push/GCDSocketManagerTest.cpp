@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWidget>
 
 namespace {
 
@@ -137,6 +138,25 @@ TEST_F(GCDSocketManagerTest, NoRetryWhileInTheBackgroundOrAfterNetworkLoss)
     ASSERT_TRUE(waitUntil([&] { return manager->isReconnecting(); }));
     manager->netWorkChangedToState(false);
     EXPECT_FALSE(manager->isReconnecting());
+}
+
+TEST_F(GCDSocketManagerTest, ADisconnectInTheBackgroundIsRetriedWhenTheProgramBecomesActive)
+{
+    manager->netWorkChangedToState(true);
+    ASSERT_TRUE(waitUntil([&] { return connects == 1; }));
+    foreground = false;
+    service.last()->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return !manager->isSocketConnected(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(connects, 1);
+
+    // A window of the program taking the focus makes the program active.
+    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    EXPECT_TRUE(waitUntil([&] { return connects == 2; }));
 }
 
 } // namespace

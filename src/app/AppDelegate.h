@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/ReachabilityMonitor.h"
+#include "ui/KoBaseWindowController.h"
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class KQLivingClassRoom;
+
+// The spine of the program: runs the launch sequence, watches reachability,
+// drives the push socket and owns the top-level windows. One slot holds either
+// the login or the main window controller; a second slot holds the classroom
+// window controller while a lesson runs (the main window is then closed but
+// kept). Main thread only.
+class AppDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    using WindowFactory = std::function<KoBaseWindowController *()>;
+
+    static constexpr int kLoginWidth = 300;
+    static constexpr int kLoginHeight = 450;
+    static constexpr quint64 kLoginStyle = 11;
+    static constexpr int kMainWidth = 1069;
+    static constexpr int kMainHeight = 615;
+
+    explicit AppDelegate(QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The running delegate, or none.
+    static AppDelegate *shared();
+
+    void applicationDidFinishLaunching();
+    // Leaves a running lesson before the process ends.
+    void applicationWillTerminate();
+    // Brings the classroom window forward during a lesson, else the window in the slot.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+
+    void loginViewController();
+    void loginSuccess();
+    void loginOut();
+    void enterClassRoomWithViewController(KQLivingClassRoom *viewController);
+    void leaveClassRoom();
+
+    void realTimeMonitorNetwork();
+    void networkConnected();
+    void networkDisconnected();
+    // The upgrade check; runs only while no check has succeeded.
+    void checkNewVersionOfApp();
+
+    // Push socket.
+    void setUpSocket();
+    void socketDidConnectToHost();
+    void connectToSocket();
+    void cutOffSocket();
+    void sendLoginStateToSocketServer();
+    void analysisSocketresponseData(const QByteArray &data);
+    void kickedOut();
+    void loginModuleHandleSocketResponse(const QJsonObject &message);
+
+    KoBaseWindowController *mainWindowController() const { return m_mainWindowController; }
+    void setMainWindowController(KoBaseWindowController *controller);
+    KoBaseWindowController *classRoomWindowController() const { return m_classRoomWindowController; }
+    void setClassRoomWindowController(KoBaseWindowController *controller);
+    bool hasCheckedVersion() const { return m_hasCheckedVersion; }
+    void setHasCheckedVersion(bool checked) { m_hasCheckedVersion = checked; }
+    ReachabilityMonitor *networkReachabilityManager() const { return m_networkReachabilityManager; }
+
+    // Code-login replies of the push socket are acted on only while the
+    // student has asked for a code login.
+    bool isQRCodeLoginRequested() const { return m_qrCodeLoginRequested; }
+    void setQRCodeLoginRequested(bool requested) { m_qrCodeLoginRequested = requested; }
+
+    bool isMenuBarVisible() const { return m_menuBarVisible; }
+    // Shows or hides the desktop's global menu bar, where there is one.
+    void setMenuBarVisibilityHandler(std::function<void(bool visible)> handler);
+
+    // Test seams: how the login and main window controllers are made.
+    void setLoginWindowFactory(WindowFactory factory);
+    void setMainWindowFactory(WindowFactory factory);
+
+signals:
+    // The student closed the login or main window: the program should quit.
+    void quitRequested();
+
+private:
+    void setMenuBarVisible(bool visible);
+    void replaceWindowInSlot(KoBaseWindowController *controller);
+
+    QPointer<ReachabilityMonitor> m_networkReachabilityManager;
+    bool m_hasCheckedVersion = false;
+    QPointer<KoBaseWindowController> m_mainWindowController;
+    QPointer<KoBaseWindowController> m_classRoomWindowController;
+    bool m_qrCodeLoginRequested = false;
+    bool m_menuBarVisible = true;
+    std::function<void(bool)> m_menuBarVisibilityHandler;
+    WindowFactory m_loginWindowFactory;
+    WindowFactory m_mainWindowFactory;
+};

@@ -1,0 +1,19 @@
+#include "home/KoMainWindowController.h"
+
+#include "home/MainViewController.h"
+
+KoMainWindowController::KoMainWindowController(const QRectF &contentRect, QObject *parent)
+    : KoBaseWindowController(contentRect, parent)
+{
+}
+
+void KoMainWindowController::setWindowContentSize(const QSizeF &size)
+{
+    window()->setMinimumSize(size.toSize());
+}
+
+void KoMainWindowController::didCreate()
+{
+    KoBaseWindowController::didCreate();
+    setContentViewController(new MainViewController);
+}

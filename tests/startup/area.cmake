@@ -1,0 +1,2 @@
+# The sign-in-elsewhere test starts the local service's program.
+set(AREA_DEPENDS vantiko-devservice)
