@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/KoMenuManager.h"
+
 #include "app/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"
@@ -270,16 +272,15 @@ void AppDelegate::setClassRoomWindowController(KoBaseWindowController *controlle
     m_classRoomWindowController = controller;
 }
 
-void AppDelegate::setMenuBarVisibilityHandler(std::function<void(bool)> handler)
+bool AppDelegate::isMenuBarVisible() const
 {
-    m_menuBarVisibilityHandler = std::move(handler);
+    return KoMenuManager::sharedManager().isMenuBarVisible();
 }
 
+// The desktop's global menu bar, where there is one, is hidden during a lesson.
 void AppDelegate::setMenuBarVisible(bool visible)
 {
-    m_menuBarVisible = visible;
-    if (m_menuBarVisibilityHandler)
-        m_menuBarVisibilityHandler(visible);
+    KoMenuManager::sharedManager().setMenuBarVisible(visible);
 }
 
 void AppDelegate::setLoginWindowFactory(WindowFactory factory)

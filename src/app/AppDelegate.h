@@ -76,9 +76,7 @@ public:
     bool isQRCodeLoginRequested() const { return m_qrCodeLoginRequested; }
     void setQRCodeLoginRequested(bool requested) { m_qrCodeLoginRequested = requested; }
 
-    bool isMenuBarVisible() const { return m_menuBarVisible; }
-    // Shows or hides the desktop's global menu bar, where there is one.
-    void setMenuBarVisibilityHandler(std::function<void(bool visible)> handler);
+    bool isMenuBarVisible() const;
 
     // Test seams: how the login and main window controllers are made.
     void setLoginWindowFactory(WindowFactory factory);
@@ -97,8 +95,6 @@ private:
     QPointer<KoBaseWindowController> m_mainWindowController;
     QPointer<KoBaseWindowController> m_classRoomWindowController;
     bool m_qrCodeLoginRequested = false;
-    bool m_menuBarVisible = true;
-    std::function<void(bool)> m_menuBarVisibilityHandler;
     WindowFactory m_loginWindowFactory;
     WindowFactory m_mainWindowFactory;
 };

@@ -1,5 +1,6 @@
 #include "StartupFixture.h"
 
+#include "app/KoMenuManager.h"
 #include "classroom/KoClassRoomWindowController.h"
 #include "foundation/ImageLoader.h"
 #include "foundation/NotificationCenter.h"
@@ -107,8 +108,6 @@ TEST_F(AppDelegateWindowsTest, ReachabilityStatusesDriveTheSocketAndTheNotificat
 
 TEST_F(AppDelegateWindowsTest, LoginMainLessonAndSignOutKeepOneWindowInTheSlot)
 {
-    QList<bool> menuBar;
-    delegate->setMenuBarVisibilityHandler([&](bool visible) { menuBar.append(visible); });
     launch();
     QPointer<KoBaseWindowController> login = delegate->mainWindowController();
 
@@ -127,7 +126,7 @@ TEST_F(AppDelegateWindowsTest, LoginMainLessonAndSignOutKeepOneWindowInTheSlot)
     ASSERT_NE(qobject_cast<KoClassRoomWindowController *>(classRoom), nullptr);
     EXPECT_TRUE(classRoom->window()->isFullScreen());
     EXPECT_FALSE(delegate->isMenuBarVisible());
-    EXPECT_EQ(menuBar, QList<bool>{false});
+    EXPECT_FALSE(KoMenuManager::sharedManager().isMenuBarVisible());
     classRoom->window()->hide();
     EXPECT_TRUE(delegate->applicationShouldHandleReopen(false));
     EXPECT_TRUE(classRoom->window()->isVisible());
@@ -140,7 +139,7 @@ TEST_F(AppDelegateWindowsTest, LoginMainLessonAndSignOutKeepOneWindowInTheSlot)
     EXPECT_EQ(loginWindowsAtClassRoomClose, 1);
     EXPECT_EQ(delegate->classRoomWindowController(), nullptr);
     EXPECT_TRUE(delegate->isMenuBarVisible());
-    EXPECT_EQ(menuBar, (QList<bool>{false, true}));
+    EXPECT_TRUE(KoMenuManager::sharedManager().isMenuBarVisible());
     ASSERT_NE(qobject_cast<KoLoginWindowController *>(delegate->mainWindowController()), nullptr);
     EXPECT_EQ(liveLoginWindows(), 1);
     EXPECT_TRUE(classRoom.isNull());
