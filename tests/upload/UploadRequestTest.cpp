@@ -1,0 +1,167 @@
+#include "ApiTestServer.h"
+#include "TestSupport.h"
+#include "UploaderFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+class UploadRequest : public UploaderFixture
+{
+protected:
+    void SetUp() override
+    {
+        UploaderFixture::SetUp();
+        uploader->setFileHostUrl(server.baseUrl());
+    }
+
+    bool waitForUploadEnd()
+    {
+        QPointer<QNetworkReply> task = uploader->task();
+        return waitUntil([&] { return task.isNull() || task->isFinished(); }, 10000);
+    }
+
+    ApiTestServer server;
+};
+
+// Accepts connections and never reads from them, so an upload stays running.
+class StallingServer
+{
+public:
+    StallingServer() { m_server.listen(QHostAddress::LocalHost, 0); }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(UploadRequest, SendsOnlyTheFirstFileAsAFormWithTheTokenFieldAndNoTokenHeader)
+{
+    server.setReply(R"({"hasError":0,"data":{"fileUrl":"uploads/x/lesson.pdf"}})");
+    const QString first = makeFile(QStringLiteral("lesson.pdf"));
+    QFile::remove(first);
+    QFile file(first);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 tiny");
+    file.close();
+
+    uploader->upLoadFile(QStringList{first, makeFile(QStringLiteral("b.png")), makeFile(QStringLiteral("c.doc"))});
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 1; }));
+    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadSucceededText});
+    EXPECT_EQ(server.requestCount(), 1);
+
+    const auto &seen = server.lastRequest();
+    EXPECT_EQ(seen.url.path(), QStringLiteral("/courseware/uploadFile"));
+    EXPECT_FALSE(seen.token.has_value());
+    EXPECT_TRUE(seen.contentType.startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(seen.body.contains("Content-Disposition: form-data; name=\"token\"\r\n\r\ntok-1\r\n"));
+    EXPECT_TRUE(seen.body.contains("Content-Disposition: form-data; name=\"originalFile\"; filename=\"lesson.pdf\"\r\n"
+                                   "Content-Type: application/pdf\r\n\r\n%PDF-1.4 tiny\r\n"));
+    EXPECT_FALSE(seen.body.contains("b.png"));
+}
+
+TEST_F(UploadRequest, AnswersOfTheFileHostDecideTheNoticeAndTheRefresh)
+{
+    using Status = QHttpServerResponder::StatusCode;
+    const struct {
+        ApiTestServer::Reply reply;
+        QString toast; // empty: none
+        int refreshes;
+    } cases[] = {
+        {{R"({"hasError":0})"}, KoCoursewareUploader::kUploadSucceededText, 1},
+        {{R"({"hasError":1,"message":"文件太大"})"}, QStringLiteral("文件太大"), 0},
+        {{R"({"hasError":"1"})"}, KoCoursewareUploader::kUploadFailedText, 0},
+        {{"null"}, KoCoursewareUploader::kUploadFailedText, 0},
+        {{"<html>proxy login</html>", "text/html"}, KoCoursewareUploader::kUploadFailedText, 0},
+        {{R"({"hasError":0})", "application/json", Status::InternalServerError},
+         KoCoursewareUploader::kUploadFailedText, 0},
+    };
+    const QString path = makeFile(QStringLiteral("a.png"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reply.body.toStdString());
+        toasts.clear();
+        refreshes = 0;
+        server.setReply(c.reply);
+        uploader->upLoadFile(QStringList{path});
+        ASSERT_TRUE(waitForUploadEnd());
+        ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty() || refreshes > 0; }));
+        EXPECT_EQ(toasts, QStringList{c.toast});
+        EXPECT_EQ(refreshes, c.refreshes);
+        EXPECT_EQ(uploader->viewProgressBack(), nullptr);
+    }
+}
+
+TEST_F(UploadRequest, AFileThatCannotBeReadFailsWithoutSending)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("folder.pdf"));
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.pdf")), dir.filePath(QStringLiteral("folder.pdf"))}) {
+        toasts.clear();
+        uploader->upLoadFile(QStringList{path});
+        EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadFailedText}) << path.toStdString();
+    }
+    uploader->upLoadFile(QStringList{});
+    EXPECT_EQ(toasts.last(), KoCoursewareUploader::kUploadFailedText);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+QFileDialog *openFilePanel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible())
+            return panel;
+    }
+    return nullptr;
+}
+
+TEST_F(UploadRequest, FilePanelUploadsTheChosenFileAndRefreshesWithoutANotice)
+{
+    server.setReply(R"({"hasError":0})");
+    const QString path = makeFile(QStringLiteral("plan.pdf"));
+    uploader->upLoadFile(std::nullopt);
+    QFileDialog *panel = openFilePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->isModal());
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    panel->setDirectory(dir.path());
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 1; }));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_TRUE(server.lastRequest().body.contains("filename=\"plan.pdf\""));
+}
+
+TEST_F(UploadRequest, RefusingANewChoiceLeavesARunningUploadAlone)
+{
+    StallingServer stalling;
+    uploader->setFileHostUrl(stalling.baseUrl());
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("big.pdf"), 32 << 20)});
+    QPointer<QNetworkReply> running = uploader->task();
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(waitUntil([&] { return uploader->viewProgressBack() != nullptr; }));
+
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("notes.txt"))});
+    uploader->upLoadFile(std::nullopt);
+    QFileDialog *panel = openFilePanel();
+    ASSERT_TRUE(panel);
+    panel->setDirectory(dir.path());
+    panel->selectFile(makeFile(QStringLiteral("Lesson.PDF")));
+    QMetaObject::invokeMethod(panel, "accept");
+
+    EXPECT_EQ(toasts, QStringList(2, KoCoursewareUploader::kUnsupportedTypeText));
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->isFinished());
+    EXPECT_EQ(uploader->task(), running.data());
+    EXPECT_NE(uploader->viewProgressBack(), nullptr);
+
+    uploader->cancleUpload();
+    EXPECT_TRUE(running.isNull() || running->error() == QNetworkReply::OperationCanceledError);
+    QTest::qWait(20);
+    EXPECT_EQ(toasts.size(), 2);
+}
+
+} // namespace
