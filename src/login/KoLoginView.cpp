@@ -103,6 +103,8 @@ QLineEdit *KoLoginView::makeTextField(const QString &placeholder)
     field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; }"));
     field->setPlaceholderText(placeholder);
     field->setFont(FontCustom::systemFontOfSize(16));
+    // The text sits in the part above the field's line, which runs 10 above its bottom.
+    field->setTextMargins(0, 0, 0, 10);
     field->installEventFilter(this);
     return field;
 }

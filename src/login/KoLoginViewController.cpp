@@ -138,10 +138,9 @@ void KoLoginViewController::setBottomButton()
     m_registerButton = makeButton(static_cast<KoBaseButton *>(nullptr), QStringLiteral("注册账号"));
     connect(m_registerButton, &QAbstractButton::clicked, this, &KoLoginViewController::forgectPassword);
 
+    // They keep their distance to the bottom edge (see eventFilter), so they
+    // show in the room the expanded window adds under the form.
     layoutBottomButtons();
-    // They keep their distance to the bottom edge, so they show in the room
-    // the expanded window adds under the form.
-    view()->installEventFilter(this);
 }
 
 void KoLoginViewController::layoutBottomButtons()
