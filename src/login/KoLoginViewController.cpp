@@ -38,6 +38,18 @@ namespace {
 const QColor kHoverBorderColor(233, 79, 99);
 constexpr qreal kBottomButtonHeight = 20;
 
+// One of the four hidden controls under the form, sized to its title.
+template<class T>
+T *makeOptionButton(QWidget *parent, const QString &title)
+{
+    T *button = KoBaseButton::noHighlightBtn<T>(parent);
+    button->setText(title);
+    button->setFont(FontCustom::systemFontOfSize(12));
+    ViewLayout::setSize(button, QSizeF(button->sizeHint().width(), kBottomButtonHeight));
+    button->hide();
+    return button;
+}
+
 KoLoginViewController::ViewControllerFactory &aboutViewControllerFactory()
 {
     static KoLoginViewController::ViewControllerFactory factory;
@@ -117,25 +129,17 @@ void KoLoginViewController::setUI()
 void KoLoginViewController::setBottomButton()
 {
     UserManager &session = UserManager::sharedManager();
-    const auto makeButton = [this]<class T>(T *, const QString &title) {
-        T *button = KoBaseButton::noHighlightBtn<T>(view());
-        button->setText(title);
-        button->setFont(FontCustom::systemFontOfSize(12));
-        ViewLayout::setSize(button, QSizeF(button->sizeHint().width(), kBottomButtonHeight));
-        button->hide();
-        return button;
-    };
-    m_remeberPassword = makeButton(static_cast<KoRadioStyleButton *>(nullptr), QStringLiteral("记住密码"));
+    m_remeberPassword = makeOptionButton<KoRadioStyleButton>(view(), QStringLiteral("记住密码"));
     m_remeberPassword->setSelectState(session.isRemeberPassword());
     connect(m_remeberPassword, &QAbstractButton::clicked, this, &KoLoginViewController::remeber);
 
-    m_loginAuto = makeButton(static_cast<KoRadioStyleButton *>(nullptr), QStringLiteral("自动登录"));
+    m_loginAuto = makeOptionButton<KoRadioStyleButton>(view(), QStringLiteral("自动登录"));
     m_loginAuto->setSelectState(session.isAutoLogin());
     connect(m_loginAuto, &QAbstractButton::clicked, this, &KoLoginViewController::autoLogin);
 
-    m_forgetPassword = makeButton(static_cast<KoBaseButton *>(nullptr), QStringLiteral("忘记密码"));
+    m_forgetPassword = makeOptionButton<KoBaseButton>(view(), QStringLiteral("忘记密码"));
     connect(m_forgetPassword, &QAbstractButton::clicked, this, &KoLoginViewController::forgectPassword);
-    m_registerButton = makeButton(static_cast<KoBaseButton *>(nullptr), QStringLiteral("注册账号"));
+    m_registerButton = makeOptionButton<KoBaseButton>(view(), QStringLiteral("注册账号"));
     connect(m_registerButton, &QAbstractButton::clicked, this, &KoLoginViewController::forgectPassword);
 
     // They keep their distance to the bottom edge (see eventFilter), so they
@@ -165,7 +169,6 @@ void KoLoginViewController::setLoginView()
             self->autoLogining();
     });
     // Hover over the avatar outlines it.
-    m_loginView->buttonIcon()->setAttribute(Qt::WA_Hover);
     m_loginView->buttonIcon()->installEventFilter(this);
 
     connect(m_loginView->buttonSpread(), &QAbstractButton::clicked, this, &KoLoginViewController::spread);
