@@ -61,6 +61,9 @@ void KoMainNaviView::setUpSubViews()
         button->setTag(i);
         button->setCursor(Qt::PointingHandCursor);
         button->addTarget(this, &KoMainNaviView::naviActions);
+        // Moves over a child do not reach the bar; the button reports them.
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
         const int right = m_buttonView->width() - i * (kButtonSize + kButtonSpacing);
         button->setGeometry(right - kButtonSize, 0, kButtonSize, kButtonSize);
         m_buttons.append(button);
@@ -90,14 +93,26 @@ void KoMainNaviView::layoutSubViews()
 
 void KoMainNaviView::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF point = m_buttonView->mapFrom(this, event->position());
+    hoverAt(m_buttonView->mapFrom(this, event->position()));
+    KoFlippedView::mouseMoveEvent(event);
+}
+
+bool KoMainNaviView::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *button = qobject_cast<KoHoverButton *>(watched);
+    if (button && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+        hoverAt(QRectF(button->geometry()).center());
+    return KoFlippedView::eventFilter(watched, event);
+}
+
+void KoMainNaviView::hoverAt(const QPointF &rowPoint)
+{
     for (KoHoverButton *button : m_buttons) {
-        if (QRectF(button->geometry()).contains(point))
+        if (QRectF(button->geometry()).contains(rowPoint))
             button->hoverState();
         else
             button->normalState();
     }
-    KoFlippedView::mouseMoveEvent(event);
 }
 
 void KoMainNaviView::leaveEvent(QEvent *event)

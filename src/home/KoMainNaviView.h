@@ -49,9 +49,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutSubViews();
+    // Shows the hover image of the button at the point of the row, if any.
+    void hoverAt(const QPointF &rowPoint);
 
     KoMainNaviViewDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateObject;

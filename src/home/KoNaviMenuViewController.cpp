@@ -32,6 +32,9 @@ void KoNaviMenuViewController::viewDidLoad()
         row->setAttributedTitle(AttributedStringCustom::centeredAttributedString(kTitles.at(i), font, Qt::white));
         row->setCursor(Qt::PointingHandCursor);
         row->addTarget(this, &KoNaviMenuViewController::clickButton);
+        // Moves over a row do not reach the menu's view; the row reports them.
+        row->setMouseTracking(true);
+        row->installEventFilter(this);
         m_rows.append(row);
     }
     view()->setMouseTracking(true);
@@ -46,6 +49,9 @@ bool KoNaviMenuViewController::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Leave)
             for (KoBGColorButton *row : m_rows)
                 row->turnToNormal();
+    } else if (auto *row = qobject_cast<KoBGColorButton *>(watched);
+               row && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+        updataItemsbgColorWith(QRectF(row->geometry()).center());
     }
     return KoBasePopoverViewController::eventFilter(watched, event);
 }

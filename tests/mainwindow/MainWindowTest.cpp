@@ -310,9 +310,8 @@ TEST_F(MainWindowTest, TopBarButtonsSitRightToLeftAndFollowTheMouse)
     auto imageOf = [](KoHoverButton *button) { return button->image().cacheKey(); };
     for (int over = 0; over < 4; ++over) {
         SCOPED_TRACE(over);
-        const QPointF point = bar->buttonView()->mapTo(bar.get(), bar->buttons().at(over)->geometry().center());
-        QMouseEvent move(QEvent::MouseMove, point, bar->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(bar.get(), &move);
+        QTest::mouseMove(bar->buttons().at(over), QPoint(15, 15));
+        QTest::qWait(20);
         for (int tag = 0; tag < 4; ++tag) {
             KoHoverButton *button = bar->buttons().at(tag);
             EXPECT_EQ(imageOf(button), tag == over ? button->hoverImage().cacheKey() : button->normalImage().cacheKey());
@@ -390,9 +389,9 @@ TEST_F(MainWindowTest, MenuRowsAndTheirActions)
     EXPECT_EQ(clicked, (QList<int>{0, 1, 2}));
 
     // The row under the mouse is highlighted; leaving the menu clears it.
-    const QPointF point(75, 60);
-    QMouseEvent move(QEvent::MouseMove, point, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(menu->view(), &move);
+    menu->view()->show();
+    QTest::mouseMove(menu->rows().at(1), QPoint(75, 20));
+    QTest::qWait(20);
     EXPECT_EQ(menu->rows().at(1)->backgroundColor(), QColor(109, 104, 105));
     EXPECT_EQ(menu->rows().at(0)->backgroundColor().alpha(), 0);
     QEvent leave(QEvent::Leave);
