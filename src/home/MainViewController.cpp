@@ -381,10 +381,7 @@ void MainViewController::getLivingClassInfoWith(const CourseModel &course)
     QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
         courseParam(course), this,
         [this, course](const KQLivingClassInfo &livingClassInfo) { getAgroaUidListWith(course, livingClassInfo); },
-        [this](const QString &message, int) {
-            endEntry();
-            showHudInformationWithText(message);
-        });
+        entryFailure());
     watchEntryStep(reply);
 }
 
@@ -396,11 +393,18 @@ void MainViewController::getAgroaUidListWith(const CourseModel &course, const KQ
             if (const auto *list = std::get_if<KoClassAgoraUidList>(&result))
                 enterLivingRoomWith(course, *list, livingClassInfo);
         },
-        [this](const QString &message, int) {
-            endEntry();
-            showHudInformationWithText(message);
-        });
+        entryFailure());
     watchEntryStep(reply);
+}
+
+// A failed fetch ends the entry with the failure's message (none for an empty
+// answer or code 112).
+std::function<void(const QString &message, int kind)> MainViewController::entryFailure()
+{
+    return [this](const QString &message, int) {
+        endEntry();
+        showHudInformationWithText(message);
+    };
 }
 
 void MainViewController::watchEntryStep(QNetworkReply *reply)

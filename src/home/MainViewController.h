@@ -105,6 +105,7 @@ private:
     // the screen, else over the main window.
     QWidget *dialogPresenter();
     void watchEntryStep(QNetworkReply *reply);
+    std::function<void(const QString &message, int kind)> entryFailure();
     void endEntry();
     bool isLessonOpen() const;
 
