@@ -310,13 +310,21 @@ TEST_F(MainWindowTest, TopBarButtonsSitRightToLeftAndFollowTheMouse)
     auto imageOf = [](KoHoverButton *button) { return button->image().cacheKey(); };
     for (int over = 0; over < 4; ++over) {
         SCOPED_TRACE(over);
-        QTest::mouseMove(bar->buttons().at(over), QPoint(15, 15));
-        QTest::qWait(20);
+        // The pointer over a button reaches that button, not the bar.
+        const QPointF point(15, 15);
+        QMouseEvent move(QEvent::MouseMove, point, point, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar->buttons().at(over), &move);
         for (int tag = 0; tag < 4; ++tag) {
             KoHoverButton *button = bar->buttons().at(tag);
             EXPECT_EQ(imageOf(button), tag == over ? button->hoverImage().cacheKey() : button->normalImage().cacheKey());
         }
     }
+    const QPointF between(500, 30);
+    QMouseEvent move(QEvent::MouseMove, between, between, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar.get(), &move);
+    for (KoHoverButton *button : bar->buttons())
+        EXPECT_EQ(imageOf(button), button->normalImage().cacheKey());
+    QCoreApplication::sendEvent(bar->buttons().at(3), &move);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(bar.get(), &leave);
     for (KoHoverButton *button : bar->buttons())
@@ -389,9 +397,8 @@ TEST_F(MainWindowTest, MenuRowsAndTheirActions)
     EXPECT_EQ(clicked, (QList<int>{0, 1, 2}));
 
     // The row under the mouse is highlighted; leaving the menu clears it.
-    menu->view()->show();
-    QTest::mouseMove(menu->rows().at(1), QPoint(75, 20));
-    QTest::qWait(20);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(menu->rows().at(1), &enter);
     EXPECT_EQ(menu->rows().at(1)->backgroundColor(), QColor(109, 104, 105));
     EXPECT_EQ(menu->rows().at(0)->backgroundColor().alpha(), 0);
     QEvent leave(QEvent::Leave);
