@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 
 #include "app/KoMenuManager.h"
-
 #include "app/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"

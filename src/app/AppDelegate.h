@@ -52,6 +52,15 @@ public:
     void networkDisconnected();
     // The upgrade check; runs only while no check has succeeded.
     void checkNewVersionOfApp();
+    // Asks the service for the newest version; an answer is compared, a
+    // failure leaves the check to be retried.
+    void getRemoteVersion();
+    // Posts "AppNewVersionNotify" when the remote version (null: none came)
+    // is newer than this program's; marks the check done either way.
+    void checkLocalVersionWithRemote(const QString &remoteVersion);
+    // Compares dot-separated versions component by component as integers;
+    // a component one side lacks counts as 0. A null remote is never newer.
+    static bool isRemoteVersionNewer(const QString &localVersion, const QString &remoteVersion);
 
     // Push socket.
     void setUpSocket();

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "courses/CourseModel.h"
+#include "courses/KQLivingClassInfo.h"
+#include "courses/KoClassAgoraUidList.h"
 #include "ui/KoBaseViewController.h"
 
-// Placeholder classroom controller until the live classroom is built: it shows
-// a notice and leaves the lesson through the application delegate.
+#include <functional>
+
+// Placeholder classroom controller until the live classroom is built: it
+// takes the lesson the entry hands over, shows a notice, and leaves the
+// lesson the normal way (the reload block first, then the delegate closes the
+// classroom window).
 class KQLivingClassRoom : public KoBaseViewController
 {
     Q_OBJECT
@@ -11,10 +18,30 @@ class KQLivingClassRoom : public KoBaseViewController
 public:
     using KoBaseViewController::KoBaseViewController;
 
-    // The close sequence: leaves the lesson and has the delegate close the
+    const CourseModel &courseModel() const { return m_courseModel; }
+    void setCourseModel(const CourseModel &courseModel) { m_courseModel = courseModel; }
+    const KoClassAgoraUidList &agroaUidList() const { return m_agroaUidList; }
+    // Also hands the participants to the room state.
+    void setAgroaUidList(const KoClassAgoraUidList &agroaUidList);
+    const KQLivingClassInfo &livingClassInfo() const { return m_livingClassInfo; }
+    void setLivingClassInfo(const KQLivingClassInfo &livingClassInfo) { m_livingClassInfo = livingClassInfo; }
+    qint64 channelProfile() const { return m_channelProfile; }
+    void setChannelProfile(qint64 channelProfile) { m_channelProfile = channelProfile; }
+    // Runs first when the classroom closes (the main screen reloads its page).
+    const std::function<void()> &reLoadMainWebviewBlock() const { return m_reLoadMainWebviewBlock; }
+    void setReLoadMainWebviewBlock(std::function<void()> block) { m_reLoadMainWebviewBlock = std::move(block); }
+
+    // The close sequence: the reload block, then the delegate closes the
     // classroom window.
     virtual void closeClassRoom();
 
 protected:
     void loadView() override;
+
+private:
+    CourseModel m_courseModel;
+    KoClassAgoraUidList m_agroaUidList;
+    KQLivingClassInfo m_livingClassInfo;
+    qint64 m_channelProfile = 0;
+    std::function<void()> m_reLoadMainWebviewBlock;
 };

@@ -19,11 +19,11 @@ void insertText(QVariantMap &params, const QString &key, const QString &value)
 
 } // namespace
 
-void KQCoursesModelManager::handleClassInfoWithParam(const QVariantMap &param, QObject *context,
-                                                     std::function<void(const KQLivingClassInfo &)> success,
-                                                     FailureBlock failure)
+QNetworkReply *KQCoursesModelManager::handleClassInfoWithParam(const QVariantMap &param, QObject *context,
+                                                               std::function<void(const KQLivingClassInfo &)> success,
+                                                               FailureBlock failure)
 {
-    DataProcessCenter::postMethodWithAPI(
+    return DataProcessCenter::postMethodWithAPI(
         kRoomApi, param, context,
         [success](const QJsonValue &data, const QString &) {
             if (data.isObject() && success)

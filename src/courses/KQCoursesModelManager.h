@@ -19,9 +19,10 @@ class KQCoursesModelManager
 public:
     using FailureBlock = DataProcessCenter::FailureBlock;
 
-    static void handleClassInfoWithParam(const QVariantMap &param, QObject *context,
-                                         std::function<void(const KQLivingClassInfo &)> success,
-                                         FailureBlock failure);
+    // Answers the started reply (see DataProcessCenter).
+    static QNetworkReply *handleClassInfoWithParam(const QVariantMap &param, QObject *context,
+                                                   std::function<void(const KQLivingClassInfo &)> success,
+                                                   FailureBlock failure);
     static void handleCourseWareImagesWithParam(const QVariantMap &param, QObject *context,
                                                 std::function<void(const QList<KoCoursewarePageInfo> &)> success,
                                                 FailureBlock failure);

@@ -28,6 +28,7 @@ public:
     bool isTrustedUrl(const QUrl &url) const;
     // Stops delivering messages for good (sign-out detaches the page).
     void removeScriptMessageHandler();
+    bool isScriptMessageHandlerRemoved() const { return m_handlerRemoved; }
 
 signals:
     // A text posted through the channel by the trusted page.

@@ -1,61 +1,456 @@
 #include "home/MainViewController.h"
 
+#include "VantikoConfig.h"
 #include "app/AppDelegate.h"
+#include "app/KoMenuManager.h"
+#include "app/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
+#include "classroom/KoPenModel.h"
+#include "courses/KQCoursesModelManager.h"
+#include "courses/KoUserAgroaInfo.h"
+#include "home/CourseListPage.h"
+#include "home/CourseListRequest.h"
+#include "home/KoMainNaviView.h"
+#include "home/KoNaviMenuViewController.h"
+#include "home/KoWKWebView.h"
+#include "home/KoWebViewBack.h"
 #include "login/UserManager.h"
+#include "network/DataProcessCenter.h"
+#include "ui/BackgroundColor.h"
+#include "ui/ColorCustom.h"
 #include "ui/KoBaseWindow.h"
+#include "ui/KoHoverButton.h"
+#include "ui/KoModalWindow.h"
+#include "ui/KoPopover.h"
+#include "ui/KoTipsViewController.h"
 #include "ui/WindowEvents.h"
 
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace {
+
+const QString kParticipantsApi = QStringLiteral("common/getCourseUserList");
+const QUrl kLoadingPage(QStringLiteral("qrc:/pages/loading.html"));
+
+QUrl &configuredPageBaseUrl()
+{
+    static QUrl url(QString::fromUtf8(VantikoConfig::kPageBaseUrl));
+    return url;
+}
+
+QVariantMap courseParam(const CourseModel &course)
+{
+    QVariantMap param;
+    if (!course.courseUuid.isNull())
+        param.insert(QStringLiteral("courseUuid"), course.courseUuid);
+    return param;
+}
+
+} // namespace
+
+MainViewController::MainViewController(QObject *parent)
+    : KoBaseViewController(parent)
+{
+}
+
+MainViewController::~MainViewController() = default;
+
+QUrl MainViewController::pageBaseUrl()
+{
+    return configuredPageBaseUrl();
+}
+
+void MainViewController::setPageBaseUrl(const QUrl &url)
+{
+    configuredPageBaseUrl() = url;
+}
 
 void MainViewController::loadView()
 {
-    auto *view = new QWidget;
-    auto *layout = new QVBoxLayout(view);
-    auto *label = new QLabel(QStringLiteral("主窗口尚未完成"), view);
-    label->setAlignment(Qt::AlignCenter);
-    auto *signOut = new QPushButton(QStringLiteral("退出登录"), view);
-    connect(signOut, &QPushButton::clicked, this, &MainViewController::logOut);
-    layout->addWidget(label);
-    layout->addWidget(signOut, 0, Qt::AlignCenter);
-    setView(view);
+    KoBaseViewController::loadView();
+    BackgroundColor::setBackgroundColor(view(), Qt::white);
+    view()->installEventFilter(this);
 }
 
 void MainViewController::viewDidLoad()
 {
     KoBaseViewController::viewDidLoad();
-    connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, this, [this](QWidget *closing) {
-        auto *window = qobject_cast<KoBaseWindow *>(closing);
-        if (!window || !qobject_cast<KQLivingClassRoom *>(window->contentViewController()))
-            return;
+    registerNotifications();
+    KoMenuManager::sharedManager().setAboutUsBlock(
+        [self = QPointer(this)] {
+            if (self)
+                self->aboutUsAction();
+        },
+        this);
+    initWebView();
+}
+
+void MainViewController::registerNotifications()
+{
+    connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, this,
+            [this](QWidget *window) { windowWillClose(window); });
+}
+
+void MainViewController::initWebView()
+{
+    m_webViewBack = new KoWebViewBack(view());
+    m_webViewBack->load(kLoadingPage);
+
+    m_webView = new KoWKWebView(pageBaseUrl(), view());
+    m_webView->hide();
+    CourseListPage *page = m_webView->coursePage();
+    connect(page, &CourseListPage::scriptMessageReceived, this, [this](const QString &name, const QString &body) {
+        if (name == QLatin1String(kJsMethod))
+            resolveJsData(body);
+    });
+    connect(page, &CourseListPage::externalNavigationRequested, this, [](const QUrl &url) { UrlOpener::open(url); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            courseListDidFinishNavigation();
+    });
+    layoutViews();
+
+    const UserManager &session = UserManager::sharedManager();
+    m_pageAddress = CourseListRequest::pageAddress(pageBaseUrl(), session.token(), session.isFirst());
+    m_webView->load(m_pageAddress);
+}
+
+void MainViewController::courseListDidFinishNavigation()
+{
+    QTimer::singleShot(m_revealDelayMs, this, [this] { revealCourseList(); });
+}
+
+void MainViewController::revealCourseList()
+{
+    naviView();
+    m_webView->show();
+    if (m_webViewBack) {
+        m_webViewBack->hide();
+        m_webViewBack->deleteLater();
+        m_webViewBack = nullptr;
+    }
+    setMenuAction();
+}
+
+void MainViewController::setMenuAction()
+{
+    KoMenuManager &menu = KoMenuManager::sharedManager();
+    menu.createMenuAction(QStringLiteral("main"));
+    menu.setUpMainMenu(QStringLiteral("main"));
+    menu.setUpLoadFileBlock(
+        [self = QPointer(this)] {
+            if (!self)
+                return;
+            self->upLoadFile({});
+            self->evaluatePageFunction(QStringLiteral("goCourseware()"));
+        },
+        this);
+}
+
+KoMainNaviView *MainViewController::naviView()
+{
+    if (!m_naviView) {
+        m_naviView = create<KoMainNaviView>(view());
+        m_naviView->setDelegate(this);
+        m_naviView->show();
+        layoutViews();
+    }
+    return m_naviView;
+}
+
+void MainViewController::layoutViews()
+{
+    const int width = view()->width();
+    const QRect pageFrame(0, kNaviHeight, width, std::max(0, view()->height() - kNaviHeight));
+    if (m_naviView)
+        m_naviView->setGeometry(0, 0, width, kNaviHeight);
+    if (m_webViewBack)
+        m_webViewBack->setGeometry(pageFrame);
+    if (m_webView)
+        m_webView->setGeometry(pageFrame);
+}
+
+bool MainViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::Resize)
+        layoutViews();
+    return KoBaseViewController::eventFilter(watched, event);
+}
+
+void MainViewController::evaluatePageFunction(const QString &script)
+{
+    if (m_webView)
+        m_webView->evaluateJavaScript(script);
+}
+
+void MainViewController::reloadPage()
+{
+    if (m_webView)
+        m_webView->reload();
+}
+
+void MainViewController::resolveJsData(const QString &body)
+{
+    const CourseListRequest request = CourseListRequest::resolve(body);
+    switch (request.type) {
+    case CourseListRequest::EmptyBody:
+        showHudInformationWithText(QStringLiteral("网页返回数据异常"));
+        break;
+    case CourseListRequest::UpLoadFile:
+        upLoadFile({});
+        break;
+    case CourseListRequest::LogOut:
+        logOut();
+        break;
+    case CourseListRequest::AddDropTarget:
+        addCourseView();
+        break;
+    case CourseListRequest::RemoveDropTarget:
+        removeCourseView();
+        break;
+    case CourseListRequest::ChangeHeaderIcon:
+        changeHeaderIcon();
+        break;
+    case CourseListRequest::DownloadFile:
+        downloadFile(request.data.value(QStringLiteral("url")).toString());
+        break;
+    case CourseListRequest::EnterLesson:
+        getLivingClassInfoWith(ModelMapper::fromJson<CourseModel>(request.data));
+        break;
+    case CourseListRequest::Feedback:
+        feedbackAction();
+        break;
+    case CourseListRequest::AboutUs:
+        aboutUsAction();
+        break;
+    case CourseListRequest::DeviceTest:
+        deviceTestAction();
+        break;
+    case CourseListRequest::None:
+        break;
+    }
+}
+
+void MainViewController::windowWillClose(QWidget *window)
+{
+    auto *closing = qobject_cast<KoBaseWindow *>(window);
+    if (closing && !m_signingOut && isViewLoaded()
+        && qobject_cast<KQLivingClassRoom *>(closing->contentViewController())) {
         QWidget *main = view()->window();
         main->show();
         main->raise();
         main->activateWindow();
-    });
+    }
+    evaluatePageFunction(QStringLiteral("navBan(false)"));
 }
 
-void MainViewController::userHasBeenKickedOut()
+void MainViewController::tipsLogOut()
 {
-    auto *notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("账号异常"),
-                                   QStringLiteral("您的账号已在别处登录"), QMessageBox::NoButton, view());
-    notice->setTextFormat(Qt::PlainText);
-    notice->addButton(QStringLiteral("重新登录"), QMessageBox::AcceptRole);
-    notice->setWindowModality(Qt::WindowModal);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    connect(notice, &QMessageBox::finished, this, &MainViewController::logOut);
-    m_kickedOutNotice = notice;
-    notice->open();
+    auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(
+        QStringLiteral("退出登录"), QStringLiteral("确定退出当前账号么？"), {QStringLiteral("确定"), QStringLiteral("取消")});
+    tips->setClickButtonBlock([self = QPointer(this)](int tag) {
+        if (self && tag == 1)
+            self->logOut();
+    });
+    KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
 }
 
 void MainViewController::logOut()
 {
+    m_signingOut = true;
+    if (m_webView)
+        m_webView->coursePage()->removeScriptMessageHandler();
     UserManager::sharedManager().setIsAutoLogin(false);
-    if (QWidget *window = view()->window())
-        window->close();
+    if (isViewLoaded() && view()->window() != view())
+        view()->window()->close();
     if (AppDelegate *delegate = AppDelegate::shared())
         delegate->loginOut();
+}
+
+void MainViewController::userHasBeenKickedOut()
+{
+    auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(
+        QStringLiteral("账号异常"), QStringLiteral("您的账号已在别处登录"), {QStringLiteral("重新登录")});
+    tips->setHasCloseButton(false);
+    tips->setClickButtonBlock([self = QPointer(this)](int) {
+        if (self)
+            self->logOut();
+    });
+    KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
+}
+
+QWidget *MainViewController::dialogPresenter()
+{
+    if (AppDelegate *delegate = AppDelegate::shared()) {
+        if (KoBaseWindowController *classRoom = delegate->classRoomWindowController()) {
+            if (classRoom->window() && classRoom->window()->isVisible())
+                return classRoom->window();
+        }
+    }
+    return view();
+}
+
+void MainViewController::mainNaviView(KoMainNaviView *, KoBaseButton *button)
+{
+    switch (button->tag()) {
+    case KoMainNaviView::Refresh:
+        reloadPage();
+        break;
+    case KoMainNaviView::Menu: {
+        auto *menu = KoBasePopoverViewController::PopoverViewControllerWith<KoNaviMenuViewController>(
+            ColorCustom::rgbColor(73, 66, 67));
+        menu->setClickMenuItemBlock([self = QPointer(this)](int index) {
+            if (self)
+                self->naviMenuClickIndex(index);
+        });
+        auto *popover = new KoPopover(button->window());
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->setContentViewController(menu);
+        popover->showRelativeToRect(QRectF(button->rect()), button, Qt::BottomEdge);
+        break;
+    }
+    case KoMainNaviView::Help:
+        evaluatePageFunction(QStringLiteral("help()"));
+        break;
+    case KoMainNaviView::Topic:
+        showHudInformationWithText(QStringLiteral("敬请期待！"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainViewController::naviMenuClickIndex(int index)
+{
+    switch (index) {
+    case 0:
+        feedbackAction();
+        break;
+    case 1:
+        aboutUsAction();
+        break;
+    default:
+        tipsLogOut();
+        break;
+    }
+}
+
+void MainViewController::showUnavailableWindowNotice(const QString &name)
+{
+    auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(
+        QString(), QStringLiteral("“%1”窗口尚未完成，敬请期待。").arg(name), {QStringLiteral("确定")});
+    KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
+}
+
+void MainViewController::feedbackAction()
+{
+    showUnavailableWindowNotice(QStringLiteral("意见反馈"));
+}
+
+void MainViewController::aboutUsAction()
+{
+    showUnavailableWindowNotice(QStringLiteral("关于我们"));
+}
+
+void MainViewController::deviceTestAction()
+{
+    showUnavailableWindowNotice(QStringLiteral("设备检测"));
+}
+
+// File transfers for the page come with the upload and download support.
+void MainViewController::upLoadFile(const QString &) {}
+void MainViewController::downloadFile(const QString &) {}
+void MainViewController::addCourseView() {}
+void MainViewController::removeCourseView() {}
+void MainViewController::changeHeaderIcon() {}
+
+bool MainViewController::isLessonOpen() const
+{
+    AppDelegate *delegate = AppDelegate::shared();
+    return delegate && delegate->classRoomWindowController();
+}
+
+void MainViewController::getLivingClassInfoWith(const CourseModel &course)
+{
+    // One lesson at a time: a second entry would open a second classroom.
+    if (m_enteringLesson || isLessonOpen())
+        return;
+    m_enteringLesson = true;
+    QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
+        courseParam(course), this,
+        [this, course](const KQLivingClassInfo &livingClassInfo) { getAgroaUidListWith(course, livingClassInfo); },
+        entryFailure());
+    watchEntryStep(reply);
+}
+
+void MainViewController::getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo)
+{
+    QNetworkReply *reply = DataProcessCenter::getWithAPI<KoClassAgoraUidList>(
+        kParticipantsApi, courseParam(course), this,
+        [this, course, livingClassInfo](const DataProcessCenter::ModelResult<KoClassAgoraUidList> &result) {
+            if (const auto *list = std::get_if<KoClassAgoraUidList>(&result))
+                enterLivingRoomWith(course, *list, livingClassInfo);
+        },
+        entryFailure());
+    watchEntryStep(reply);
+}
+
+// A failed fetch ends the entry with the failure's message (none for an empty
+// answer or code 112).
+std::function<void(const QString &message, int kind)> MainViewController::entryFailure()
+{
+    return [this](const QString &message, int) {
+        endEntry();
+        showHudInformationWithText(message);
+    };
+}
+
+void MainViewController::watchEntryStep(QNetworkReply *reply)
+{
+    const int step = ++m_entryStep;
+    if (!reply) {
+        endEntry();
+        return;
+    }
+    // An answer that calls neither callback ends the entry when its reply goes.
+    connect(reply, &QObject::destroyed, this, [this, step] {
+        if (m_entryStep == step)
+            endEntry();
+    });
+}
+
+void MainViewController::endEntry()
+{
+    m_enteringLesson = false;
+}
+
+void MainViewController::enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
+                                             const KQLivingClassInfo &livingClassInfo)
+{
+    ++m_entryStep;
+    endEntry();
+    AppDelegate *delegate = AppDelegate::shared();
+    if (!delegate || isLessonOpen())
+        return;
+    KoUserAgroaInfo::shareRole().resetUserAgroaInfo();
+    KoPenModel::sharePen().resetPen();
+    KQLivingClassRoom *classRoom = makeClassRoom();
+    classRoom->setCourseModel(course);
+    classRoom->setAgroaUidList(agroaUidList);
+    classRoom->setLivingClassInfo(livingClassInfo);
+    classRoom->setChannelProfile(0);
+    classRoom->setReLoadMainWebviewBlock([self = QPointer(this)] {
+        if (self)
+            self->reloadPage();
+    });
+    if (QWidget *main = view()->window(); main != view())
+        main->close();
+    delegate->enterClassRoomWithViewController(classRoom);
+}
+
+KQLivingClassRoom *MainViewController::makeClassRoom()
+{
+    return new KQLivingClassRoom;
 }

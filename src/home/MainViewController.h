@@ -1,31 +1,121 @@
 #pragma once
 
+#include "courses/CourseModel.h"
+#include "courses/KQLivingClassInfo.h"
+#include "courses/KoClassAgoraUidList.h"
+#include "home/KoMainNaviView.h"
+#include "home/KoMainNaviViewDelegate.h"
+#include "home/KoWKWebView.h"
+#include "home/KoWebViewBack.h"
 #include "ui/KoBaseViewController.h"
 
-#include <QMessageBox>
 #include <QPointer>
+#include <QUrl>
 
-// Placeholder main screen until the course list is built: a notice, a
-// sign-out button, the notice that the account signed in elsewhere, and the
-// main window coming back when the classroom window closes.
-class MainViewController : public KoBaseViewController
+class KQLivingClassRoom;
+class QNetworkReply;
+
+// The main screen: the course-list page under the top bar. Until the page has
+// first finished loading (and 2 seconds after that) a loading page shows in
+// its place. The page drives the application through its "sendData"
+// requests; the application calls the page's functions back. It also enters a
+// lesson from the page, signs out, and tells the student when the account was
+// signed in elsewhere.
+class MainViewController : public KoBaseViewController, public KoMainNaviViewDelegate
 {
     Q_OBJECT
 
 public:
-    using KoBaseViewController::KoBaseViewController;
+    static constexpr int kNaviHeight = 75;
+    static constexpr int kRevealDelayMs = 2000;
 
+    explicit MainViewController(QObject *parent = nullptr);
+    ~MainViewController() override;
+
+    // The course-list host (the configured one unless a test sets another);
+    // read when a main screen loads.
+    static QUrl pageBaseUrl();
+    static void setPageBaseUrl(const QUrl &url);
+
+    // The wait between the first finished load and showing the page.
+    void setRevealDelayMs(int delayMs) { m_revealDelayMs = delayMs; }
+
+    KoWKWebView *webView() const { return m_webView; }
+    KoWebViewBack *webViewBack() const { return m_webViewBack; }
+    // The top bar, built on first use.
+    KoMainNaviView *naviView();
+    bool hasNaviView() const { return !m_naviView.isNull(); }
+    // The page's address, built once when the screen loads.
+    QUrl pageAddress() const { return m_pageAddress; }
+
+    // One request posted by the page.
+    void resolveJsData(const QString &body);
+    // Runs a page function; its result is ignored.
+    virtual void evaluatePageFunction(const QString &script);
+
+    // Any window of the program is about to close.
+    void windowWillClose(QWidget *window);
+
+    // Sign-out: asked first, or at once.
+    virtual void tipsLogOut();
+    virtual void logOut();
     // The account signed in elsewhere: a notice whose button signs out.
     virtual void userHasBeenKickedOut();
-    // Signs out: closes the main window and has the delegate open the login window.
-    void logOut();
 
-    QMessageBox *kickedOutNotice() const { return m_kickedOutNotice; }
+    void mainNaviView(KoMainNaviView *naviView, KoBaseButton *button) override;
+    void naviMenuClickIndex(int index);
+    void reloadPage();
+
+    // The side windows the page and the menu open.
+    virtual void feedbackAction();
+    virtual void aboutUsAction();
+    virtual void deviceTestAction();
+    // File transfers for the page.
+    virtual void upLoadFile(const QString &path);
+    virtual void downloadFile(const QString &url);
+    virtual void addCourseView();
+    virtual void removeCourseView();
+    virtual void changeHeaderIcon();
+
+    // Lesson entry: the room, then the participants, then the classroom. A
+    // request while an entry runs or a lesson is open is ignored.
+    virtual void getLivingClassInfoWith(const CourseModel &course);
+    void getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo);
+    void enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
+                             const KQLivingClassInfo &livingClassInfo);
+    bool isEnteringLesson() const { return m_enteringLesson; }
 
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    // Makes the classroom controller of a lesson.
+    virtual KQLivingClassRoom *makeClassRoom();
 
 private:
-    QPointer<QMessageBox> m_kickedOutNotice;
+    void registerNotifications();
+    void initWebView();
+    void courseListDidFinishNavigation();
+    void revealCourseList();
+    void setMenuAction();
+    void layoutViews();
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Shows a notice in place of a window that is not available yet.
+    void showUnavailableWindowNotice(const QString &name);
+    // Where a dialog of this screen goes: over the classroom while one covers
+    // the screen, else over the main window.
+    QWidget *dialogPresenter();
+    void watchEntryStep(QNetworkReply *reply);
+    std::function<void(const QString &message, int kind)> entryFailure();
+    void endEntry();
+    bool isLessonOpen() const;
+
+    QPointer<KoWKWebView> m_webView;
+    QPointer<KoWebViewBack> m_webViewBack;
+    QPointer<KoMainNaviView> m_naviView;
+    QUrl m_pageAddress;
+    int m_revealDelayMs = kRevealDelayMs;
+    bool m_revealScheduled = false;
+    bool m_enteringLesson = false;
+    bool m_signingOut = false;
+    int m_entryStep = 0;
 };

@@ -1,0 +1,6 @@
+#include "login/KoSignViewController.h"
+
+void KoSignViewController::viewDidLoad()
+{
+    KoBaseViewController::viewDidLoad();
+}

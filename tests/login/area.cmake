@@ -1,0 +1,2 @@
+# The sign-in tests start the local service's program.
+set(AREA_DEPENDS vantiko-devservice)

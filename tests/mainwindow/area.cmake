@@ -1,0 +1,2 @@
+# The main screen holds the course-list web view.
+set(AREA_QPA_PLATFORM xcb)

@@ -1,0 +1,2 @@
+# The upgrade check runs once against the local service.
+set(AREA_DEPENDS vantiko-devservice)
