@@ -85,6 +85,17 @@ void MainViewController::viewDidLoad()
         },
         this);
     initWebView();
+    initCoursewareUploader();
+}
+
+void MainViewController::initCoursewareUploader()
+{
+    KoCoursewareUploader::Host host;
+    host.rootView = view();
+    host.pageArea = [this] { return m_webView ? QRectF(m_webView->geometry()) : QRectF(view()->rect()); };
+    host.showToast = [this](const QString &text) { showHudInformationWithText(text); };
+    host.refreshCourseware = [this] { evaluatePageFunction(QStringLiteral("getCourseware()")); };
+    m_uploader = std::make_unique<KoCoursewareUploader>(host);
 }
 
 void MainViewController::registerNotifications()
@@ -359,11 +370,41 @@ void MainViewController::deviceTestAction()
     showUnavailableWindowNotice(QStringLiteral("设备检测"));
 }
 
-// File transfers for the page come with the upload and download support.
-void MainViewController::upLoadFile(const QString &) {}
-void MainViewController::downloadFile(const QString &) {}
-void MainViewController::addCourseView() {}
-void MainViewController::removeCourseView() {}
+void MainViewController::upLoadFile(const std::optional<QStringList> &paths)
+{
+    if (m_uploader)
+        m_uploader->upLoadFile(paths);
+}
+
+void MainViewController::downloadFile(const QString &url)
+{
+    if (m_uploader)
+        m_uploader->downloadFile(url);
+}
+
+void MainViewController::createProgressView(qint64 completedBytes, qint64 totalBytes)
+{
+    if (m_uploader)
+        m_uploader->createProgressView(completedBytes, totalBytes);
+}
+
+void MainViewController::cancleUpload()
+{
+    if (m_uploader)
+        m_uploader->cancleUpload();
+}
+
+void MainViewController::addCourseView()
+{
+    if (m_uploader)
+        m_uploader->addDropTarget();
+}
+
+void MainViewController::removeCourseView()
+{
+    if (m_uploader)
+        m_uploader->removeDropTarget();
+}
 void MainViewController::changeHeaderIcon() {}
 
 bool MainViewController::isLessonOpen() const

@@ -3,6 +3,7 @@
 #include "courses/CourseModel.h"
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
+#include "home/KoCoursewareUploader.h"
 #include "home/KoMainNaviView.h"
 #include "home/KoMainNaviViewDelegate.h"
 #include "home/KoWKWebView.h"
@@ -10,7 +11,11 @@
 #include "ui/KoBaseViewController.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 class KQLivingClassRoom;
 class QNetworkReply;
@@ -70,11 +75,17 @@ public:
     virtual void feedbackAction();
     virtual void aboutUsAction();
     virtual void deviceTestAction();
-    // File transfers for the page.
-    virtual void upLoadFile(const QString &path);
+    // File transfers for the page, done by the courseware uploader: nothing
+    // opens the file panel, paths are files dropped on the page.
+    virtual void upLoadFile(const std::optional<QStringList> &paths);
     virtual void downloadFile(const QString &url);
+    void createProgressView(qint64 completedBytes, qint64 totalBytes);
+    void cancleUpload();
+    // The drop target over the page, laid down and taken away.
     virtual void addCourseView();
     virtual void removeCourseView();
+    // Made when the view loads.
+    KoCoursewareUploader *coursewareUploader() const { return m_uploader.get(); }
     virtual void changeHeaderIcon();
 
     // Lesson entry: the room, then the participants, then the classroom. A
@@ -94,6 +105,7 @@ protected:
 private:
     void registerNotifications();
     void initWebView();
+    void initCoursewareUploader();
     void courseListDidFinishNavigation();
     void revealCourseList();
     void setMenuAction();
@@ -112,6 +124,7 @@ private:
     QPointer<KoWKWebView> m_webView;
     QPointer<KoWebViewBack> m_webViewBack;
     QPointer<KoMainNaviView> m_naviView;
+    std::unique_ptr<KoCoursewareUploader> m_uploader;
     QUrl m_pageAddress;
     int m_revealDelayMs = kRevealDelayMs;
     bool m_revealScheduled = false;

@@ -35,7 +35,7 @@ public:
         scripts.append(script);
         MainViewController::evaluatePageFunction(script);
     }
-    void upLoadFile(const QString &) override { actions.append("upload"); }
+    void upLoadFile(const std::optional<QStringList> &) override { actions.append("upload"); }
     void downloadFile(const QString &url) override { actions.append("download " + url); }
     void addCourseView() override { actions.append("drop on"); }
     void removeCourseView() override { actions.append("drop off"); }
