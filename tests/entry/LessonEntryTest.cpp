@@ -224,7 +224,7 @@ TEST_F(LessonEntryTest, AnswersArrivingAfterTheMainScreenIsGoneAreDropped)
 
 TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsTheCourseListBack)
 {
-    DevServiceProcess service(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"));
+    DevServiceProcess service;
     QString errorText;
     ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
     UserManager::resetForTesting(std::make_unique<MemorySecretStore>());

@@ -8,8 +8,7 @@
 TEST_F(LoginTest, LocalServiceAcceptsTheSignedLoginAndRefusesAWrongPassword)
 {
     QTemporaryDir data;
-    DevServiceProcess service(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
-                              {QStringLiteral("--data"), data.filePath(QStringLiteral("data"))});
+    DevServiceProcess service({QStringLiteral("--data"), data.filePath(QStringLiteral("data"))});
     QString errorText;
     ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
 

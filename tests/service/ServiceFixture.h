@@ -15,7 +15,6 @@ protected:
     {
         ASSERT_TRUE(m_root.isValid());
         m_service = std::make_unique<DevServiceProcess>(
-            QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
             QStringList{QStringLiteral("--data"), dataDir(), QStringLiteral("--app-version"), QStringLiteral("1.0.0")});
         QString errorText;
         ASSERT_TRUE(m_service->start(&errorText)) << errorText.toStdString();

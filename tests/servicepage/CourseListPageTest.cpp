@@ -26,7 +26,7 @@ class CourseListPageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_service = std::make_unique<DevServiceProcess>(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"));
+        m_service = std::make_unique<DevServiceProcess>();
         QString errorText;
         ASSERT_TRUE(m_service->start(&errorText)) << errorText.toStdString();
         m_page = std::make_unique<QWebEnginePage>(&m_profile);

@@ -120,7 +120,7 @@ TEST_F(AppDelegatePushTest, AServiceThatIsDownAtLaunchGetsTheLoginStateOnceItCom
 
 TEST(AppDelegateLocalService, ASecondLoginOfTheSameAccountBringsTheKickedOutNotice)
 {
-    DevServiceProcess service(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"));
+    DevServiceProcess service;
     QString errorText;
     ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
     UserManager::resetForTesting(std::make_unique<MemorySecretStore>());

@@ -22,9 +22,8 @@ QJsonObject DevServiceProcess::Reply::json() const
     return QJsonDocument::fromJson(body).object();
 }
 
-DevServiceProcess::DevServiceProcess(const QString &program, const QStringList &extraArguments)
-    : m_program(program)
-    , m_arguments(extraArguments)
+DevServiceProcess::DevServiceProcess(const QStringList &extraArguments)
+    : m_arguments(extraArguments)
 {
 }
 
@@ -40,7 +39,7 @@ DevServiceProcess::~DevServiceProcess()
 
 bool DevServiceProcess::start(QString *errorText)
 {
-    m_process.setProgram(m_program);
+    m_process.setProgram(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"));
     m_process.setArguments(QStringList{QStringLiteral("--http-port"), QStringLiteral("0"),
                                        QStringLiteral("--push-port"), QStringLiteral("0")}
                            + m_arguments);

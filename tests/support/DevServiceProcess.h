@@ -8,7 +8,7 @@
 
 // The local service started on free ports for an integration test, with
 // small synchronous HTTP helpers. The process is stopped when the object goes.
-// Tests pass the program: VANTIKO_BINARY_DIR "/service/vantiko-devservice".
+// The program is the service of this build.
 class DevServiceProcess
 {
 public:
@@ -23,7 +23,7 @@ public:
     static constexpr const char *kPassword = "123456";
     static constexpr const char *kSignWord = "devkey";
 
-    explicit DevServiceProcess(const QString &program, const QStringList &extraArguments = {});
+    explicit DevServiceProcess(const QStringList &extraArguments = {});
     ~DevServiceProcess();
 
     // Starts the service and waits for its ready line; false with the reason.
@@ -44,7 +44,6 @@ public:
     QNetworkAccessManager &network() { return m_network; }
 
 private:
-    QString m_program;
     QStringList m_arguments;
     QProcess m_process;
     QNetworkAccessManager m_network;

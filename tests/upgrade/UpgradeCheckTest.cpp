@@ -159,8 +159,7 @@ TEST_F(UpgradeCheckTest, LoginScreenShowsOneNoticeThatStaysAndOpensTheInstallerE
 TEST(UpgradeServiceTest, LocalServiceVersionDecidesTheNotice)
 {
     QTemporaryDir data;
-    DevServiceProcess service(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
-                              {QStringLiteral("--data"), data.filePath(QStringLiteral("data"))});
+    DevServiceProcess service({QStringLiteral("--data"), data.filePath(QStringLiteral("data"))});
     QString errorText;
     ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
     ASSERT_EQ(service.get(QStringLiteral("/__control/version?value=9.9.9")).status, 200);

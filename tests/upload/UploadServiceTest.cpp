@@ -76,8 +76,7 @@ protected:
     }
 
     QTemporaryDir dataDir;
-    DevServiceProcess service{QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
-                              {QStringLiteral("--data"), dataDir.path()}};
+    DevServiceProcess service{{QStringLiteral("--data"), dataDir.path()}};
     QString token;
 };
 

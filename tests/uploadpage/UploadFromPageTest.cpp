@@ -67,7 +67,7 @@ protected:
         return path;
     }
 
-    DevServiceProcess service{QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice")};
+    DevServiceProcess service;
     QString token;
     QList<QUrl> opened;
     QTemporaryDir files;
