@@ -93,7 +93,7 @@ protected:
         api.setJson(kUsersPath, kUsers);
         NetworkClient::shareClient().setBaseUrl(api.baseUrl());
         screen = openMainScreen(new EntryMainViewController(&log));
-        ASSERT_TRUE(waitUntil([this] { return screen->hasNaviView(); }, 15000));
+        ASSERT_TRUE(waitUntil([this] { return screen->hasNaviView(); }, kWebTimeoutMs));
         log.steps.clear();
         // State of an earlier lesson, which the entry clears.
         KoUserAgroaInfo::shareRole().setClassStartDate();
@@ -240,7 +240,7 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
         auto *screen = qobject_cast<MainViewController *>(main->contentViewController());
         ASSERT_NE(screen, nullptr);
         screen->setRevealDelayMs(0);
-        ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, 20000));
+        ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs));
 
         // The student presses the lesson that runs now.
         const QString press = QStringLiteral(
@@ -252,7 +252,7 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
             QTest::qWait(100);
             return pressed;
         }));
-        ASSERT_TRUE(waitUntil([&] { return delegate.classRoomWindowController() != nullptr; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return delegate.classRoomWindowController() != nullptr; }, kWebTimeoutMs));
         EXPECT_FALSE(main->window()->isVisible());
         auto *room = qobject_cast<KQLivingClassRoom *>(delegate.classRoomWindowController()->contentViewController());
         ASSERT_NE(room, nullptr);
@@ -269,7 +269,7 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
         QSignalSpy reloaded(screen->webView()->page(), &QWebEnginePage::loadFinished);
         room->closeClassRoom();
         EXPECT_TRUE(main->window()->isVisible());
-        EXPECT_TRUE(reloaded.wait(15000));
+        EXPECT_TRUE(reloaded.wait(kWebTimeoutMs));
         EXPECT_TRUE(screen->webView()->isVisible());
     }
     GCDSocketManager::setSharedForTests(nullptr);

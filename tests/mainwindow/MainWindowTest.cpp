@@ -67,7 +67,7 @@ protected:
     Controller *openRevealed()
     {
         auto *screen = openMainScreen(new Controller);
-        EXPECT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, 15000));
+        EXPECT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs));
         return screen;
     }
 };
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, LoadingPageGivesWayToThePageAndTopBarAfterTheFirstLoad)
     EXPECT_EQ(screen->webViewBack()->geometry(), QRect(0, 75, 1069, 540));
 
     QSignalSpy loaded(page->page(), &QWebEnginePage::loadFinished);
-    ASSERT_TRUE(loaded.wait(15000));
+    ASSERT_TRUE(loaded.wait(kWebTimeoutMs));
     EXPECT_EQ(page->url(), screen->pageAddress());
     EXPECT_FALSE(screen->hasNaviView()) << "the page shows only after the delay";
     ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }));
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, LoadingPageGivesWayToThePageAndTopBarAfterTheFirstLoad)
     // which opens the upload and shows the page's coursewares.
     KoMainNaviView *bar = screen->naviView();
     screen->reloadPage();
-    ASSERT_TRUE(loaded.wait(15000));
+    ASSERT_TRUE(loaded.wait(kWebTimeoutMs));
     QTest::qWait(400);
     EXPECT_EQ(screen->naviView(), bar);
     EXPECT_EQ(screen->webViewBack(), nullptr);

@@ -64,7 +64,7 @@ protected:
             result = value;
             done = true;
         });
-        waitUntil([&] { return done; }, 10000);
+        waitUntil([&] { return done; }, kWebTimeoutMs);
         return result;
     }
 

@@ -7,6 +7,11 @@
 #include <functional>
 #include <ostream>
 
+// An upper bound for a web page or the web engine to answer: generous, since
+// several engines may start at once on a busy machine; waits end as soon as
+// their condition holds.
+inline constexpr int kWebTimeoutMs = 60000;
+
 // Runs the event loop until the condition holds or the time runs out; answers
 // whether the condition held.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)

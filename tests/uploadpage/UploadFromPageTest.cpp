@@ -45,7 +45,7 @@ protected:
             result = value;
             done = true;
         });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000)) << script.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return done; }, kWebTimeoutMs)) << script.toStdString();
         return result;
     }
 
@@ -78,17 +78,17 @@ protected:
 TEST_F(UploadFromPage, ThePagesUploadButtonUploadsAChosenPdfAndItsDownloadButtonOpensTheFile)
 {
     auto *screen = openMainScreen(new MainViewController);
-    ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, 20000));
+    ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs));
     KoCoursewareUploader *uploader = screen->coursewareUploader();
     ASSERT_TRUE(uploader);
     uploader->setFileHostUrl(service.url(QStringLiteral("/")));
 
     runInPage(screen, QStringLiteral("goCourseware(); true"));
-    ASSERT_TRUE(waitUntil([&] { return !coursewareList(screen).isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !coursewareList(screen).isEmpty(); }, kWebTimeoutMs));
     EXPECT_FALSE(coursewareList(screen).contains(QStringLiteral("lesson-plan.pdf")));
 
     runInPage(screen, QStringLiteral("document.querySelector('[data-request=\"12\"]').click(); true"));
-    ASSERT_TRUE(waitUntil([&] { return uploader->filePanel() && uploader->filePanel()->isVisible(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return uploader->filePanel() && uploader->filePanel()->isVisible(); }, kWebTimeoutMs));
     const QString path = makeFile(QStringLiteral("lesson-plan.pdf"), 30);
     uploader->filePanel()->setDirectory(files.path());
     uploader->filePanel()->selectFile(path);
@@ -100,7 +100,8 @@ TEST_F(UploadFromPage, ThePagesUploadButtonUploadsAChosenPdfAndItsDownloadButton
             panelShown = panelShown || uploader->viewProgressBack();
             return coursewareList(screen).contains(QStringLiteral("lesson-plan.pdf"));
         },
-        30000));
+        kWebTimeoutMs))
+        << "toasts: " << toasts(screen->view()).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(panelShown);
     EXPECT_EQ(uploader->viewProgressBack(), nullptr);
     EXPECT_TRUE(toasts(screen->view()).isEmpty());
@@ -108,7 +109,7 @@ TEST_F(UploadFromPage, ThePagesUploadButtonUploadsAChosenPdfAndItsDownloadButton
     runInPage(screen, QStringLiteral("Array.from(document.querySelectorAll('#courseware-list li'))"
                                      ".find(li => li.textContent.includes('lesson-plan.pdf'))"
                                      ".querySelector('button').click(); true"));
-    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, kWebTimeoutMs));
     const QUrl address = opened.first();
     EXPECT_EQ(address.host(), service.url(QStringLiteral("/")).host());
     EXPECT_EQ(address.port(), service.httpPort());

@@ -50,7 +50,7 @@ protected:
     {
         QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
         view->load(url);
-        const bool ok = finished.wait(15000);
+        const bool ok = finished.wait(kWebTimeoutMs);
         QTest::qWait(200);
         return ok;
     }
@@ -72,7 +72,7 @@ TEST_F(CourseListBridgeTest, TextsPostedByTheTrustedPageArriveInOrderEvenBeforeI
         h.postMessage('second');
         </script></head><body>课程</body></html>)");
     ASSERT_TRUE(loadAndSettle(trusted.url("/list")));
-    ASSERT_TRUE(waitUntil([&] { return messages.size() >= 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return messages.size() >= 2; }, kWebTimeoutMs));
     EXPECT_EQ(messages, (QStringList{R"({"requesttype":24})", "second"}));
 }
 
@@ -91,7 +91,7 @@ TEST_F(CourseListBridgeTest, AForeignMainFrameNavigationIsHandedOutAndSubFramesG
     EXPECT_TRUE(messages.isEmpty());
 
     view->page()->runJavaScript("document.getElementById('out').click()");
-    ASSERT_TRUE(external.wait(5000));
+    ASSERT_TRUE(external.wait(kWebTimeoutMs));
     EXPECT_EQ(external.first().first().toUrl(), foreign.url("/other"));
     QTest::qWait(200);
     EXPECT_EQ(view->url().port(), trusted.url("/").port());
