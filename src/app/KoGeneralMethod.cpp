@@ -2,10 +2,10 @@
 
 #include "VantikoConfig.h"
 #include "app/UrlOpener.h"
+#include "foundation/JsonValue.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
 #include <QUuid>
@@ -42,13 +42,10 @@ QString KoGeneralMethod::transToFormTimeWithSeconds(qint64 seconds)
 
 std::optional<QVariantMap> KoGeneralMethod::dictionaryWithJsonString(const QString &jsonString)
 {
-    if (jsonString.isEmpty())
+    const auto value = JsonValue::parse(jsonString.toUtf8());
+    if (!value || !value->isObject())
         return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(jsonString.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object().toVariantMap();
+    return value->toObject().toVariantMap();
 }
 
 QString KoGeneralMethod::getAppVersion()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "ToastTexts.h"
 #include "app/KoGeneralMethod.h"
 #include "app/UrlOpener.h"
 #include "app/AppDelegate.h"
@@ -135,16 +136,7 @@ protected:
         return controller->loginView()->phoneTextField()->isVisible() && !controller->cancleAutoLogin()->isVisible();
     }
 
-    // The texts of the toasts on the screen.
-    QStringList toasts() const
-    {
-        QStringList texts;
-        for (KoProgressHUD *hud : controller->view()->findChildren<KoProgressHUD *>()) {
-            if (hud->mode() == KoProgressHUD::Mode::Text && !hud->labelText().isEmpty())
-                texts.append(hud->labelText());
-        }
-        return texts;
-    }
+    QStringList toasts() const { return toastTexts(controller->view()); }
 
     QTcpServer push;
     std::unique_ptr<GCDSocketManager> socket;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "ToastTexts.h"
 #include "app/AppDelegate.h"
 #include "foundation/MemorySecretStore.h"
 #include "home/KoMainWindowController.h"
@@ -110,14 +111,7 @@ protected:
         return controller;
     }
 
-    // The texts of the toasts on the view.
-    static QStringList toasts(QWidget *view)
-    {
-        QStringList texts;
-        for (KoProgressHUD *hud : view->findChildren<KoProgressHUD *>())
-            texts.append(hud->labelText());
-        return texts;
-    }
+    static QStringList toasts(const QWidget *view) { return toastTexts(view); }
 
     // The notice dialogs on screen, oldest first.
     static QList<KoTipsViewController *> openNotices()
