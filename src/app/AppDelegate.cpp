@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/KoMenuManager.h"
-#include "app/ReachabilityMonitor.h"
+#include "foundation/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"
 #include "foundation/ImageLoader.h"
@@ -12,7 +12,7 @@
 #include "home/MainViewController.h"
 #include "login/KoLoginViewController.h"
 #include "login/KoLoginWindowController.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "push/GCDSocketManager.h"
 
 #include <QJsonDocument>

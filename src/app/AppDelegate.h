@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReachabilityMonitor.h"
+#include "foundation/ReachabilityMonitor.h"
 #include "ui/KoBaseWindowController.h"
 
 #include <QJsonObject>

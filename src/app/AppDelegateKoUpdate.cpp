@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/KoGeneralMethod.h"
+#include "foundation/KoGeneralMethod.h"
 #include "foundation/JsonValue.h"
 #include "foundation/NotificationCenter.h"
 #include "network/DataProcessCenter.h"

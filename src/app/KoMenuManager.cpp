@@ -1,6 +1,6 @@
 #include "app/KoMenuManager.h"
 
-#include "app/KoGeneralMethod.h"
+#include "foundation/KoGeneralMethod.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,13 +1,13 @@
 #include "home/KoCoursewareUploader.h"
 
 #include "VantikoConfig.h"
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 #include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
 #include "home/KoCourseView.h"
 #include "home/KoProgressViewBack.h"
 #include "home/LBProgressBar.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "ui/BundleImage.h"
 #include "ui/KoBaseButton.h"
 

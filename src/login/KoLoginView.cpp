@@ -2,7 +2,7 @@
 
 #include "login/ALLoadingView.h"
 #include "login/KoBorderedButton.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "ui/BackgroundColor.h"
 #include "ui/BundleImage.h"
 #include "ui/FontCustom.h"

@@ -2,7 +2,7 @@
 
 #include "app/KoUpgradeVersionViewController.h"
 #include "login/KoLoginView.h"
-#include "login/KoQRCodeView.h"
+#include "ui/KoQRCodeView.h"
 #include "login/KoRadioStyleButton.h"
 #include "network/KQPostData.h"
 #include "ui/KoBaseViewController.h"

@@ -1,7 +1,7 @@
 #include "network/NetworkClient.h"
 
 #include "VantikoConfig.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "network/MultipartForm.h"
 
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "app/ReachabilityMonitor.h"
+#include "foundation/ReachabilityMonitor.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

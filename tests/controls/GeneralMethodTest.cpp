@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "VantikoConfig.h"
-#include "app/KoGeneralMethod.h"
-#include "app/UrlOpener.h"
+#include "foundation/KoGeneralMethod.h"
+#include "foundation/UrlOpener.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 #include "VantikoConfig.h"
-#include "app/KoLogManager.h"
+#include "foundation/KoLogManager.h"
 #include "app/KoMenuManager.h"
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 
 #include <QAction>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "MainScreenFixture.h"
 
 #include "classroom/KQLivingClassRoom.h"
-#include "classroom/KoPenModel.h"
+#include "whiteboard/KoPenModel.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "home/CourseListPage.h"
 #include "home/KoWKWebView.h"

@@ -3,7 +3,7 @@
 
 #include "courses/KQCoursesModelManager.h"
 #include "foundation/MemorySecretStore.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "network/NetworkClient.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "app/KoMenuManager.h"
 #include "login/KoBorderedButton.h"
 #include "login/KoLoginWindowController.h"
-#include "login/KoQRCodeView.h"
+#include "ui/KoQRCodeView.h"
 #include "login/KoRadioStyleButton.h"
 #include "ui/KoBaseButton.h"
 

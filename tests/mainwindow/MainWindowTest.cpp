@@ -1,7 +1,7 @@
 #include "MainScreenFixture.h"
 
 #include "app/KoMenuManager.h"
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "home/CourseListPage.h"
 #include "home/KoMainNaviView.h"

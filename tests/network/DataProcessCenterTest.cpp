@@ -3,7 +3,7 @@
 
 #include "foundation/MemorySecretStore.h"
 #include "foundation/Threads.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "network/DataProcessCenter.h"
 #include "network/MultipartForm.h"
 #include "network/NetworkClient.h"

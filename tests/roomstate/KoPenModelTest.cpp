@@ -1,5 +1,5 @@
-#include "classroom/KoPenCursor.h"
-#include "classroom/KoPenModel.h"
+#include "whiteboard/KoPenCursor.h"
+#include "whiteboard/KoPenModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "foundation/MemorySecretStore.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "network/NetworkClient.h"
 
 #include <QFile>

@@ -2,13 +2,13 @@
 
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
-#include "app/ReachabilityMonitor.h"
+#include "foundation/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "foundation/MemorySecretStore.h"
 #include "home/KoMainWindowController.h"
 #include "home/MainViewController.h"
 #include "login/KoLoginWindowController.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "push/GCDSocketManager.h"
 #include "push/JsonObjectStream.h"
 

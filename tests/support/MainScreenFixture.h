@@ -6,7 +6,7 @@
 #include "foundation/MemorySecretStore.h"
 #include "home/KoMainWindowController.h"
 #include "home/MainViewController.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "push/GCDSocketManager.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoProgressHUD.h"

@@ -3,7 +3,7 @@
 
 #include "foundation/MemorySecretStore.h"
 #include "home/KoPostHeaderIconManager.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 #include "network/NetworkClient.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 #include "UploaderFixture.h"
 
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

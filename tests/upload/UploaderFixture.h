@@ -2,7 +2,7 @@
 
 #include "foundation/MemorySecretStore.h"
 #include "home/KoCoursewareUploader.h"
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "DevServiceProcess.h"
 #include "MainScreenFixture.h"
 
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 #include "home/KoWKWebView.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "classroom/KoPenModel.h"
+#include "whiteboard/KoPenModel.h"
 
 namespace {
 std::atomic<KoPenModel *> g_sharedOverride{nullptr};

@@ -1,4 +1,4 @@
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "app/ReachabilityMonitor.h"
+#include "foundation/ReachabilityMonitor.h"
 
 #include "foundation/Threads.h"
 

@@ -1,4 +1,4 @@
-#include "login/UserManager.h"
+#include "session/UserManager.h"
 
 #include "foundation/ContextCallback.h"
 #include "foundation/KeychainSecretStore.h"

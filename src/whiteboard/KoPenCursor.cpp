@@ -1,6 +1,6 @@
-#include "classroom/KoPenCursor.h"
+#include "whiteboard/KoPenCursor.h"
 
-#include "classroom/KoPenModel.h"
+#include "whiteboard/KoPenModel.h"
 
 KoPenCursor KoPenCursor::cursorFor(bool authDraw, const QString &drawMode, qint64 lineWidth,
                                    const ImageSize &imageSize)

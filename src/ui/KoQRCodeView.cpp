@@ -1,8 +1,8 @@
-#include "login/KoQRCodeView.h"
+#include "ui/KoQRCodeView.h"
 
-#include "app/KoGeneralMethod.h"
-#include "app/ReachabilityMonitor.h"
-#include "app/UrlOpener.h"
+#include "foundation/KoGeneralMethod.h"
+#include "foundation/ReachabilityMonitor.h"
+#include "foundation/UrlOpener.h"
 #include "foundation/NotificationCenter.h"
 #include "push/GCDSocketManager.h"
 #include "ui/BackgroundColor.h"

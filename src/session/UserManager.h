@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/SecretStore.h"
-#include "login/UserModel.h"
+#include "session/UserModel.h"
 
 #include <QObject>
 #include <QString>

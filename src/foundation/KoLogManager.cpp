@@ -1,4 +1,4 @@
-#include "app/KoLogManager.h"
+#include "foundation/KoLogManager.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,7 +1,7 @@
-#include "app/KoGeneralMethod.h"
+#include "foundation/KoGeneralMethod.h"
 
 #include "VantikoConfig.h"
-#include "app/UrlOpener.h"
+#include "foundation/UrlOpener.h"
 #include "foundation/JsonValue.h"
 
 #include <QCryptographicHash>
