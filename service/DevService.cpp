@@ -11,6 +11,8 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     , m_files(m_state)
     , m_page(m_state)
     , m_control(m_state, m_push)
+    , m_signaling(m_state)
+    , m_teacher(m_state, m_signaling.hub())
 {
     m_state.options = options;
     m_state.servedVersion = options.appVersion;
@@ -19,6 +21,8 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     m_api.install(m_http);
     m_files.install(m_http);
     m_page.install(m_http);
+    m_signaling.install(m_http);
+    m_teacher.install(m_http);
     m_control.install(m_http);
     m_http.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         if (!ControlRoutes::isControlPath(request.url().path()))
@@ -52,6 +56,9 @@ bool DevService::start(QString *errorText)
                          .arg(m_state.options.httpPort);
         return false;
     }
+    if (!m_signaling.listen(m_state.options.host, m_state.options.signalingPort.value_or(m_httpPort), m_httpPort,
+                            errorText))
+        return false;
     if (!m_push.listen(m_state.options.host, m_state.options.pushPort)) {
         *errorText = QStringLiteral("cannot listen for the push socket on %1:%2: %3")
                          .arg(m_state.options.host.toString())
@@ -65,9 +72,10 @@ bool DevService::start(QString *errorText)
 QString DevService::readyLine() const
 {
     const QString host = m_state.options.host.toString();
-    return QStringLiteral("vantiko-devservice ready http=%1:%2 push=%1:%3 data=%4")
+    return QStringLiteral("vantiko-devservice ready http=%1:%2 push=%1:%3 signaling=ws://%1:%4/signaling data=%5")
         .arg(host)
         .arg(m_httpPort)
         .arg(m_push.port())
+        .arg(m_signaling.port())
         .arg(m_state.dataDir);
 }

@@ -6,6 +6,8 @@
 #include "FileHost.h"
 #include "PushServer.h"
 #include "ServiceState.h"
+#include "signaling/ScriptedTeacher.h"
+#include "signaling/SignalingService.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -25,6 +27,7 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_push.port(); }
+    quint16 signalingPort() const { return m_signaling.port(); }
     QString readyLine() const;
 
 private:
@@ -36,5 +39,7 @@ private:
     FileHost m_files;
     CoursePage m_page;
     ControlRoutes m_control;
+    SignalingService m_signaling;
+    ScriptedTeacher m_teacher;
     quint16 m_httpPort = 0;
 };

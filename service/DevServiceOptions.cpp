@@ -34,7 +34,13 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     const QCommandLineOption appVersion(QStringLiteral("app-version"),
                                         QStringLiteral("Newest client version answered to \"MAC\""),
                                         QStringLiteral("version"), options.appVersion);
-    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion});
+    const QCommandLineOption signalingPort(QStringLiteral("signaling-port"),
+                                           QStringLiteral("Signaling WebSocket port (default: /signaling on the HTTP port)"),
+                                           QStringLiteral("port"));
+    const QCommandLineOption appId(QStringLiteral("app-id"),
+                                   QStringLiteral("Application identifier of signaling logins"),
+                                   QStringLiteral("id"), options.appId);
+    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion, signalingPort, appId});
     if (!parser.parse(arguments)) {
         *errorText = parser.errorText();
         return std::nullopt;
@@ -44,7 +50,8 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
 
     const auto http = readPort(parser.value(httpPort));
     const auto push = readPort(parser.value(pushPort));
-    if (!http || !push) {
+    const auto signaling = parser.isSet(signalingPort) ? readPort(parser.value(signalingPort)) : std::optional<quint16>(0);
+    if (!http || !push || !signaling) {
         *errorText = QStringLiteral("ports are numbers from 0 to 65535");
         return std::nullopt;
     }
@@ -57,5 +64,8 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     options.signWord = parser.value(signWord);
     options.dataDir = parser.value(dataDir);
     options.appVersion = parser.value(appVersion);
+    if (parser.isSet(signalingPort))
+        options.signalingPort = *signaling;
+    options.appId = parser.value(appId);
     return options;
 }
