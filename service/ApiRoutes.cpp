@@ -3,6 +3,7 @@
 #include "ApiEnvelope.h"
 #include "CoursewareLibrary.h"
 #include "ServiceState.h"
+#include "signaling/SignalingKey.h"
 
 #include <QCryptographicHash>
 #include <QHttpServer>
@@ -127,7 +128,7 @@ QHttpServerResponse ApiRoutes::courseRoom(const Account &account, const QHttpSer
         {QStringLiteral("recordId"), double(lesson->recordId)},
         {QStringLiteral("sysTime"), double(QDateTime::currentMSecsSinceEpoch())},
         {QStringLiteral("channelKey"), lesson->channelKey()},
-        {QStringLiteral("signalingKey"), QStringLiteral("dev-signaling-key-") + account.userUuid},
+        {QStringLiteral("signalingKey"), SignalingKey::forAccount(account.agoraUid)},
     });
 }
 

@@ -9,6 +9,8 @@
 #include "WebSocketRoutes.h"
 #include "media/MediaControl.h"
 #include "media/MediaRelay.h"
+#include "signaling/ScriptedTeacher.h"
+#include "signaling/SignalingService.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -28,6 +30,7 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_push.port(); }
+    quint16 signalingPort() const { return m_signaling.port(); }
     // The relay's own port, or 0 when it answers on the HTTP port only.
     quint16 mediaPort() const { return m_mediaPort; }
     QString readyLine() const;
@@ -41,6 +44,8 @@ private:
     FileHost m_files;
     CoursePage m_page;
     ControlRoutes m_control;
+    SignalingService m_signaling;
+    ScriptedTeacher m_teacher;
     WebSocketRoutes m_webSockets;
     MediaRelay m_media;
     MediaControl m_mediaControl;
