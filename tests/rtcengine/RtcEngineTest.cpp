@@ -239,3 +239,22 @@ TEST(QtRtcEngineVideoSource, DrivesTheSourceAndShowsItsFramesInTheLocalCanvas)
     EXPECT_TRUE(tile.findChildren<RtcVideoView *>().isEmpty());
     EXPECT_EQ(other.findChildren<RtcVideoView *>().size(), 1);
 }
+
+TEST(QtRtcEngineVideoSource, ACaptureTestWhoseViewGoesLetsTheSourceGo)
+{
+    QtRtcEngine engine(QStringLiteral("id"), settingsFor(QUrl()));
+    auto source = std::make_shared<RecordingVideoSource>();
+    engine.setVideoSource(source);
+    auto view = std::make_unique<QWidget>();
+    view->resize(200, 100);
+    ASSERT_EQ(engine.startCaptureDeviceTest(view.get()), 0);
+    EXPECT_TRUE(source->isStarted());
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(Qt::magenta);
+    source->feed(frame);
+    EXPECT_TRUE(waitUntil([&] { return QColor(view->grab().toImage().pixel(100, 50)) == QColor(Qt::magenta); }));
+
+    view.reset();
+    EXPECT_FALSE(source->isStarted());
+    EXPECT_EQ(engine.startCaptureDeviceTest(nullptr), -AgoraErrorCodeInvalidArgument);
+}

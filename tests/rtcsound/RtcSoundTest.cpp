@@ -152,6 +152,12 @@ TEST(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
     ASSERT_GE(starts.size(), 2) << heard.join(u' ').toStdString();
     EXPECT_NEAR(double(starts[1] - starts[0]), 2000.0, 450.0) << heard.join(u' ').toStdString();
 
+    // An interval of 0 stops the reports.
+    engine.enableAudioVolumeIndication(0, 3);
+    levels.reports.clear();
+    QTest::qWait(300);
+    EXPECT_TRUE(levels.reports.isEmpty());
+
     engine.stopEchoTest();
     EXPECT_FALSE(engine.isEchoTesting());
     EXPECT_FALSE(engine.isMicrophoneOpen());
