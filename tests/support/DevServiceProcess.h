@@ -30,6 +30,7 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_pushPort; }
+    QUrl signalingUrl() const { return m_signalingUrl; }
     QUrl url(const QString &pathAndQuery) const;
 
     // The signed login parameters the client sends.
@@ -49,4 +50,5 @@ private:
     QNetworkAccessManager m_network;
     quint16 m_httpPort = 0;
     quint16 m_pushPort = 0;
+    QUrl m_signalingUrl;
 };
