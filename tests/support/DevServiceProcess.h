@@ -31,6 +31,7 @@ public:
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_pushPort; }
     QUrl signalingUrl() const { return m_signalingUrl; }
+    qint64 processId() const { return m_process.processId(); }
     QUrl url(const QString &pathAndQuery) const;
 
     // The signed login parameters the client sends.
