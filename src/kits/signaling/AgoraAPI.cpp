@@ -7,11 +7,13 @@
 #include "VantikoConfig.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 
 // The operations on their way to the client's thread, in call order. An
 // operation may wait behind a gate that opens when its caller's current turn
@@ -80,6 +82,14 @@ std::unique_ptr<AgoraAPI> &sharedInstance()
     return instance;
 }
 
+// The shared client goes while the application object still exists: its
+// thread and sockets are not for static destruction.
+void releaseSharedInstanceAtExit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine([] { sharedInstance().reset(); }); });
+}
+
 } // namespace
 
 AgoraAPI::AgoraAPI(const QString &appId, SignalingTransportFactory transport, int secondMs)
@@ -112,6 +122,7 @@ AgoraAPI *AgoraAPI::getInstanceWithoutMedia(const QString &appId)
                                                            SignalingProtocol::kDeadPeerMs};
         instance = std::make_unique<AgoraAPI>(
             appId, WebSocketSignalingTransport::factory(QUrl(QString::fromUtf8(VantikoConfig::kSignalingUrl)), timings));
+        releaseSharedInstanceAtExit();
     }
     return instance.get();
 }
@@ -119,6 +130,7 @@ AgoraAPI *AgoraAPI::getInstanceWithoutMedia(const QString &appId)
 void AgoraAPI::setSharedInstanceForTesting(std::unique_ptr<AgoraAPI> instance)
 {
     sharedInstance() = std::move(instance);
+    releaseSharedInstanceAtExit();
 }
 
 void AgoraAPI::login2(const QString &appId, const QString &account, const QString &token, quint32 uid,
