@@ -37,12 +37,6 @@ QString describe(int code)
     }
 }
 
-void setMessageId(QJsonObject &frame, const SignalingMessageId &msgID)
-{
-    if (msgID)
-        frame.insert(Key::id, *msgID);
-}
-
 } // namespace
 
 SignalingSession::SignalingSession(SignalingTransportFactory factory, SignalingCallbacks &callbacks, int secondMs)
@@ -94,25 +88,25 @@ void SignalingSession::leave(const QString &channel)
 
 void SignalingSession::sendToChannel(const QString &channel, const QString &msg, const SignalingMessageId &msgID)
 {
-    const Request request{Kind::Send, channel, msgID};
-    if (msg.toUtf8().size() > kMaxMessageBytes)
-        return refuse(request, Code::messageTooLong);
-    if (!isValidName(channel))
-        return refuse(request, Code::badName);
-    QJsonObject frame{{QString(Key::op), QString(Op::chan)}, {QString(Key::channel), channel}, {QString(Key::msg), msg}};
-    setMessageId(frame, msgID);
-    submit(frame, request);
+    sendMessage(Op::chan, Key::channel, channel, msg, msgID);
 }
 
 void SignalingSession::sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID)
 {
-    const Request request{Kind::Send, {}, msgID};
+    sendMessage(Op::inst, Key::to, account, msg, msgID);
+}
+
+void SignalingSession::sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target,
+                                   const QString &msg, const SignalingMessageId &msgID)
+{
+    const Request request{Kind::Send, targetKey == Key::channel ? target : QString(), msgID};
     if (msg.toUtf8().size() > kMaxMessageBytes)
         return refuse(request, Code::messageTooLong);
-    if (!isValidName(account))
+    if (!isValidName(target))
         return refuse(request, Code::badName);
-    QJsonObject frame{{QString(Key::op), QString(Op::inst)}, {QString(Key::to), account}, {QString(Key::msg), msg}};
-    setMessageId(frame, msgID);
+    QJsonObject frame{{QString(Key::op), QString(op)}, {QString(targetKey), target}, {QString(Key::msg), msg}};
+    if (msgID)
+        frame.insert(Key::id, *msgID);
     submit(frame, request);
 }
 

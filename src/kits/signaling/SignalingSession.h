@@ -59,6 +59,9 @@ private:
         Request request;
     };
 
+    // A channel or instant message to the target (a channel, or an account).
+    void sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target, const QString &msg,
+                     const SignalingMessageId &msgID);
     // Sends now when logged in, holds while logging in or reconnecting.
     void submit(QJsonObject frame, const Request &request);
     void transmit(QJsonObject frame, const Request &request);
