@@ -30,6 +30,8 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_pushPort; }
+    QUrl signalingUrl() const { return m_signalingUrl; }
+    qint64 processId() const { return m_process.processId(); }
     QUrl url(const QString &pathAndQuery) const;
 
     // The signed login parameters the client sends.
@@ -49,4 +51,5 @@ private:
     QNetworkAccessManager m_network;
     quint16 m_httpPort = 0;
     quint16 m_pushPort = 0;
+    QUrl m_signalingUrl;
 };
