@@ -1,0 +1,36 @@
+#pragma once
+
+#include "classroom/ChannelChunkReassembler.h"
+#include "courses/KoClassAgoraUidList.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+class ChannelCommandHandler;
+
+// The receiving end of the command channel: takes messages only from the
+// lesson's other participants, reassembles chunk commands per sender and
+// hands each command to the handler by its code. Runs on the signaling
+// client's thread.
+class ChannelCommandReceiver
+{
+public:
+    // The handler must outlive the receiver.
+    ChannelCommandReceiver(const KoClassAgoraUidList &participants, ChannelCommandHandler &handler);
+
+    // Whether the account is a participant of the lesson other than the
+    // student: a plain decimal account equal to a non-zero id of the teacher,
+    // course consultant, class teacher, pat, technical assistance or one of the
+    // observer lists.
+    static bool isOtherParticipant(const QString &account, const KoClassAgoraUidList &participants);
+
+    // One channel message.
+    void filtReceivedChannelMSG(const QString &msg, const QString &account);
+    // One parsed command.
+    void handleChannelMSGDic(const QJsonObject &command, const QString &account);
+
+private:
+    QSet<quint64> m_senders;
+    ChannelCommandHandler &m_handler;
+    ChannelChunkReassembler m_reassembler;
+};
