@@ -1,13 +1,51 @@
 #include "classroom/KQLivingClassRoom.h"
 
+#include "classroom/ChannelChunkPlanner.h"
+#include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ClassRoomTopBarPlaceholder.h"
+#include "classroom/CoursewareAreaPlaceholder.h"
+#include "classroom/KoClassRoomView.h"
+#include "classroom/KoMessageModel.h"
+#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/VideoSession.h"
+#include "classroom/VideosAreaPlaceholder.h"
 #include "courses/KoUserAgroaInfo.h"
+#include "foundation/JsonValue.h"
+#include "foundation/Threads.h"
+#include "kits/rtc/AgoraRtcEngineKit.h"
 #include "kits/signaling/AgoraAPI.h"
+#include "ui/KoModalWindow.h"
+#include "ui/KoTipsViewController.h"
 
 #include "VantikoConfig.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QScreen>
+
+namespace {
+
+QString appId()
+{
+    return QString::fromUtf8(VantikoConfig::kAppId);
+}
+
+} // namespace
+
+KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
+    : KoBaseViewController(parent)
+{
+}
+
+KQLivingClassRoom::~KQLivingClassRoom()
+{
+    // A controller that goes without its close sequence still leaves nothing
+    // behind that could call it.
+    QMutexLocker lock(&m_instMutex);
+    if (m_inst)
+        m_inst->clearCallbacks();
+}
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
 {
@@ -15,42 +53,408 @@ void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
     KoUserAgroaInfo::shareRole().setAgroaUidList(agroaUidList);
 }
 
+VideosAreaPlaceholder *KQLivingClassRoom::videosAreaV() const
+{
+    return m_classRoomView ? m_classRoomView->videosAreaV() : nullptr;
+}
+
+ToolBarPlaceholder *KQLivingClassRoom::toolBarAreaView() const
+{
+    return m_classRoomView ? m_classRoomView->toolBarAreaView() : nullptr;
+}
+
+CoursewareAreaPlaceholder *KQLivingClassRoom::coursewareArea() const
+{
+    return m_classRoomView ? m_classRoomView->coursewareArea() : nullptr;
+}
+
+ClassRoomTopBarPlaceholder *KQLivingClassRoom::classRoomNaviView() const
+{
+    return m_classRoomView ? m_classRoomView->classRoomNaviView() : nullptr;
+}
+
+// ---- Opening
+
 void KQLivingClassRoom::loadView()
 {
-    auto *view = new QWidget;
-    auto *layout = new QVBoxLayout(view);
-    auto *label = new QLabel(QStringLiteral("课堂窗口尚未完成"), view);
-    label->setAlignment(Qt::AlignCenter);
-    QFont font = label->font();
-    font.setPixelSize(24);
-    label->setFont(font);
-    const CourseValueModel &card = m_courseModel.value;
-    auto *lesson = new QLabel(view);
-    lesson->setTextFormat(Qt::PlainText);
-    lesson->setAlignment(Qt::AlignCenter);
-    lesson->setText(QStringLiteral("%1-%2  %3 %4-%5")
-                        .arg(card.grade, card.subject, card.courseDate, card.startTime, card.endTime));
-    auto *leave = new QPushButton(QStringLiteral("离开课堂"), view);
-    connect(leave, &QPushButton::clicked, this, &KQLivingClassRoom::closeClassRoom);
-    layout->addStretch();
-    layout->addWidget(label);
-    layout->addWidget(lesson);
-    layout->addWidget(leave, 0, Qt::AlignCenter);
-    layout->addStretch();
-    setView(view);
+    QRectF frame(0, 0, 1440, 900);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        frame = QRectF(QPointF(0, 0), screen->geometry().size());
+    setView(create<KoClassRoomView>(frame));
 }
 
 void KQLivingClassRoom::viewDidLoad()
 {
     KoBaseViewController::viewDidLoad();
-    const QString appId = QString::fromUtf8(VantikoConfig::kAppId);
-    m_inst = AgoraAPI::getInstanceWithoutMedia(appId);
+    m_canApplyLeave = true;
+    setUpSubviews();
+    joinAgoraSignal();
+    startRecordRequest();
+    startCountdown();
+}
+
+void KQLivingClassRoom::setUpSubviews()
+{
+    m_classRoomView = qobject_cast<KoClassRoomView *>(view());
+    ClassRoomTopBarPlaceholder *topBar = m_classRoomView->classRoomNaviView();
+    m_avaiableTimeL = topBar->avaiableTimeL();
+    const CourseValueModel &card = m_courseModel.value;
+    topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
+    m_classRoomView->coursewareListView();
+    m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
+        if (self)
+            self->updateRemoteUserState();
+    });
+    m_classRoomView->addBlankBoardHeaderView();
+    connect(topBar, &ClassRoomTopBarPlaceholder::leaveClassRoomRequested, this, &KQLivingClassRoom::closeClassRoom);
+    connect(m_classRoomView->toolBarAreaView(), &ToolBarPlaceholder::applyLeaveClassRequested, this,
+            &KQLivingClassRoom::toolBarAreaViewApplyLeaveClass);
+    connect(m_classRoomView->videosAreaV(), &VideosAreaPlaceholder::sendMessage, this,
+            &KQLivingClassRoom::chatAreaViewSendMessage);
+}
+
+// ---- Signaling
+
+void KQLivingClassRoom::joinAgoraSignal()
+{
+    ChannelCommandHandler &handler = *this;
+    m_receiver = std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler);
+    AgoraAPI *inst = AgoraAPI::getInstanceWithoutMedia(appId());
+    {
+        QMutexLocker lock(&m_instMutex);
+        m_inst = inst;
+    }
+    // Every callback is in place before the login can answer.
+    setSignalingCallbacks(inst);
+    loginAgoraSignal();
+}
+
+void KQLivingClassRoom::loginAgoraSignal()
+{
+    QMutexLocker lock(&m_instMutex);
+    if (!m_inst)
+        return;
     const qint64 uid = m_agroaUidList.stuAgoraUid();
-    m_inst->login2(appId, QString::number(uid), m_livingClassInfo.signalingKey, quint32(uid), QString(), 30, 3);
-    m_inst->setOnLoginSuccess([inst = m_inst, channel = m_livingClassInfo.signallingChannelId] {
-        inst->channelJoin(channel);
+    m_inst->login2(appId(), QString::number(uid), m_livingClassInfo.signalingKey, quint32(uid), QString(), 30, 3);
+}
+
+void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
+{
+    // The callbacks run on the signaling thread. They are cleared before the
+    // controller leaves the lesson or goes, and clearing waits for a running
+    // one, so `this` is whole while they run; view work hops to the main
+    // thread and is dropped once the controller is gone.
+    const QString channel = m_livingClassInfo.signallingChannelId;
+    inst->setOnLoginSuccess([inst, channel] { inst->channelJoin(channel); });
+    inst->setOnLoginFailed([this](int ecode) {
+        if (ecode == kReconnectLoginFailure)
+            reconnectAgoraSignal();
+    });
+    inst->setOnError([](int, const QString &) {});
+    inst->setOnChannelJoined([this](const QString &) {
+        Threads::runOnMain(this, [this] {
+            loadAgoraKit();
+            if (VideosAreaPlaceholder *videos = videosAreaV())
+                videos->videoViewAreaUser(VideosAreaPlaceholder::kStudent, 1);
+        });
+    });
+    inst->setOnChannelJoinFailed([](const QString &, int) {});
+    inst->setOnChannelUserJoined([this](const QString &account) {
+        KoUserAgroaInfo::shareRole().someOneEnteredWithAccount(account);
+        updateRemoteUserState();
+    });
+    inst->setOnChannelUserList([this](const QStringList &accounts) {
+        KoUserAgroaInfo::shareRole().markBroadCastWithCurrentRoomAgroaList(accounts);
+        updateRemoteUserState();
+    });
+    inst->setOnMessageChannelReceive([this](const QString &, const QString &account, const QString &msg) {
+        m_receiver->filtReceivedChannelMSG(msg, account);
+    });
+    inst->setOnMessageInstantReceive([this](const QString &account, const QString &msg) {
+        handleInstanceMSG(msg, account);
+    });
+    inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
+    inst->setOnLogout([this](int ecode) {
+        Threads::runOnMain(this, [this] {
+            if (VideosAreaPlaceholder *videos = videosAreaV())
+                videos->videoViewAreaUser(VideosAreaPlaceholder::kStudent, 0);
+        });
+        if (ecode == kConnectionLost)
+            reconnectAgoraSignal();
+    });
+    inst->setOnChannelUserLeaved([this](const QString &account) {
+        Threads::runOnMain(this, [this, account] {
+            KoUserAgroaInfo::shareRole().someOneGoOutWithAccount(account);
+            updateRemoteUserState();
+        });
+    });
+    inst->setOnReconnecting([] {});
+    inst->setOnReconnected([] {});
+}
+
+void KQLivingClassRoom::reconnectAgoraSignal()
+{
+    popAlertWith(QStringLiteral("网络错误"), QStringLiteral("无法连接网络，请检查网络"), {QStringLiteral("再试一次")},
+                 [self = QPointer(this)](int) {
+                     // After the close there is no client: nothing logs in.
+                     if (self)
+                         self->loginAgoraSignal();
+                 });
+}
+
+void KQLivingClassRoom::updateRemoteUserState()
+{
+    Threads::runOnMain(this, [this] {
+        if (VideosAreaPlaceholder *videos = videosAreaV())
+            videos->updateRemoteUserState();
     });
 }
+
+void KQLivingClassRoom::handleInstanceMSG(const QString &, const QString &)
+{
+}
+
+void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
+{
+    if (KoUserAgroaInfo::shareRole().broadcastAgoraUid() != 0)
+        return;
+    popAlertWith(QStringLiteral("提示"), QStringLiteral("确定离开教室？"), {QStringLiteral("确定"), QStringLiteral("取消")},
+                 [self = QPointer(this)](int tag) {
+                     if (self && tag == 1)
+                         self->closeClassRoom();
+                 });
+}
+
+void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, const QStringList &actionTitles,
+                                     ClickBlock clickBlock)
+{
+    Threads::runOnMain(this, [this, title, info, actionTitles, clickBlock = std::move(clickBlock)] {
+        if (m_hasLeft)
+            return;
+        auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(title, info, actionTitles);
+        if (clickBlock)
+            tips->setClickButtonBlock(clickBlock);
+        KoModalWindow::presentViewControllerAsModalWindow(tips, isViewLoaded() ? view() : nullptr);
+    });
+}
+
+// ---- Sending
+
+void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID)
+{
+    const QStringList texts = ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM());
+    QMutexLocker lock(&m_instMutex);
+    if (!m_inst)
+        return;
+    for (const QString &text : texts)
+        m_inst->messageChannelSend(m_livingClassInfo.signallingChannelId, text, msgID);
+}
+
+void KQLivingClassRoom::blankCommentViewDrawShapeJson(const QString &shapeJson)
+{
+    if (KoUserAgroaInfo::shareRole().broadcastAgoraUid() != 0)
+        channelCMDFilterWithMsg(shapeJson, ChannelCommands::kChannelMessageId);
+}
+
+void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson)
+{
+    channelCMDFilterWithMsg(chatJson, ChannelCommands::kChannelMessageId);
+}
+
+void KQLivingClassRoom::clearBlankBoardCommand()
+{
+    channelCMDFilterWithMsg(ChannelCommands::clearBoard(KoUserAgroaInfo::shareRole().timeStampNUM()), QString());
+    if (CoursewareAreaPlaceholder *area = coursewareArea())
+        area->clearBlankBoardShapes();
+}
+
+void KQLivingClassRoom::scrollViewDidEndScroll(const ChannelCommands::ScrollGeometry &geometry)
+{
+    channelCMDFilterWithMsg(ChannelCommands::scrollPositionCommand(ChannelCommands::scrollPosition(geometry)),
+                            QString());
+}
+
+void KQLivingClassRoom::toolBarAreaViewApplyBecomeBroadcast()
+{
+    channelCMDFilterWithMsg(ChannelCommands::applyBroadcast(KoUserAgroaInfo::shareRole().timeStampNUM()), QString());
+}
+
+void KQLivingClassRoom::classRoombroadCastNotify()
+{
+    channelCMDFilterWithMsg(KoUserAgroaInfo::shareRole().broadCastNotifyCMDJson(), QString());
+}
+
+// ---- Receiving (signaling thread)
+
+void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
+{
+    const KoMessageModel message = KoMessageModel::messageModelWithMsgType(role, msg);
+    Threads::runOnMain(this, [this, message] {
+        if (VideosAreaPlaceholder *videos = videosAreaV())
+            videos->receiveMessage(message);
+    });
+}
+
+void KQLivingClassRoom::delayTime(const QString &)
+{
+}
+
+void KQLivingClassRoom::markAnchor(quint64 uid, qint64 role)
+{
+    Threads::runOnMain(this, [uid, role] { KoUserAgroaInfo::shareRole().markAnchorWithUid(uid, role); });
+}
+
+void KQLivingClassRoom::resetClassStartDate()
+{
+    KoUserAgroaInfo::shareRole().resetClassStartDate();
+}
+
+void KQLivingClassRoom::correctTimeWith(qint64 durationMs)
+{
+    KoUserAgroaInfo::shareRole().correctTimeWith(durationMs);
+}
+
+void KQLivingClassRoom::penGranted(bool granted)
+{
+    Threads::runOnMain(this, [this, granted] {
+        showHudInformationWithText(granted ? QStringLiteral("主讲开启授权") : QStringLiteral("主讲关闭授权"));
+        if (m_classRoomView)
+            m_classRoomView->brushState(granted);
+    });
+}
+
+void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &command)
+{
+    Threads::runOnMain(this, [this, command] {
+        if (CoursewareAreaPlaceholder *area = coursewareArea())
+            area->handleCourseAreaRelatedMessage(command);
+    });
+}
+
+// ---- Media
+
+void KQLivingClassRoom::loadAgoraKit()
+{
+    // The stored engine, not the accessor: a second join report finds it set.
+    if (m_rtcEngine)
+        return;
+    AgoraRtcEngineKit *engine = rtcEngine();
+    localSession();
+    engine->startPreview();
+    engine->joinChannelByToken(m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId, QString(),
+                               quint64(m_agroaUidList.stuAgoraUid()), {});
+}
+
+AgoraRtcEngineKit *KQLivingClassRoom::rtcEngine()
+{
+    if (m_rtcEngine)
+        return m_rtcEngine;
+    m_rtcEngine = AgoraRtcEngineKit::sharedEngineWithAppId(appId(), this);
+    m_rtcEngine->setParameters(JsonValue::stringify(QJsonObject{{QStringLiteral("rtc.log_filter"), 32783}}));
+    m_rtcEngine->setChannelProfile(int(m_channelProfile));
+    m_rtcEngine->setVideoProfile(20, true);
+    if (m_channelProfile == AgoraChannelProfileLiveBroadcasting)
+        m_rtcEngine->setClientRole(AgoraClientRoleBroadcaster);
+    m_rtcEngine->setLocalVideoMirrorMode(AgoraVideoMirrorModeDisabled);
+    m_rtcEngine->enableVideo();
+    return m_rtcEngine;
+}
+
+VideoSession *KQLivingClassRoom::localSession()
+{
+    if (m_localSession)
+        return m_localSession;
+    m_videoSessions.push_back(std::make_unique<VideoSession>(0));
+    m_localSession = m_videoSessions.back().get();
+    AgoraRtcEngineKit *engine = rtcEngine();
+    engine->setupLocalVideo(m_localSession->canvas());
+    engine->enableLocalVideo(true);
+    engine->startPreview();
+    return m_localSession;
+}
+
+VideoSession *KQLivingClassRoom::fetchSessionOfUid(quint64 uid) const
+{
+    for (const auto &session : m_videoSessions) {
+        if (session->uid() == uid)
+            return session.get();
+    }
+    return nullptr;
+}
+
+VideoSession *KQLivingClassRoom::videoSessionOfUid(quint64 uid)
+{
+    if (VideoSession *session = fetchSessionOfUid(uid))
+        return session;
+    m_videoSessions.push_back(std::make_unique<VideoSession>(uid));
+    m_remoteSession = m_videoSessions.back().get();
+    if (VideosAreaPlaceholder *videos = videosAreaV()) {
+        QWidget *hosting = m_remoteSession->hostingView();
+        hosting->setParent(videos->remoteVideoContainer());
+        hosting->setGeometry(videos->remoteVideoContainer()->rect());
+        hosting->show();
+    }
+    return m_remoteSession;
+}
+
+void KQLivingClassRoom::deleteSessionWith(quint64 uid)
+{
+    auto found = std::find_if(m_videoSessions.begin(), m_videoSessions.end(),
+                              [uid](const auto &session) { return session->uid() == uid; });
+    if (found == m_videoSessions.end())
+        return;
+    if (found->get() == m_localSession)
+        m_localSession = nullptr;
+    if (found->get() == m_remoteSession)
+        m_remoteSession = nullptr;
+    m_videoSessions.erase(found);
+}
+
+void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize, int)
+{
+    VideosAreaPlaceholder *videos = videosAreaV();
+    if (!m_localSession || !videos)
+        return;
+    QWidget *hosting = m_localSession->hostingView();
+    hosting->setParent(videos->localVideoContainer());
+    hosting->setGeometry(videos->localVideoContainer()->rect());
+    hosting->show();
+    videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kStudent, 1);
+}
+
+void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint64 uid, QSize, int)
+{
+    if (!m_rtcEngine)
+        return;
+    VideoSession *session = videoSessionOfUid(uid);
+    m_rtcEngine->setupRemoteVideo(session->canvas());
+    if (VideosAreaPlaceholder *videos = videosAreaV())
+        videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kTeacher, 1);
+}
+
+void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
+{
+    deleteSessionWith(uid);
+    if (VideosAreaPlaceholder *videos = videosAreaV())
+        videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kTeacher, 0);
+}
+
+void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, int rxQuality)
+{
+    if (uid != 0)
+        return;
+    if (ClassRoomTopBarPlaceholder *topBar = classRoomNaviView())
+        topBar->setQuality(rxQuality);
+}
+
+void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 uid)
+{
+    if (VideoSession *session = fetchSessionOfUid(uid))
+        session->setVideoMute(muted);
+}
+
+// ---- Leaving
 
 void KQLivingClassRoom::closeClassRoom()
 {
@@ -59,11 +463,31 @@ void KQLivingClassRoom::closeClassRoom()
     m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
-    if (m_inst) {
-        m_inst->clearCallbacks();
-        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
-        m_inst->logout();
-        m_inst = nullptr;
+    stopCountdown();
+    {
+        QMutexLocker lock(&m_instMutex);
+        if (m_inst) {
+            // The process-wide client outlives this controller: it must not
+            // call it any more.
+            m_inst->clearCallbacks();
+            m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
+            m_inst->logout();
+            m_inst = nullptr;
+        }
     }
+    leaveMedia();
     emit didLeaveClassRoom();
+}
+
+void KQLivingClassRoom::leaveMedia()
+{
+    if (!m_rtcEngine)
+        return;
+    m_rtcEngine->leaveChannel({});
+    m_rtcEngine->stopPreview();
+    m_rtcEngine->setVideoSource(nullptr);
+    m_localSession = nullptr;
+    m_remoteSession = nullptr;
+    m_videoSessions.clear();
+    m_rtcEngine = nullptr;
 }

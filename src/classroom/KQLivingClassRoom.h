@@ -1,25 +1,60 @@
 #pragma once
 
+#include "classroom/ChannelCommandHandler.h"
+#include "classroom/ChannelCommands.h"
+#include "classroom/KoClassRoomView.h"
 #include "courses/CourseModel.h"
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
+#include "kits/rtc/AgoraRtcEngineDelegate.h"
+#include "kits/signaling/SignalingCallbacks.h"
 #include "ui/KoBaseViewController.h"
 
+#include <QLabel>
+#include <QMutex>
+#include <QPointer>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class AgoraAPI;
+class AgoraRtcEngineKit;
+class ChannelCommandReceiver;
+class ClassRoomTopBarPlaceholder;
+class CoursewareAreaPlaceholder;
+class ToolBarPlaceholder;
+class VideoSession;
+class VideosAreaPlaceholder;
 
-// Placeholder classroom controller until the live classroom is built: it
-// takes the lesson the entry hands over, shows a notice, and leaves the
-// lesson the normal way (the reload block first, then didLeaveClassRoom, on
-// which the owner of the classroom window closes it).
-class KQLivingClassRoom : public KoBaseViewController
+
+// The lesson's view controller and the classroom's coordinator: it builds the
+// classroom's views, logs in to signaling and joins the lesson's command
+// channel, joins the media channel once the command channel is joined, keeps
+// the video tiles and the participants' presence up to date, sends and
+// receives the channel's commands, and takes everything down once, however the
+// lesson is left.
+//
+// Threads: views and the media engine on the main thread; the signaling
+// callbacks on the signaling client's thread, from where view work hops to the
+// main thread (dropped once the controller is gone). Sends may come from any
+// thread.
+class KQLivingClassRoom : public KoBaseViewController,
+                          public AgoraRtcEngineDelegate,
+                          private ChannelCommandHandler
 {
     Q_OBJECT
 
 public:
-    using KoBaseViewController::KoBaseViewController;
+    using ClickBlock = std::function<void(int tag)>;
 
+    static constexpr int kReconnectLoginFailure = 201;
+    static constexpr int kConnectionLost = 102;
+
+    explicit KQLivingClassRoom(QObject *parent = nullptr);
+    ~KQLivingClassRoom() override;
+
+    // Set by the lesson entry, in this order, before the view is loaded.
     const CourseModel &courseModel() const { return m_courseModel; }
     void setCourseModel(const CourseModel &courseModel) { m_courseModel = courseModel; }
     const KoClassAgoraUidList &agroaUidList() const { return m_agroaUidList; }
@@ -34,10 +69,52 @@ public:
     void setReLoadMainWebviewBlock(std::function<void()> block) { m_reLoadMainWebviewBlock = std::move(block); }
 
     // The close sequence, run once however the lesson ends: the reload block,
-    // then didLeaveClassRoom. Never call it from inside a close event of the
-    // classroom window: the window closes in answer to it.
+    // the countdown stopped, signaling left and logged out, the media channel
+    // left, then didLeaveClassRoom. Never call it from inside a close event of
+    // the classroom window: the window closes in answer to it.
     virtual void closeClassRoom();
     bool hasLeftClassRoom() const { return m_hasLeft; }
+
+    // Shows the notice dialog modal over the classroom; from any thread. The
+    // block gets 1..n for the buttons, 0 for the close button.
+    void popAlertWith(const QString &title, const QString &info, const QStringList &actionTitles,
+                      ClickBlock clickBlock);
+
+    // Sends one command on the lesson's channel, whole or in chunk commands;
+    // from any thread. Nothing once the lesson is left.
+    void channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID);
+    // The board's finished shape: sent only while an anchor is known.
+    void blankCommentViewDrawShapeJson(const QString &shapeJson);
+    // The chat's line: always sent.
+    void chatAreaViewSendMessage(const QString &chatJson);
+    // "08", then the own board is emptied.
+    void clearBlankBoardCommand();
+    // "35" after the student ends a live scroll of the courseware area.
+    void scrollViewDidEndScroll(const ChannelCommands::ScrollGeometry &geometry);
+    // "18": ask to become the anchor.
+    void toolBarAreaViewApplyBecomeBroadcast();
+    // "26" naming the student as anchor.
+    void classRoombroadCastNotify();
+
+    // Views, once loaded.
+    KoClassRoomView *classRoomView() const { return m_classRoomView; }
+    VideosAreaPlaceholder *videosAreaV() const;
+    ToolBarPlaceholder *toolBarAreaView() const;
+    CoursewareAreaPlaceholder *coursewareArea() const;
+    ClassRoomTopBarPlaceholder *classRoomNaviView() const;
+    QLabel *avaiableTimeL() const { return m_avaiableTimeL; }
+
+    // Media state, for the video column.
+    AgoraRtcEngineKit *rtcEngineIfLoaded() const { return m_rtcEngine; }
+    int videoSessionCount() const { return int(m_videoSessions.size()); }
+    VideoSession *fetchSessionOfUid(quint64 uid) const;
+
+    // Engine callbacks (main thread).
+    void firstLocalVideoFrameWithSize(AgoraRtcEngineKit *engine, QSize size, int elapsed) override;
+    void firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *engine, quint64 uid, QSize size, int elapsed) override;
+    void didOfflineOfUid(AgoraRtcEngineKit *engine, quint64 uid, int reason) override;
+    void networkQuality(AgoraRtcEngineKit *engine, quint64 uid, int txQuality, int rxQuality) override;
+    void didVideoMuted(AgoraRtcEngineKit *engine, bool muted, quint64 uid) override;
 
 signals:
     // The lesson is over; the classroom window should close now.
@@ -45,16 +122,58 @@ signals:
 
 protected:
     void loadView() override;
-    // Logs in to signaling and joins the lesson's channel, so the teacher sees
-    // the student present.
     void viewDidLoad() override;
+    // Slots of the lesson's recording request and countdown.
+    virtual void startRecordRequest() {}
+    virtual void startCountdown() {}
+    virtual void stopCountdown() {}
+    // The leave-lesson handshake's instant messages (signaling thread).
+    virtual void handleInstanceMSG(const QString &msg, const QString &account);
+    // The toolbar's end-lesson button.
+    virtual void toolBarAreaViewApplyLeaveClass();
 
 private:
+    void setUpSubviews();
+    void joinAgoraSignal();
+    void loginAgoraSignal();
+    void reconnectAgoraSignal();
+    void setSignalingCallbacks(AgoraAPI *inst);
+    void updateRemoteUserState();
+
+    void loadAgoraKit();
+    AgoraRtcEngineKit *rtcEngine();
+    VideoSession *localSession();
+    VideoSession *videoSessionOfUid(quint64 uid);
+    void deleteSessionWith(quint64 uid);
+    void leaveMedia();
+
+    // Received commands (signaling thread).
+    void chatViewReceiveMsg(qint64 role, const QString &msg) override;
+    void delayTime(const QString &methodParam) override;
+    void markAnchor(quint64 uid, qint64 role) override;
+    void resetClassStartDate() override;
+    void correctTimeWith(qint64 durationMs) override;
+    void penGranted(bool granted) override;
+    void handleCourseAreaRelatedMessage(const QJsonObject &command) override;
+
     CourseModel m_courseModel;
     KoClassAgoraUidList m_agroaUidList;
     KQLivingClassInfo m_livingClassInfo;
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
+
+    QPointer<KoClassRoomView> m_classRoomView;
+    QPointer<QLabel> m_avaiableTimeL;
+    bool m_canApplyLeave = false;
     bool m_hasLeft = false;
-    AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
+
+    // The signaling client while in the lesson; sends read it on any thread.
+    mutable QMutex m_instMutex;
+    AgoraAPI *m_inst = nullptr;
+    std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
+
+    AgoraRtcEngineKit *m_rtcEngine = nullptr;
+    std::vector<std::unique_ptr<VideoSession>> m_videoSessions;
+    VideoSession *m_localSession = nullptr;
+    VideoSession *m_remoteSession = nullptr;
 };

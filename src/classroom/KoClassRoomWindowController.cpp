@@ -2,15 +2,20 @@
 
 #include "classroom/KQLivingClassRoom.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QScreen>
+
+KoClassRoomWindowController::~KoClassRoomWindowController() = default;
 
 KoClassRoomWindowController *KoClassRoomWindowController::classRoomWindowWith(KQLivingClassRoom *viewController)
 {
     auto *controller = create<KoClassRoomWindowController>(
         QRectF(), quint64(KoBaseWindow::Titled | KoBaseWindow::Closable | KoBaseWindow::Miniaturizable));
-    controller->setContentViewController(viewController);
     KoBaseWindow *window = controller->window();
+    window->hide();
+    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    controller->setContentViewController(viewController);
     window->setMovableByWindowBackground(false);
     window->setMinimumSize(0, 0);
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -19,6 +24,7 @@ KoClassRoomWindowController *KoClassRoomWindowController::classRoomWindowWith(KQ
         window->setGeometry(screen->geometry());
     }
     window->showFullScreen();
+    qApp->installEventFilter(controller);
     return controller;
 }
 
@@ -29,4 +35,14 @@ bool KoClassRoomWindowController::windowShouldClose()
         return true;
     QMetaObject::invokeMethod(classRoom, &KQLivingClassRoom::closeClassRoom, Qt::QueuedConnection);
     return false;
+}
+
+bool KoClassRoomWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || !watched->isWidgetType())
+        return false;
+    // Only this window's widgets: Escape keeps working in dialogs over it.
+    return window() && static_cast<QWidget *>(watched)->window() == window();
 }

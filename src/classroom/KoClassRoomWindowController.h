@@ -4,14 +4,16 @@
 
 class KQLivingClassRoom;
 
-// Placeholder classroom window until the live classroom is built: the
-// classroom controller's view, full screen on the primary screen.
+// The classroom window: frameless and full screen on the primary screen, not
+// movable, with the classroom controller's view as its content. Escape is
+// swallowed for every widget of this window (and only of this window).
 class KoClassRoomWindowController : public KoBaseWindowController
 {
     Q_OBJECT
 
 public:
     using KoBaseWindowController::KoBaseWindowController;
+    ~KoClassRoomWindowController() override;
 
     static KoClassRoomWindowController *classRoomWindowWith(KQLivingClassRoom *viewController);
 
@@ -21,4 +23,5 @@ protected:
     // the lesson the normal way, queued out of the close event; the window
     // then closes in answer to that.
     bool windowShouldClose() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };

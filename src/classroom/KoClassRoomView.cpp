@@ -1,0 +1,110 @@
+#include "classroom/KoClassRoomView.h"
+
+#include "classroom/ClassRoomTopBarPlaceholder.h"
+#include "classroom/CoursewareAreaPlaceholder.h"
+#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/VideosAreaPlaceholder.h"
+#include "foundation/Threads.h"
+#include "whiteboard/KoPenModel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+KoClassRoomView::~KoClassRoomView() = default;
+
+ClassRoomTopBarPlaceholder *KoClassRoomView::classRoomNaviView()
+{
+    if (!m_classRoomNaviView)
+        m_classRoomNaviView = new ClassRoomTopBarPlaceholder(this);
+    return m_classRoomNaviView;
+}
+
+VideosAreaPlaceholder *KoClassRoomView::videosAreaV()
+{
+    if (!m_videosAreaV)
+        m_videosAreaV = new VideosAreaPlaceholder(this);
+    return m_videosAreaV;
+}
+
+ToolBarPlaceholder *KoClassRoomView::toolBarAreaView()
+{
+    if (!m_toolBarAreaView)
+        m_toolBarAreaView = new ToolBarPlaceholder(this);
+    return m_toolBarAreaView;
+}
+
+CoursewareAreaPlaceholder *KoClassRoomView::coursewareArea()
+{
+    if (!m_coursewareArea)
+        m_coursewareArea = new CoursewareAreaPlaceholder(this);
+    return m_coursewareArea;
+}
+
+AreaPlaceholder *KoClassRoomView::coursewareListView()
+{
+    if (!m_coursewareListView) {
+        m_coursewareListView = new AreaPlaceholder(QStringLiteral("课件列表尚未完成"), Qt::darkGray, this);
+        m_coursewareListView->hide();
+    }
+    return m_coursewareListView;
+}
+
+AreaPlaceholder *KoClassRoomView::addBlankBoardHeaderView()
+{
+    if (!m_addBlankBoardHeaderView) {
+        m_addBlankBoardHeaderView = new AreaPlaceholder(QStringLiteral("白板标签尚未完成"), Qt::darkGray, this);
+        m_addBlankBoardHeaderView->hide();
+    }
+    return m_addBlankBoardHeaderView;
+}
+
+void KoClassRoomView::setUpSubViews()
+{
+    KoFlippedView::setUpSubViews();
+    classRoomNaviView();
+    videosAreaV();
+    toolBarAreaView();
+    coursewareArea();
+    brushState(false);
+    qApp->installEventFilter(this);
+}
+
+void KoClassRoomView::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int h = height();
+    const int below = std::max(0, h - kTopBarHeight);
+    classRoomNaviView()->setGeometry(0, 0, w, kTopBarHeight);
+    videosAreaV()->setGeometry(w - kVideoColumnWidth, kTopBarHeight, kVideoColumnWidth, below);
+    toolBarAreaView()->setGeometry(0, kTopBarHeight, kToolBarWidth, below);
+    coursewareArea()->setGeometry(kToolBarWidth, kTopBarHeight,
+                                  std::max(0, w - kToolBarWidth - kVideoColumnWidth), below);
+}
+
+void KoClassRoomView::brushState(bool allowed)
+{
+    Threads::runOnMain(this, [this, allowed] {
+        KoPenModel::sharePen().setAuthDraw(allowed);
+        toolBarAreaView()->toolBarAreaButtonStateChange(allowed);
+        coursewareArea()->blankBoardView()->setUserInteractionEnabled(allowed);
+        coursewareArea()->updateCursorImage();
+    });
+}
+
+bool KoClassRoomView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    auto *press = static_cast<QMouseEvent *>(event);
+    // A press that its target ignores reaches the parents too: one commit per press.
+    const bool seen = press->timestamp() == m_lastPressTimestamp && press->globalPosition() == m_lastPressPosition;
+    m_lastPressTimestamp = press->timestamp();
+    m_lastPressPosition = press->globalPosition();
+    auto *target = static_cast<QWidget *>(watched);
+    if (seen || press->button() != Qt::LeftButton || (target != this && !isAncestorOf(target)))
+        return false;
+    CanvasPlaceholder *canvas = coursewareArea()->blankBoardView();
+    if (!canvas->rect().contains(canvas->mapFromGlobal(press->globalPosition()).toPoint()))
+        canvas->saveNoteTextViewInfo();
+    return false;
+}

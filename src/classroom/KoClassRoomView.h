@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/KoFlippedView.h"
+
+#include <QPointer>
+
+class AreaPlaceholder;
+class ClassRoomTopBarPlaceholder;
+class CoursewareAreaPlaceholder;
+class ToolBarPlaceholder;
+class VideosAreaPlaceholder;
+
+// The classroom's root view: the top bar across the top, the toolbar on the
+// left, the video column on the right and the courseware area between them.
+// It switches the student's permission to draw for all of them at once, and a
+// left press anywhere outside the board's canvas commits the note being typed.
+class KoClassRoomView : public KoFlippedView
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTopBarHeight = 60;
+    static constexpr int kToolBarWidth = 80;
+    static constexpr int kVideoColumnWidth = 300;
+
+    using KoFlippedView::KoFlippedView;
+    ~KoClassRoomView() override;
+
+    // The areas, each made on first request.
+    ClassRoomTopBarPlaceholder *classRoomNaviView();
+    VideosAreaPlaceholder *videosAreaV();
+    ToolBarPlaceholder *toolBarAreaView();
+    CoursewareAreaPlaceholder *coursewareArea();
+    // Made hidden on request; the root view gives them no place.
+    AreaPlaceholder *coursewareListView();
+    AreaPlaceholder *addBlankBoardHeaderView();
+
+    // Allows or forbids drawing; from any thread.
+    void brushState(bool allowed);
+
+protected:
+    void setUpSubViews() override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPointer<ClassRoomTopBarPlaceholder> m_classRoomNaviView;
+    QPointer<VideosAreaPlaceholder> m_videosAreaV;
+    QPointer<ToolBarPlaceholder> m_toolBarAreaView;
+    QPointer<CoursewareAreaPlaceholder> m_coursewareArea;
+    QPointer<AreaPlaceholder> m_coursewareListView;
+    QPointer<AreaPlaceholder> m_addBlankBoardHeaderView;
+    quint64 m_lastPressTimestamp = 0;
+    QPointF m_lastPressPosition;
+};

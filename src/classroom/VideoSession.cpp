@@ -1,0 +1,25 @@
+#include "classroom/VideoSession.h"
+
+VideoSession::VideoSession(quint64 uid)
+    : m_hostingView(new QWidget)
+{
+    m_hostingView->setObjectName(QStringLiteral("videoSession%1").arg(uid));
+    m_hostingView->setStyleSheet(QStringLiteral("background: black;"));
+    m_canvas.setUid(uid);
+    m_canvas.setView(m_hostingView);
+    m_canvas.setRenderMode(AgoraVideoRenderModeHidden);
+}
+
+VideoSession::~VideoSession()
+{
+    delete m_hostingView;
+}
+
+void VideoSession::setVideoMute(bool muted)
+{
+    m_videoMuted = muted;
+    if (m_hostingView) {
+        for (QWidget *picture : m_hostingView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            picture->setVisible(!muted);
+    }
+}
