@@ -1,0 +1,205 @@
+#include "ClassRoomFixture.h"
+#include "ToastTexts.h"
+
+#include "classroom/ChannelChunkPlanner.h"
+#include "classroom/ChannelCommands.h"
+#include "classroom/ClassRoomTopBarPlaceholder.h"
+#include "classroom/CoursewareAreaPlaceholder.h"
+#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/VideoSession.h"
+#include "classroom/VideosAreaPlaceholder.h"
+
+#include "classroom/ChannelChunkReassembler.h"
+#include "ui/AttributedString.h"
+#include "ui/KoBaseButton.h"
+#include "ui/KoLabel.h"
+
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTest>
+#include <QLabel>
+
+using ClassRoomController = ClassRoomFixture;
+
+TEST_F(ClassRoomController, JoiningTheCommandChannelJoinsTheMediaOnceWithTheLessonsValues)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    EXPECT_EQ(m_engine.callNames(),
+              (QStringList{"setParameters", "setChannelProfile", "setVideoProfile", "setLocalVideoMirrorMode",
+                           "enableVideo", "setupLocalVideo", "enableLocalVideo", "startPreview", "startPreview",
+                           "joinChannelByToken"}));
+    EXPECT_EQ(QJsonDocument::fromJson(m_engine.lastArguments("setParameters").value(0).toString().toUtf8()).object(),
+              (QJsonObject{{"rtc.log_filter", 32783}}));
+    EXPECT_EQ(m_engine.lastArguments("setVideoProfile"), (QVariantList{20, true}));
+    EXPECT_EQ(m_engine.lastArguments("setLocalVideoMirrorMode"), QVariantList{2});
+    const QVariantList join = m_engine.lastArguments("joinChannelByToken");
+    EXPECT_EQ(join.value(0).toString(), "media-key");
+    EXPECT_EQ(join.value(1).toString(), "media-1");
+    EXPECT_EQ(join.value(3).toULongLong(), kStudent.toULongLong());
+    EXPECT_EQ(m_engine.localCanvas()->uid(), 0u);
+    EXPECT_EQ(classRoom->classRoomNaviView()->subjectL()->text(), QStringLiteral("三年级-数学"));
+
+    // The channel reports being joined again: the media is not joined twice.
+    AgoraAPI::getInstanceWithoutMedia(appId())->channelJoin(kChannel);
+    QTest::qWait(100);
+    EXPECT_EQ(engineCalls("joinChannelByToken"), 1);
+    EXPECT_EQ(classRoom->videosAreaV()->stateText(VideosAreaPlaceholder::kStudent), QStringLiteral("小明  在线  视频关"));
+}
+
+TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    using namespace ChannelCommands;
+    teacherSends(envelope(kLessonStart, QStringLiteral(R"({"role":"0","time":0,"uid":"100001"})")));
+    teacherSends(envelope(kGrantPen, QString()));
+    teacherSends(chat(QStringLiteral("同学好"), 0).replace(R"(\"role\":1)", R"(\"role\":0)"));
+    const QString longLine(9000, u'长');
+    for (const QString &piece : ChannelChunkPlanner::plan(
+             chat(longLine, 0).replace(R"(\"role\":1)", R"(\"role\":0)"), 0))
+        teacherSends(piece);
+    teacherSends(clearBoard(0));
+    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
+    ASSERT_TRUE(waitUntil([&] { return classRoom->coursewareArea()->receivedCodes() == QStringList{"08"}; }));
+    EXPECT_EQ(m_room.broadcastAgoraUid(), kTeacher.toULongLong());
+    EXPECT_EQ(m_room.currentAnchorName(), QStringLiteral("王老师"));
+    EXPECT_TRUE(m_room.hasStartDate());
+    EXPECT_TRUE(m_pen.authDraw());
+    EXPECT_TRUE(classRoom->toolBarAreaView()->isDrawingAllowed());
+    EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
+    EXPECT_EQ(toastTexts(classRoom->view()), QStringList{"主讲开启授权"});
+    EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
+
+    teacherSends(envelope(kWithdrawPen, QString()));
+    ASSERT_TRUE(waitUntil([&] { return !m_pen.authDraw(); }));
+    EXPECT_FALSE(classRoom->toolBarAreaView()->isDrawingAllowed());
+}
+
+TEST_F(ClassRoomController, TheStudentsCommandsReachTheTeacherWholeOrInPieces)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    const QString line(6000, u'汉');
+    classRoom->videosAreaV()->chatField()->setText(line);
+    QTest::keyClick(classRoom->videosAreaV()->chatField(), Qt::Key_Return);
+    EXPECT_EQ(classRoom->videosAreaV()->chatLines(), QStringList{"我：" + line});
+    // No anchor yet: a shape is not sent, a clearing is.
+    classRoom->blankCommentViewDrawShapeJson(QStringLiteral("shape-without-anchor"));
+    classRoom->clearBlankBoardCommand();
+
+    ChannelChunkReassembler reassembler;
+    std::optional<QString> whole;
+    const QString prefix = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
+    ASSERT_TRUE(waitUntil([&] {
+        return teacherEvents().events().filter(prefix).size() >= 3;
+    }));
+    const QStringList received = teacherEvents().events().filter(prefix);
+    ASSERT_EQ(received.size(), 3); // two pieces, then the clearing
+    for (const QString &event : received.mid(0, 2)) {
+        const QJsonObject envelope = *ChannelCommands::parseObject(event.mid(prefix.size()));
+        ASSERT_EQ(envelope.value("methodtype").toString(), "28");
+        whole = reassembler.mergeCmdMSG(envelope.value("methodparam").toString(), kStudent);
+    }
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(ChannelCommands::chatLine(ChannelCommands::parseObject(*whole)->value("methodparam").toString())->msg,
+              line);
+    EXPECT_EQ(ChannelCommands::parseObject(received.at(2).mid(prefix.size()))->value("methodtype").toString(), "08");
+    EXPECT_EQ(teacherEvents().events().filter("shape-without-anchor").size(), 0);
+}
+
+TEST_F(ClassRoomController, VideoTilesFollowTheEngine)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
+    m_engine.fireFirstLocalVideoFrame(QSize(640, 480));
+    m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
+    m_engine.fireFirstRemoteVideoDecoded(300001, QSize(640, 480));
+    m_engine.fireNetworkQuality(7, 1, 5);
+    ASSERT_TRUE(waitUntil([&] { return classRoom->videoSessionCount() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(classRoom->fetchSessionOfUid(0)->hostingView()->parentWidget(), videos->localVideoContainer());
+    EXPECT_EQ(videos->remoteVideoContainer()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 2);
+    EXPECT_EQ(m_engine.remoteCanvas(300001)->uid(), 300001u);
+    EXPECT_EQ(classRoom->classRoomNaviView()->quality(), 0); // another user's quality
+
+    m_engine.fireNetworkQuality(0, 1, 3);
+    m_engine.fireDidVideoMuted(true, kTeacher.toULongLong());
+    m_engine.fireDidOffline(300001, AgoraUserOfflineReasonQuit);
+    ASSERT_TRUE(waitUntil([&] { return classRoom->videoSessionCount() == 2; }));
+    EXPECT_EQ(classRoom->classRoomNaviView()->quality(), 3);
+    EXPECT_TRUE(classRoom->fetchSessionOfUid(kTeacher.toULongLong())->isVideoMuted());
+    EXPECT_TRUE(videos->stateText(VideosAreaPlaceholder::kTeacher).endsWith(QStringLiteral("视频关")));
+}
+
+TEST_F(ClassRoomController, TeacherPresenceFollowsTheChannel)
+{
+    teacher();
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
+    ASSERT_TRUE(waitUntil([&] { return videos->stateText(0).startsWith(QStringLiteral("王老师  在线")); }));
+    m_teacherApi->channelLeave(kChannel);
+    ASSERT_TRUE(waitUntil([&] { return videos->stateText(0).startsWith(QStringLiteral("王老师  离线")); }));
+    EXPECT_FALSE(m_room.isTeacherInClassRoom());
+}
+
+// ---- Reconnecting
+
+struct ReconnectCase
+{
+    const char *name;
+    bool lostAfterJoin; // 102 after being in the lesson, else 201 at the login
+    int answer;         // the dialog's ending: 1 its button, 0 its close button
+};
+
+class ReconnectTable : public ClassRoomFixture, public testing::WithParamInterface<ReconnectCase>
+{
+};
+
+TEST_P(ReconnectTable, TheNoticeLogsInAgainWhateverEndsIt)
+{
+    const ReconnectCase &c = GetParam();
+    if (c.lostAfterJoin) {
+        openJoinedClassRoom();
+        m_server.setReachable(false);
+        m_server.drop(kStudent);
+    } else {
+        m_server.setReachable(false);
+        makeClassRoom()->view();
+    }
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    KoTipsViewController *dialog = openDialogs().first();
+    EXPECT_EQ(dialog->tipTitleL()->text(), QStringLiteral("网络错误"));
+    EXPECT_EQ(dialog->infoTextL()->text(), QStringLiteral("无法连接网络，请检查网络"));
+    ASSERT_EQ(dialog->buttons().size(), 1);
+    EXPECT_EQ(dialog->buttons().first()->attributedTitle().value_or(AttributedString()).text, QStringLiteral("再试一次"));
+    m_server.setReachable(true);
+    if (c.answer == 1)
+        dialog->btnClick(dialog->buttons().first());
+    else
+        dialog->closeWindowAction();
+    ASSERT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
+    EXPECT_TRUE(waitUntil([&] { return m_engine.isJoined(); }));
+    EXPECT_EQ(engineCalls("joinChannelByToken"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ReconnectTable,
+                         testing::Values(ReconnectCase{"loginFailedButton", false, 1},
+                                         ReconnectCase{"loginFailedClose", false, 0},
+                                         ReconnectCase{"connectionLostButton", true, 1},
+                                         ReconnectCase{"connectionLostClose", true, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
+{
+    m_server.setReachable(false);
+    KQLivingClassRoom *classRoom = makeClassRoom();
+    classRoom->view();
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    KoTipsViewController *dialog = openDialogs().first();
+    classRoom->closeClassRoom();
+    m_server.setReachable(true);
+    if (!openDialogs().isEmpty())
+        dialog->btnClick(dialog->buttons().first());
+    QTest::qWait(200);
+    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+    EXPECT_EQ(m_leaves, 1);
+}
