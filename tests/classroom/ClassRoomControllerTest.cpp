@@ -68,6 +68,11 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
     EXPECT_EQ(toastTexts(classRoom->view()), QStringList{"主讲开启授权"});
     EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
+    // A picture of the classroom at 1440 x 900, kept beside the build for a look.
+    m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
+    classRoom->view()->show();
+    QTest::qWait(50);
+    classRoom->view()->grab().save(QStringLiteral(VANTIKO_BINARY_DIR "/classroom-1440x900.png"));
 
     teacherSends(envelope(kWithdrawPen, QString()));
     ASSERT_TRUE(waitUntil([&] { return !m_pen.authDraw(); }));
