@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr quint64 kStudent = 200001;
-constexpr quint64 kTeacher = 100001;
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
 constexpr quint64 kConsultant = 300001;
-const QString kChannel = QStringLiteral("rtc-course-1001");
-const QString kKey = QStringLiteral("dev-channel-key-course-1001");
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
 // A bare relay member: what it receives, by message.
 struct RelayPeer
@@ -76,7 +76,7 @@ protected:
     {
         QString error;
         ASSERT_TRUE(service.start(&error)) << error.toStdString();
-        url = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+        url = service.mediaUrl();
     }
 
     DevServiceProcess service;

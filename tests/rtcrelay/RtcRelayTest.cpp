@@ -15,11 +15,11 @@ namespace {
 // No sound server and no camera here: the lesson's pictures come from a video source.
 const bool kNoSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/vantiko-no-sound");
 
-constexpr quint64 kStudent = 200001;
-constexpr quint64 kTeacher = 100001;
-const QString kCourse = QStringLiteral("course-1001");
-const QString kChannel = QStringLiteral("rtc-course-1001");
-const QString kKey = QStringLiteral("dev-channel-key-course-1001");
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
+const QString kCourse = QString::fromLatin1(DevServiceProcess::kLessonNow);
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
 struct Events : AgoraRtcEngineDelegate
 {
@@ -48,7 +48,7 @@ protected:
         QString error;
         ASSERT_TRUE(service.start(&error)) << error.toStdString();
         QtRtcEngineSettings settings;
-        settings.mediaUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+        settings.mediaUrl = service.mediaUrl();
         settings.rejoinDelaysMs = {50, 100};
         engine = std::make_unique<QtRtcEngine>(QStringLiteral("id"), settings);
         engine->setDelegate(&events);
@@ -200,7 +200,7 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
 
     // A member sending garbage: pictures that are not JPEG, short and unknown messages.
     QWebSocket stranger;
-    stranger.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort())));
+    stranger.open(service.mediaUrl());
     ASSERT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
     stranger.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
         {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));

@@ -172,17 +172,17 @@ TEST(RtcSound, TheTeachersTonePlaysInTheLesson)
     QString error;
     ASSERT_TRUE(service.start(&error)) << error.toStdString();
     QtRtcEngineSettings settings;
-    settings.mediaUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+    settings.mediaUrl = service.mediaUrl();
     QtRtcEngine engine(QStringLiteral("id"), settings);
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
     Levels levels;
     levels.clock.start();
     engine.setDelegate(&levels);
     engine.enableAudioVolumeIndication(100, 1);
-    ASSERT_EQ(engine.joinChannelByToken(QStringLiteral("dev-channel-key-course-1001"), QStringLiteral("rtc-course-1001"),
-                                        {}, 200001, nullptr), 0);
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
-    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=course-1001")).status, 200);
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
 
     // The microphone hears the output: the tone arrives there steadily.
     EXPECT_TRUE(waitUntil([&] {
@@ -194,7 +194,7 @@ TEST(RtcSound, TheTeachersTonePlaysInTheLesson)
     EXPECT_GE(clientStreams(QStringLiteral("sink-inputs")), 1);
 
     // Muted, the tone stops.
-    engine.muteRemoteAudioStream(100001, true);
+    engine.muteRemoteAudioStream(DevServiceProcess::kTeacherUid, true);
     QTest::qWait(500);
     levels.reports.clear();
     QTest::qWait(700);
