@@ -75,6 +75,13 @@ protected:
     std::unique_ptr<QtRtcEngine> engine;
 };
 
+// Every log line of the program while a test runs.
+QStringList g_logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logLines << message;
+}
+
 bool sameColour(QColor a, QColor b, int tolerance = 12)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -177,12 +184,27 @@ TEST_F(RtcRelayTest, MuteLeaveAndDropOfTheTeacherReachTheDelegate)
     EXPECT_EQ(events.offline.last(), qMakePair(kTeacher, 1));
 }
 
-TEST_F(RtcRelayTest, AWrongKeyIsRefused)
+TEST_F(RtcRelayTest, AWrongKeyIsRefusedAndNoKeyIsLogged)
 {
-    joinAsStudent(QStringLiteral("dev-channel-key-course-1002"));
+    g_logLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLogLine);
+    const QString wrongKey = QStringLiteral("dev-channel-key-course-1002");
+    joinAsStudent(wrongKey);
     QTest::qWait(500);
     EXPECT_FALSE(engine->isJoined());
     EXPECT_EQ(engine->joinChannelByToken(kKey, kChannel, {}, kStudent, nullptr), -AgoraErrorCodeRefused);
+    engine->leaveChannel(nullptr);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kStudent));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(g_logLines.isEmpty());
+    for (const QString &line : std::as_const(g_logLines)) {
+        EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
+        EXPECT_FALSE(line.contains(wrongKey)) << line.toStdString();
+    }
 }
 
 TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
