@@ -3,6 +3,7 @@
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QTest>
 #include <QJsonObject>
@@ -136,6 +137,18 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
 
     const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
     EXPECT_EQ(received.value(QString::number(kStudent)).toObject().value("video").toInt(), 1);
+
+    // Every 2 seconds each member hears of every link, its own as uid 0.
+    QSet<qint64> graded;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QJsonObject quality = student.await("quality", 100); !quality.isEmpty(); quality = student.await("quality", 0)) {
+            EXPECT_GE(quality.value("rx").toInt(), 1);
+            EXPECT_LE(quality.value("rx").toInt(), 6);
+            graded.insert(quality.value("uid").toInteger());
+        }
+        return graded.size() == 2;
+    }, 5000));
+    EXPECT_EQ(graded, (QSet<qint64>{0, qint64(kTeacher)}));
 }
 
 TEST_F(MediaRelayTest, MuteLeaveDropAndOversizeReachTheOthers)
