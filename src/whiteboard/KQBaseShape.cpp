@@ -4,8 +4,6 @@
 #include "foundation/Threads.h"
 #include "ui/ColorCustom.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
