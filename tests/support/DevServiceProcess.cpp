@@ -63,6 +63,8 @@ bool DevServiceProcess::start(QString *errorText)
     }
     m_httpPort = match.captured(1).toUShort();
     m_pushPort = match.captured(2).toUShort();
+    static const QRegularExpression signaling(QStringLiteral(" signaling=(\\S+)"));
+    m_signalingUrl = QUrl(signaling.match(line).captured(1));
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_pushPort; }
+    QUrl signalingUrl() const { return m_signalingUrl; }
+    qint64 processId() const { return m_process.processId(); }
     QUrl url(const QString &pathAndQuery) const;
     // The media relay at /media on the HTTP port.
     QUrl mediaUrl() const;
@@ -57,4 +59,5 @@ private:
     QNetworkAccessManager m_network;
     quint16 m_httpPort = 0;
     quint16 m_pushPort = 0;
+    QUrl m_signalingUrl;
 };
