@@ -79,9 +79,12 @@ public:
     // Opens the file host's download address of the page's file in the browser.
     void downloadFile(const QString &url);
 
-    // The drop target: laid over the page's area, and taken away again.
+    // Drop mode: while it is on, a drag that enters the page's area lays the
+    // drop target over the page (under the progress panel) until the drag
+    // leaves or drops; the page stays usable in between.
     void addDropTarget();
     void removeDropTarget();
+    bool isDropModeOn() const { return m_dropMode; }
     KoCourseView *viewCourse() const { return m_viewCourse; }
 
     // The MIME type of the upload for the file's last extension (exact case),
@@ -115,6 +118,9 @@ private:
     void forgetProgressPanel();
     void toast(const QString &text) const;
     static QUrl fileHostAddress(const QUrl &fileHost, const QString &path);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The drop target over the page for a drag entering the root view there.
+    bool showDropTargetFor(const QPointF &positionInRoot);
 
     Host m_host;
     QUrl m_fileHostUrl;
@@ -127,4 +133,5 @@ private:
     QPointer<LBProgressBar> m_indicator;
     QPointer<QLabel> m_label;
     QPointer<KoBaseButton> m_buttonCancle;
+    bool m_dropMode = false;
 };

@@ -15,6 +15,9 @@ public:
     // Runs a page function; its result and any error are ignored.
     void evaluateJavaScript(const QString &script);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     CourseListPage *m_page;
 };

@@ -261,6 +261,28 @@ TEST_F(MainWindowTest, TheSignOutQuestionSignsOutOnlyThroughItsFirstButton)
     }
 }
 
+TEST_F(MainWindowTest, InDropModeClicksReachThePageAndDragsReachTheDropTarget)
+{
+    auto *screen = openRevealed<MainViewController>();
+    QWidget *window = screen->view()->window();
+    const QPoint onPage = screen->webView()->mapTo(window, screen->webView()->rect().center());
+    auto reachesPage = [&] {
+        QWidget *under = window->childAt(onPage);
+        return under && (under == screen->webView() || screen->webView()->isAncestorOf(under));
+    };
+    EXPECT_EQ(dragReceiver(window, onPage), nullptr) << "the page accepts no dragged files";
+
+    screen->resolveJsData(QStringLiteral(R"({"requesttype":26})"));
+    EXPECT_TRUE(reachesPage());
+    EXPECT_EQ(dragReceiver(window, onPage), screen->view());
+    screen->reloadPage();
+    EXPECT_TRUE(reachesPage());
+
+    screen->resolveJsData(QStringLiteral(R"({"requesttype":27})"));
+    EXPECT_TRUE(reachesPage());
+    EXPECT_EQ(dragReceiver(window, onPage), nullptr);
+}
+
 TEST_F(MainWindowTest, TheKickedOutNoticeShowsOverTheClassroomAndOnlySignsOut)
 {
     auto *screen = openRevealed<SignOutRecorder>();
