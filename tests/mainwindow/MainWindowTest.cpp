@@ -179,8 +179,14 @@ TEST_F(MainWindowTest, TheTrustedPageReachesTheScreenAndForeignAddressesGoToTheB
     page->runJavaScript(R"(window.webkit.messageHandlers.sendData.postMessage('{"requesttype":16}'))");
     EXPECT_TRUE(waitUntil([screen] { return screen->actions == QStringList{"feedback"}; }));
 
+    // Only after the student's input (see the page-bridge test for real clicks).
     const QUrl elsewhere = foreign.baseUrl().resolved(QUrl("/x"));
-    page->runJavaScript(QStringLiteral("location.href = '%1'").arg(elsewhere.toString()));
+    const QString leave = QStringLiteral("location.href = '%1'").arg(elsewhere.toString());
+    page->runJavaScript(leave);
+    QTest::qWait(300);
+    EXPECT_TRUE(opened.isEmpty());
+    page->noteUserGesture();
+    page->runJavaScript(leave);
     EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>{elsewhere}; }));
     EXPECT_EQ(page->url(), screen->pageAddress());
     EXPECT_EQ(foreign.count("/x"), 0);
