@@ -54,6 +54,9 @@ void applyFrame(QWidget *view, const QRectF &frame)
     view->setGeometry(frame.toRect());
 }
 
+// Marks an upload this uploader cancelled itself.
+constexpr char kCancelledProperty[] = "vantikoCancelled";
+
 QString percentEncoded(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
@@ -82,8 +85,7 @@ KoCoursewareUploader::KoCoursewareUploader(Host host, QObject *parent)
 
 KoCoursewareUploader::~KoCoursewareUploader()
 {
-    if (m_task)
-        m_task->abort();
+    abortTask();
     delete m_viewProgressBack;
     delete m_viewCourse;
     delete m_filePanel;
@@ -206,6 +208,8 @@ void KoCoursewareUploader::startUpload(const QString &path, const QByteArray &mi
     form->append(filePart);
 
     QNetworkRequest request(fileHostAddress(m_fileHostUrl, QStringLiteral("courseware/uploadFile")));
+    // Counts from the last byte moved, so a large file on a slow line still goes.
+    request.setTransferTimeout(m_noProgressTimeoutMs);
     QNetworkReply *reply = m_network.post(request, form);
     form->setParent(reply);
     m_task = reply;
@@ -221,18 +225,25 @@ void KoCoursewareUploader::startUpload(const QString &path, const QByteArray &mi
 void KoCoursewareUploader::finishUpload(QNetworkReply *reply, Origin origin)
 {
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError)
+    // Cancelled here: silent. The transfer time-out reports a cancel as well,
+    // and that is a failure.
+    if (reply->property(kCancelledProperty).toBool())
         return;
+    // A failure ends the panel only when it is the upload in flight: an older
+    // one failing leaves a newer one running.
+    const bool inFlight = reply == m_task;
     if (reply->error() != QNetworkReply::NoError) {
         toast(kUploadFailedText);
-        cancleUpload();
+        if (inFlight)
+            cancleUpload();
         return;
     }
     const UploadAnswer answer = classifyAnswer(reply->readAll());
     switch (answer.kind) {
     case UploadAnswer::Kind::Unreadable:
         toast(kUploadFailedText);
-        cancleUpload();
+        if (inFlight)
+            cancleUpload();
         break;
     case UploadAnswer::Kind::Refused:
         toast(answer.message.isEmpty() ? kUploadFailedText : answer.message);
@@ -314,10 +325,17 @@ void KoCoursewareUploader::buildProgressPanel()
     m_viewProgressBack->raise();
 }
 
+void KoCoursewareUploader::abortTask()
+{
+    if (!m_task)
+        return;
+    m_task->setProperty(kCancelledProperty, true);
+    m_task->abort();
+}
+
 void KoCoursewareUploader::cancleUpload()
 {
-    if (m_task)
-        m_task->abort();
+    abortTask();
     if (m_indicator)
         m_indicator->stopAnimation();
     forgetProgressPanel();

@@ -52,6 +52,8 @@ public:
         QString message; // the host's message when it refused
     };
 
+    // An upload that moves no bytes for this long fails (total time is not limited).
+    static constexpr int kNoProgressTimeoutMs = 20000;
     static constexpr QSizeF kPanelSize{669, 465};
     static constexpr QSizeF kBarSize{400, 20};
     static constexpr QSizeF kLabelSize{80, 30};
@@ -68,6 +70,7 @@ public:
     // The file host, by default the configured one.
     QUrl fileHostUrl() const { return m_fileHostUrl; }
     void setFileHostUrl(const QUrl &url) { m_fileHostUrl = url; }
+    void setNoProgressTimeoutMs(int timeoutMs) { m_noProgressTimeoutMs = timeoutMs; }
 
     // Nothing: asks for files with a file panel. Paths: the files dropped on
     // the drop target.
@@ -113,6 +116,7 @@ private:
     void handleChosenPaths(const QStringList &paths, Origin origin);
     void startUpload(const QString &path, const QByteArray &mimeType, Origin origin);
     void finishUpload(QNetworkReply *reply, Origin origin);
+    void abortTask();
     void showProgress(double fraction);
     void buildProgressPanel();
     void forgetProgressPanel();
@@ -134,4 +138,5 @@ private:
     QPointer<QLabel> m_label;
     QPointer<KoBaseButton> m_buttonCancle;
     bool m_dropMode = false;
+    int m_noProgressTimeoutMs = kNoProgressTimeoutMs;
 };
