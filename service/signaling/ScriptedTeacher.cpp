@@ -3,6 +3,7 @@
 #include "ServiceState.h"
 #include "kits/signaling/rules/SignalingProtocol.h"
 #include "media/MediaRelay.h"
+#include "signaling/ChunkedCommands.h"
 #include "signaling/SignalingKey.h"
 
 #include <QFile>
@@ -56,6 +57,12 @@ public:
         }
         object.insert(QStringLiteral("to"), account);
         owner.m_received.append(object);
+        if (object.value(Key::op) == Op::chan) {
+            const QString from = object.value(Key::from).toString();
+            if (const std::optional<QString> command = joiner.take(from, object.value(Key::msg).toString()))
+                owner.m_commands.append(QJsonObject{{QString(Key::from), from}, {QStringLiteral("to"), account},
+                                                    {QStringLiteral("command"), *command}});
+        }
     }
     void close() override { closed = true; }
 
@@ -72,6 +79,7 @@ public:
     SignalingHub::ConnectionId connection = 0;
     QJsonObject lastAnswer;
     bool closed = false;
+    ChunkedCommands::Joiner joiner;
 };
 
 ScriptedTeacher::ScriptedTeacher(ServiceState &state, SignalingHub &hub)
@@ -123,9 +131,15 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
     }
     if (command == u"channel") {
         const ScriptedPeer *peer = peerFor(role);
-        return send(role, {{QString(Key::op), QString(Op::chan)},
-                           {QString(Key::channel), peer ? peer->channel : QString()},
-                           {QString(Key::msg), body}});
+        const int chunkUnits = item(QStringLiteral("chunk")).toInt();
+        const QStringList messages = chunkUnits > 0 ? ChunkedCommands::cut(body, chunkUnits) : QStringList{body};
+        QHttpServerResponse result(QHttpServerResponse::StatusCode::Ok);
+        for (const QString &message : messages) {
+            result = send(role, {{QString(Key::op), QString(Op::chan)},
+                                 {QString(Key::channel), peer ? peer->channel : QString()},
+                                 {QString(Key::msg), message}});
+        }
+        return result;
     }
     if (command == u"instant")
         return send(role, {{QString(Key::op), QString(Op::inst)},
@@ -136,7 +150,9 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
         for (const auto &[name, peer] : m_peers)
             if (!peer->closed)
                 accounts.append(QJsonObject{{QString(Key::account), peer->account}, {QString(Key::channel), peer->channel}});
-        return QJsonObject{{QStringLiteral("received"), m_received}, {QStringLiteral("accounts"), accounts}};
+        return QJsonObject{{QStringLiteral("received"), m_received},
+                           {QStringLiteral("commands"), m_commands},
+                           {QStringLiteral("accounts"), accounts}};
     }
     return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
 }

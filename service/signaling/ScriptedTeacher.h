@@ -21,9 +21,12 @@ struct ServiceState;
 // (loopback only), under /__control/teacher/:
 //   join?course=UUID[&as=teacher|cc|cr]  log in and join the lesson's channel
 //   leave[?as=...]                       leave and log out (all when no "as")
-//   channel[?as=...]                     the POST body, as it is, to the channel
+//   channel[?as=...][&chunk=UNITS]       the POST body to the channel, as it is or
+//                                        cut into chunk commands of UNITS units
+//   received                             every frame the scripted accounts got, and
+//                                        under "commands" the channel's commands
+//                                        with chunk commands joined per sender
 //   instant?to=ACCOUNT[&as=...]          the POST body as an instant message
-//   received                             every frame the scripted accounts got
 //   mute?video=0|1&audio=0|1             the teacher's picture or tone held back (1) or sent
 // The teacher also takes part in the lesson's media channel while joined,
 // with a moving test picture and a tone (MediaRelay).
@@ -53,5 +56,6 @@ private:
     SignalingHub &m_hub;
     std::map<QString, std::unique_ptr<ScriptedPeer>> m_peers; // by role
     QJsonArray m_received;
+    QJsonArray m_commands; // {from, to, command}
     MediaRelay *m_media = nullptr;
 };
