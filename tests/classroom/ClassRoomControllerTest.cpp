@@ -208,3 +208,25 @@ TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
     EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
     EXPECT_EQ(m_leaves, 1);
 }
+
+TEST_F(ClassRoomController, MessagesDuringAndAfterTheCloseTouchNothingFreed)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    using namespace ChannelCommands;
+    const QStringList commands{envelope(kGrantPen, QString()), chat(QStringLiteral("在吗"), 0),
+                               envelope(kLessonStart, QStringLiteral(R"({"role":0,"uid":"100001"})")),
+                               clearBoard(0)};
+    for (int i = 0; i < 200; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    QTest::qWait(5);
+    classRoom->closeClassRoom();
+    for (int i = 0; i < 50; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    delete classRoom;
+    for (int i = 0; i < 50; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    QTest::qWait(200);
+    EXPECT_EQ(m_leaves, 1);
+    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+}
