@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"

@@ -1,7 +1,7 @@
 #include "home/MainViewController.h"
 
 #include "VantikoConfig.h"
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "home/CourseListPage.h"

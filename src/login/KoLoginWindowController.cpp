@@ -1,6 +1,6 @@
 #include "login/KoLoginWindowController.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "login/KoLoginViewController.h"
 #include "ui/KoCreatable.h"
 #include "ui/WindowEvents.h"

@@ -1,6 +1,7 @@
 #include "network/NetworkClient.h"
 
 #include "VantikoConfig.h"
+#include "foundation/NotificationCenter.h"
 #include "session/UserManager.h"
 #include "network/MultipartForm.h"
 
@@ -67,6 +68,8 @@ NetworkClient::NetworkClient(const QUrl &baseUrl, QObject *parent)
     , m_baseUrl(baseUrl)
 {
     setAuthorization();
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::kSessionTokenChanged,
+                                                    [this](const QVariantMap &) { setAuthorization(); });
 }
 
 QUrl NetworkClient::baseUrl() const

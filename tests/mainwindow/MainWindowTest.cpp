@@ -1,6 +1,6 @@
 #include "MainScreenFixture.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "home/CourseListPage.h"

@@ -1,4 +1,4 @@
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 
 #include "foundation/KoGeneralMethod.h"
 

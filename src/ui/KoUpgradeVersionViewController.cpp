@@ -1,4 +1,4 @@
-#include "app/KoUpgradeVersionViewController.h"
+#include "ui/KoUpgradeVersionViewController.h"
 
 #include "ui/KoBaseButton.h"
 
