@@ -3,6 +3,7 @@
 #include "VantikoConfig.h"
 #include "foundation/UrlOpener.h"
 #include "foundation/JsonValue.h"
+#include "foundation/PercentEncoding.h"
 #include "foundation/Threads.h"
 #include "home/KoCourseView.h"
 #include "home/KoProgressViewBack.h"
@@ -56,11 +57,6 @@ void applyFrame(QWidget *view, const QRectF &frame)
 
 // Marks an upload this uploader cancelled itself.
 constexpr char kCancelledProperty[] = "vantikoCancelled";
-
-QString percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 // The text of a progress, as a percentage done.
 QString progressDescription(double fraction)
@@ -132,8 +128,8 @@ std::optional<QUrl> KoCoursewareUploader::downloadAddress(const QUrl &fileHost, 
     // Each value is percent-encoded whole, so no "&", "=" or "#" in it can
     // add query items or cut the query short.
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("fileUrl"), percentEncoded(fileUrl));
-    query.addQueryItem(QStringLiteral("token"), percentEncoded(token));
+    query.addQueryItem(QStringLiteral("fileUrl"), PercentEncoding::encoded(fileUrl));
+    query.addQueryItem(QStringLiteral("token"), PercentEncoding::encoded(token));
     address.setQuery(query);
     return address;
 }

@@ -23,13 +23,7 @@ void KoLoginWindowController::didCreate()
     KoBaseWindowController::didCreate();
     setContentViewController(create<KoLoginViewController>());
 
-    // The window is already on screen: change its flags without re-creating it.
-    KoBaseWindow *loginWindow = window();
-    Qt::WindowFlags flags = loginWindow->windowFlags();
-    flags.setFlag(Qt::WindowMinimizeButtonHint, false);
-    loginWindow->overrideWindowFlags(flags);
-    if (QWindow *handle = loginWindow->windowHandle())
-        handle->setFlags(flags);
+    window()->setWindowFlagInPlace(Qt::WindowMinimizeButtonHint, false);
 
     connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, this, [this] { terminateApp(); });
     setMenuAction();

@@ -2,6 +2,7 @@
 
 #include "VantikoConfig.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/PercentEncoding.h"
 #include "session/UserManager.h"
 #include "network/MultipartForm.h"
 
@@ -41,12 +42,6 @@ void appendFlattened(QList<QPair<QString, QString>> &pairs, const QString &name,
     }
 }
 
-// Percent-encodes everything but the unreserved characters, so that a "+" or
-// "&" in a value arrives as itself.
-QString encodeQueryPart(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 } // namespace
 
@@ -133,7 +128,7 @@ QNetworkReply *NetworkClient::get(const QString &path, const RequestParams &para
     if (params && !params->isEmpty()) {
         QUrlQuery query(url);
         for (const auto &[name, value] : flattenParams(*params))
-            query.addQueryItem(encodeQueryPart(name), encodeQueryPart(value));
+            query.addQueryItem(PercentEncoding::encoded(name), PercentEncoding::encoded(value));
         url.setQuery(query);
     }
     return m_manager.get(requestFor(url));

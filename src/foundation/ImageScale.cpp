@@ -1,4 +1,4 @@
-#include "ui/ImageScale.h"
+#include "foundation/ImageScale.h"
 
 #include <QBuffer>
 
