@@ -2,7 +2,6 @@
 
 #include "home/MainViewController.h"
 
-#include <QWindow>
 
 KoMainWindowController::KoMainWindowController(const QRectF &contentRect, QObject *parent)
     : KoBaseWindowController(contentRect, parent)

@@ -5,7 +5,6 @@
 #include "ui/KoCreatable.h"
 #include "ui/WindowEvents.h"
 
-#include <QWindow>
 
 KoLoginWindowController::KoLoginWindowController(const QRectF &contentRect, quint64 styleMask, QObject *parent)
     : KoBaseWindowController(contentRect, styleMask, parent)
