@@ -74,6 +74,7 @@ QByteArray CoursePage::pageState(const QHttpServerRequest &request) const
                        {QStringLiteral("token"), query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded)},
                        {QStringLiteral("isFirst"), query.queryItemValue(QStringLiteral("isFirst")) == u"true"},
                        {QStringLiteral("device"), query.queryItemValue(QStringLiteral("device"))},
+                       {QStringLiteral("upload"), query.queryItemValue(QStringLiteral("upload")) == u"true"},
                        {QStringLiteral("studentName"), account->userName},
                        {QStringLiteral("lessons"), lessons}});
 }
