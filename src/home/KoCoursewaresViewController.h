@@ -15,7 +15,7 @@ class KoCoursewaresViewController : public KoBaseWebViewController
     Q_OBJECT
 
 public:
-    using ClickCoursewareBlock = std::function<void(const KoCoursewareInfo &courseware)>;
+    using ClickCoursewareBlock = std::function<void(const KoCoursewareInfoPtr &courseware)>;
 
     // The page's message that a courseware was chosen.
     static constexpr qint64 kChooseCoursewareRequest = 8;

@@ -28,7 +28,7 @@ struct Picker
     Picker()
     {
         controller = new KoCoursewaresViewController;
-        controller->setClickCoursewareBlock([this](const KoCoursewareInfo &courseware) {
+        controller->setClickCoursewareBlock([this](const KoCoursewareInfoPtr &courseware) {
             chosen.append(courseware);
         });
         window = KoModalWindow::presentViewControllerAsModalWindow(controller, nullptr);
@@ -39,7 +39,7 @@ struct Picker
 
     KoCoursewaresViewController *controller;
     QPointer<KoModalWindow> window;
-    QList<KoCoursewareInfo> chosen;
+    QList<KoCoursewareInfoPtr> chosen;
 };
 
 class CoursewarePicker : public testing::Test
@@ -143,8 +143,8 @@ TEST_F(CoursewarePicker, OnlyRequestEightWithObjectDataDeliversTheCoursewareAndC
         EXPECT_EQ(picker.chosen.size(), c.chooses ? 1 : 0);
         EXPECT_EQ(picker.isOpen(), !c.chooses);
         if (c.chooses) {
-            EXPECT_EQ(picker.chosen.first().coursewareUuid, QStringLiteral("cw-9"));
-            EXPECT_EQ(picker.chosen.first().coursewareName, QStringLiteral("几何"));
+            EXPECT_EQ(picker.chosen.first()->coursewareUuid, QStringLiteral("cw-9"));
+            EXPECT_EQ(picker.chosen.first()->coursewareName, QStringLiteral("几何"));
         }
     }
 }
@@ -162,8 +162,8 @@ TEST_F(CoursewarePicker, ChoosingOnTheServicesPageDeliversUuidAndNameAndCloses)
                              .toString();
     runInPage(picker.controller, QStringLiteral("document.querySelector('[data-choose]').click()"));
     ASSERT_TRUE(waitUntil([&] { return !picker.chosen.isEmpty(); }, kWebTimeoutMs));
-    EXPECT_EQ(picker.chosen.first().coursewareUuid, uuid);
-    EXPECT_EQ(picker.chosen.first().coursewareName, name);
+    EXPECT_EQ(picker.chosen.first()->coursewareUuid, uuid);
+    EXPECT_EQ(picker.chosen.first()->coursewareName, name);
     EXPECT_FALSE(uuid.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !picker.isOpen(); }));
 }
