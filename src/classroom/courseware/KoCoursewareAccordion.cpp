@@ -40,14 +40,14 @@ void KoCoursewareAccordion::addNewCourseware(const CoursewarePtr &courseware)
     m_listener->currentBlankBoardShouldSaveStatus();
     courseware->selectedPageNumber(0);
     m_dataSource.append(courseware);
-    m_listener->reloadData();
+    m_listener->reloadSections();
     coursewareListViewDidSlecectedCoursewareInfo(courseware);
 }
 
 void KoCoursewareAccordion::reloadData()
 {
     if (m_currentOpenSection >= 0)
-        m_listener->reloadData();
+        m_listener->reloadSections();
 }
 
 void KoCoursewareAccordion::resetLastSelectedCourseware()
@@ -99,7 +99,7 @@ void KoCoursewareAccordion::coursewareListViewDidSlecectedCoursewareInfo(const C
         if (other != courseware)
             other->isOpen = false;
     }
-    m_listener->reloadData();
+    m_listener->reloadSections();
     if (courseware->isOpen)
         m_listener->scrollToSelectedPage(position);
 }
@@ -137,7 +137,7 @@ void KoCoursewareAccordion::coursewareSectionHeaderRemoveCourseware(int section)
     const CoursewarePtr open = m_currentOpenSection >= 0 ? m_dataSource[m_currentOpenSection] : nullptr;
     const BoardPtr removed = m_blankBoards.takeAt(section);
     m_dataSource.removeAt(section);
-    m_listener->reloadData();
+    m_listener->reloadSections();
     if (section == m_currentOpenSection) {
         m_currentOpenSection = -1;
         selectedLastCourseware();

@@ -31,7 +31,7 @@ public:
         virtual void didSelectBlankBoard(const std::shared_ptr<KQBlankBoardStatus> &status) = 0;
         virtual void didRemoveBlankBoard(const std::shared_ptr<KQBlankBoardStatus> &status) = 0;
         // Sections and cells are to be drawn again.
-        virtual void reloadData() = 0;
+        virtual void reloadSections() = 0;
         // The cells of these pages of the section are to be drawn again.
         virtual void reloadItems(int section, const QList<int> &items) = 0;
         // The section was opened: bring its selected page (or its first page)
