@@ -70,21 +70,22 @@ void KQBlankBoardStatus::setScreenGeometryProvider(ScreenGeometry provider)
     screenGeometry() = provider ? std::move(provider) : ScreenGeometry(primaryScreenGeometry);
 }
 
-std::shared_ptr<KQBlankBoardStatus> KQBlankBoardStatus::blankBoardWithCoursewareInfo(
-    std::shared_ptr<KoCoursewareInfo> info)
+std::shared_ptr<KQBlankBoardStatus> KQBlankBoardStatus::blankBoardWithCoursewareInfo(KoCoursewareInfoPtr info)
 {
     auto board = std::make_shared<KQBlankBoardStatus>();
     board->m_coursewareInfo = std::move(info);
     if (!board->m_coursewareInfo || board->m_coursewareInfo->coursewarePages.isEmpty())
         return board;
-    const KoCoursewarePageInfo &first = board->m_coursewareInfo->coursewarePages.first();
+    const KoCoursewarePageInfoPtr first = board->m_coursewareInfo->coursewarePages.first();
+    if (!first)
+        return board;
     const double whiteWidth = board->m_whiteBoardWidth;
-    if (whiteWidth >= first.width) {
-        board->setBoardWidth(first.width);
-        board->setBoardHeight(first.height);
+    if (whiteWidth >= first->width) {
+        board->setBoardWidth(first->width);
+        board->setBoardHeight(first->height);
     } else {
         board->setBoardWidth(whiteWidth);
-        board->setBoardHeight(first.height * whiteWidth / first.width);
+        board->setBoardHeight(first->height * whiteWidth / first->width);
     }
     return board;
 }
@@ -162,19 +163,14 @@ QString KQBlankBoardStatus::whiteBoardHeightStr() const
     return wholeNumberText(m_whiteBoardHeight);
 }
 
-KoCoursewarePageInfo *KQBlankBoardStatus::selectedPage() const
-{
-    return m_coursewareInfo ? m_coursewareInfo->selectedPage() : nullptr;
-}
-
 QString KQBlankBoardStatus::coursewareUuid() const
 {
     return m_coursewareInfo ? m_coursewareInfo->coursewareUuid : QString();
 }
 
-const KoCoursewarePageInfo *KQBlankBoardStatus::selectedPageInfo() const
+KoCoursewarePageInfoPtr KQBlankBoardStatus::selectedPageInfo() const
 {
-    return selectedPage();
+    return m_coursewareInfo ? m_coursewareInfo->selectedPage() : nullptr;
 }
 
 qint64 KQBlankBoardStatus::selectedPageNum() const
@@ -182,21 +178,21 @@ qint64 KQBlankBoardStatus::selectedPageNum() const
     return m_coursewareInfo ? m_coursewareInfo->selectedPageNum() : -1;
 }
 
-QList<KoCoursewarePageInfo> KQBlankBoardStatus::coursewarePages() const
+QList<KoCoursewarePageInfoPtr> KQBlankBoardStatus::coursewarePages() const
 {
-    return m_coursewareInfo ? m_coursewareInfo->coursewarePages : QList<KoCoursewarePageInfo>();
+    return m_coursewareInfo ? m_coursewareInfo->coursewarePages : QList<KoCoursewarePageInfoPtr>();
 }
 
 KQBlankBoardStatus::ShapeList KQBlankBoardStatus::shapeModels() const
 {
-    if (const KoCoursewarePageInfo *page = selectedPage())
+    if (const KoCoursewarePageInfoPtr page = selectedPageInfo())
         return page->shapeModels;
     return m_shapeModels;
 }
 
 void KQBlankBoardStatus::setShapeModels(const ShapeList &shapes)
 {
-    if (KoCoursewarePageInfo *page = selectedPage())
+    if (const KoCoursewarePageInfoPtr page = selectedPageInfo())
         page->shapeModels = shapes;
     else
         m_shapeModels = shapes;
@@ -204,7 +200,7 @@ void KQBlankBoardStatus::setShapeModels(const ShapeList &shapes)
 
 void KQBlankBoardStatus::setBlankBoardSnapshot(const QImage &image)
 {
-    if (KoCoursewarePageInfo *page = selectedPage())
+    if (const KoCoursewarePageInfoPtr page = selectedPageInfo())
         page->setThumbnailImage(image);
 }
 
@@ -224,7 +220,7 @@ QString KQBlankBoardStatus::shapeStrings() const
 QString KQBlankBoardStatus::blankBoardDetailInfo() const
 {
     const bool courseware = isCoursewareBoard();
-    const KoCoursewarePageInfo *page = selectedPage();
+    const KoCoursewarePageInfoPtr page = selectedPageInfo();
     QString imageWidth = whiteBoardWidthStr();
     QString imageHeight = whiteBoardHeightStr();
     if (courseware) {

@@ -41,7 +41,7 @@ public:
 
     // A board for the courseware: its first page's size, shrunk to the
     // whiteboard's width when wider.
-    static std::shared_ptr<KQBlankBoardStatus> blankBoardWithCoursewareInfo(std::shared_ptr<KoCoursewareInfo> info);
+    static std::shared_ptr<KQBlankBoardStatus> blankBoardWithCoursewareInfo(KoCoursewareInfoPtr info);
     // Nothing calls it: a board of no size.
     static std::shared_ptr<KQBlankBoardStatus> audinceblankBoard();
 
@@ -85,20 +85,20 @@ public:
     double bbScaleFactor() const { return m_bbScaleFactor; }
     void setBbScaleFactor(double factor) { m_bbScaleFactor = factor; }
 
-    std::shared_ptr<KoCoursewareInfo> coursewareInfo() const { return m_coursewareInfo; }
-    void setCoursewareInfo(std::shared_ptr<KoCoursewareInfo> info) { m_coursewareInfo = std::move(info); }
+    KoCoursewareInfoPtr coursewareInfo() const { return m_coursewareInfo; }
+    void setCoursewareInfo(KoCoursewareInfoPtr info) { m_coursewareInfo = std::move(info); }
     QString coursewareUuid() const;
-    const KoCoursewarePageInfo *selectedPageInfo() const;
+    KoCoursewarePageInfoPtr selectedPageInfo() const;
     qint64 selectedPageNum() const;
-    QList<KoCoursewarePageInfo> coursewarePages() const;
+    QList<KoCoursewarePageInfoPtr> coursewarePages() const;
 
     // What received commands name (the courseware area keeps them here).
-    QList<KoCoursewarePageInfo> coursewareList() const { return m_coursewareList; }
-    void setCoursewareList(const QList<KoCoursewarePageInfo> &pages) { m_coursewareList = pages; }
+    QList<KoCoursewarePageInfoPtr> coursewareList() const { return m_coursewareList; }
+    void setCoursewareList(const QList<KoCoursewarePageInfoPtr> &pages) { m_coursewareList = pages; }
     QString currentDocID() const { return m_currentDocID; }
     void setCurrentDocID(const QString &id) { m_currentDocID = id; }
-    std::optional<KoCoursewarePageInfo> coursewarePageInfo() const { return m_coursewarePageInfo; }
-    void setCoursewarePageInfo(const std::optional<KoCoursewarePageInfo> &page) { m_coursewarePageInfo = page; }
+    KoCoursewarePageInfoPtr coursewarePageInfo() const { return m_coursewarePageInfo; }
+    void setCoursewarePageInfo(KoCoursewarePageInfoPtr page) { m_coursewarePageInfo = std::move(page); }
 
     // Never set, reads empty. Setting it on a courseware board makes it the
     // selected page's thumbnail; a plain board drops it.
@@ -118,7 +118,6 @@ public:
 
 private:
     bool isCoursewareBoard() const { return m_coursewareInfo != nullptr; }
-    KoCoursewarePageInfo *selectedPage() const;
 
     ShapeList m_shapeModels;
     QString m_boardId;
@@ -127,10 +126,10 @@ private:
     double m_whiteBoardWidth = 0;
     double m_whiteBoardHeight = 0;
     double m_bbScaleFactor = 1;
-    std::shared_ptr<KoCoursewareInfo> m_coursewareInfo;
-    QList<KoCoursewarePageInfo> m_coursewareList;
+    KoCoursewareInfoPtr m_coursewareInfo;
+    QList<KoCoursewarePageInfoPtr> m_coursewareList;
     QString m_currentDocID;
-    std::optional<KoCoursewarePageInfo> m_coursewarePageInfo;
+    KoCoursewarePageInfoPtr m_coursewarePageInfo;
     QImage m_blankBoardSnapshot;
     QString m_shapsInfoJson;
     QString m_imageName;

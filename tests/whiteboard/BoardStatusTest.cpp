@@ -20,18 +20,18 @@ QJsonObject objectOf(const QString &json)
     return QJsonDocument::fromJson(json.toUtf8()).object();
 }
 
-KoCoursewarePageInfo page(double width, double height, const QString &url = QString())
+KoCoursewarePageInfoPtr page(double width, double height, const QString &url = QString())
 {
-    KoCoursewarePageInfo info;
-    info.width = width;
-    info.height = height;
-    info.imageUrl = url;
+    auto info = std::make_shared<KoCoursewarePageInfo>();
+    info->width = width;
+    info->height = height;
+    info->imageUrl = url;
     return info;
 }
 
-std::shared_ptr<KoCoursewareInfo> courseware(QList<KoCoursewarePageInfo> pages)
+KoCoursewareInfoPtr courseware(QList<KoCoursewarePageInfoPtr> pages)
 {
-    auto info = std::make_shared<KoCoursewareInfo>(KoCoursewareInfo::coursewareInfoWith("cw-1", "分数"));
+    KoCoursewareInfoPtr info = KoCoursewareInfo::coursewareInfoWith("cw-1", "分数");
     info->coursewarePages = std::move(pages);
     return info;
 }
@@ -204,14 +204,14 @@ TEST_F(BoardStatusTest, CoursewareBoardKeepsShapesAndSnapshotInTheSelectedPage)
 
     const KQBlankBoardStatus::ShapeList shapes{ownStroke("1,2,3|"), peerShape(false)};
     board->setShapeModels(shapes);
-    EXPECT_EQ(info->coursewarePages[1].shapeModels, shapes);
-    EXPECT_TRUE(info->coursewarePages[0].shapeModels.isEmpty());
+    EXPECT_EQ(info->coursewarePages[1]->shapeModels, shapes);
+    EXPECT_TRUE(info->coursewarePages[0]->shapeModels.isEmpty());
     EXPECT_EQ(board->shapeModels(), shapes);
 
     QImage snapshot(4, 4, QImage::Format_ARGB32);
     snapshot.fill(Qt::red);
     board->setBlankBoardSnapshot(snapshot);
-    EXPECT_EQ(info->coursewarePages[1].thumbnailImage(), snapshot);
+    EXPECT_EQ(info->coursewarePages[1]->thumbnailImage(), snapshot);
     EXPECT_TRUE(board->blankBoardSnapshot().isNull());
 
     info->selectedPageNumber(0);
