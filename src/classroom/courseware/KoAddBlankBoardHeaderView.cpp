@@ -6,14 +6,15 @@
 #include "ui/ColorCustom.h"
 #include "ui/KoBaseButton.h"
 #include "ui/ViewLayout.h"
+#include "whiteboard/KQBlankBoardStatus.h"
 
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
-KoAddBlankBoardHeaderView::KoAddBlankBoardHeaderView(BoardFactory makeBoard, QWidget *parent)
+KoAddBlankBoardHeaderView::KoAddBlankBoardHeaderView(QWidget *parent, BoardFactory makeBoard)
     : KoFlippedView(parent)
-    , m_makeBoard(std::move(makeBoard))
+    , m_makeBoard(makeBoard ? std::move(makeBoard) : [] { return std::make_shared<KQBlankBoardStatus>(); })
 {
 }
 
@@ -99,7 +100,7 @@ bool KoAddBlankBoardHeaderView::currentBlankBoardIsCourseware()
 
 void KoAddBlankBoardHeaderView::tabMade(int tag)
 {
-    auto *item = new KOBlankBoardItem(m_makeBoard ? m_makeBoard() : nullptr, this);
+    auto *item = new KOBlankBoardItem(m_makeBoard(), this);
     item->setTag(tag);
     item->setDelegate(this);
     connect(item, &QAbstractButton::clicked, this, [this, item] { selectBlankBoard(item); });

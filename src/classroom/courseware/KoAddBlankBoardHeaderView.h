@@ -2,6 +2,8 @@
 
 #include "classroom/courseware/KOBlankBoardItemDelegate.h"
 #include "classroom/courseware/KoBlankBoardTabs.h"
+#include "classroom/courseware/KOBlankBoardItem.h"
+#include "ui/KoBaseButton.h"
 #include "ui/KoFlippedView.h"
 
 #include <QMap>
@@ -10,11 +12,8 @@
 #include <functional>
 #include <memory>
 
-class KOBlankBoardItem;
 class KQBlankBoardStatus;
 class KoAddBlankBoardHeaderViewDelegate;
-class KoBaseButton;
-class QLabel;
 
 // The row of blank-board tabs: up to three numbered tabs, each with its own
 // board, and an add button after them, in one line 40 high from the row's
@@ -30,8 +29,9 @@ public:
 
     static constexpr int kAddButtonTag = 4;
 
-    // Every new tab gets a new board from the factory.
-    explicit KoAddBlankBoardHeaderView(BoardFactory makeBoard, QWidget *parent = nullptr);
+    // Every new tab gets a new board from the factory; by default a plain
+    // board as large as the whiteboard.
+    explicit KoAddBlankBoardHeaderView(QWidget *parent = nullptr, BoardFactory makeBoard = {});
     ~KoAddBlankBoardHeaderView() override;
 
     // Held weakly: the delegate clears itself before it goes.

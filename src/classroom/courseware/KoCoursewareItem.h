@@ -2,12 +2,12 @@
 
 #include "courses/KoCoursewarePageInfo.h"
 #include "ui/KoFlippedView.h"
+#include "ui/KoImageView.h"
+#include "ui/KoLabel.h"
 
 #include <QPointer>
 
 class KoCoursewareItemDelegate;
-class KoImageView;
-class KoLabel;
 
 // One page cell of the courseware list: the page's thumbnail and its number,
 // in the normal, hovered or selected look.

@@ -172,7 +172,7 @@ void KoCoursewareListView::reloadSections()
             const KoCoursewarePageInfoPtr &page = coursewares[section]->coursewarePages[item];
             if (page && page->pageNum.isEmpty())
                 page->pageNum = QString::number(item + 1);
-            auto *cell = create<KoCoursewareItem>(m_collectionView);
+            auto *cell = ::create<KoCoursewareItem>(m_collectionView.data());
             cell->setCoursewarePageInfo(page);
             cell->setDelegate(this);
             watchPointer(cell);

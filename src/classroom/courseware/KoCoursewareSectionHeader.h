@@ -1,14 +1,14 @@
 #pragma once
 
 #include "courses/KoCoursewareInfo.h"
+#include "ui/KoBaseButton.h"
+#include "ui/KoImageView.h"
+#include "ui/KoLabel.h"
 #include "whiteboard/FlippedClipView.h"
 
 #include <QPointer>
 
-class KoBaseButton;
 class KoCoursewareSectionHeaderDelegate;
-class KoImageView;
-class KoLabel;
 
 // The header of one courseware in the list: an arrow that shows whether its
 // section is open, the courseware's name and a remove button. A click
