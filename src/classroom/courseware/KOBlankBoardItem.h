@@ -28,6 +28,9 @@ public:
     void setItemSelected(bool selected);
 
     const std::shared_ptr<KQBlankBoardStatus> &bbStatus() const { return m_bbStatus; }
+    // The tab is closed: its board goes now, even while the button waits to
+    // be deleted.
+    void releaseBbStatus() { m_bbStatus.reset(); }
     void setDelegate(KOBlankBoardItemDelegate *delegate) { m_delegate = delegate; }
     KoBaseButton *closeBtn() const { return m_closeBtn; }
 

@@ -117,6 +117,7 @@ void KoAddBlankBoardHeaderView::tabRemoved(int tag)
     if (QPointer<KOBlankBoardItem> item = m_items.take(tag)) {
         item->hide();
         item->setDelegate(nullptr);
+        item->releaseBbStatus();
         item->deleteLater();
     }
 }
