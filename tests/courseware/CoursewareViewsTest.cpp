@@ -296,3 +296,40 @@ TEST(CoursewareViewsInTheClassroom, AreMadeHiddenAndEmptySoThePressReachesTheCan
 }
 
 } // namespace
+
+namespace {
+
+// Two coursewares and three tabs in one window, grabbed into the build folder
+// for a look (courseware-views.png).
+TEST(CoursewareViewsGrab, TwoCoursewaresAndThreeTabsLieInTheirFrames)
+{
+    QWidget window;
+    window.resize(420, 470);
+    window.setStyleSheet(QString());
+    Classroom classroom;
+    auto *row = create<KoAddBlankBoardHeaderView>(&window);
+    row->setAnimationDuration(0);
+    row->setDelegate(&classroom);
+    row->setGeometry(0, 0, 420, 40);
+    auto *list = new KoCoursewareListView(QRectF(0, 50, 200, 420), &window);
+    list->setDelegate(&classroom);
+    window.show();
+    for (int i = 0; i < 3; ++i)
+        row->addNewBlankBoard();
+    row->selectBlankBoard(row->items()[1]);
+    list->addNewCourseware(courseware(QStringLiteral("三角形的面积"), 3));
+    list->addNewCourseware(courseware(QStringLiteral("分数的加法"), 2));
+    QTest::mouseClick(list->headers()[0], Qt::LeftButton, {}, QPoint(10, 15));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(framesOf(row->items()), (QList<QRect>{{0, 0, 100, 40}, {103, 0, 100, 40}, {206, 0, 100, 40}}));
+    EXPECT_TRUE(row->addBtn()->isHidden());
+    EXPECT_EQ(list->headers()[0]->geometry(), QRect(0, 0, 200, 30));
+    EXPECT_EQ(list->visibleItems().size(), 3);
+    EXPECT_EQ(list->headers()[1]->geometry(), QRect(0, 30 + 310 + 10, 200, 30));
+
+    const QString path = QDir(QStringLiteral(VANTIKO_BINARY_DIR)).filePath(QStringLiteral("courseware-views.png"));
+    EXPECT_TRUE(window.grab().save(path));
+}
+
+} // namespace

@@ -11,7 +11,9 @@
 #include "session/UserManager.h"
 #include "ui/KoModalWindow.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QPointer>
@@ -153,6 +155,9 @@ TEST_F(CoursewarePicker, ChoosingOnTheServicesPageDeliversUuidAndNameAndCloses)
 {
     Picker picker;
     ASSERT_GT(waitForChoices(picker.controller), 0);
+    // A look at the window (picker.png in the build folder).
+    QTest::qWait(300);
+    picker.window->grab().save(QDir(QStringLiteral(VANTIKO_BINARY_DIR)).filePath(QStringLiteral("picker.png")));
     const QString uuid =
         runInPage(picker.controller, QStringLiteral("document.querySelector('[data-choose]').getAttribute('data-choose')"))
             .toString();
