@@ -5,19 +5,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "CoursewareTestSupport.h"
+
 namespace {
 
-KoCoursewareInfoPtr courseware(const QString &name, int pages)
-{
-    KoCoursewareInfoPtr info = KoCoursewareInfo::coursewareInfoWith(QStringLiteral("uuid-") + name, name);
-    for (int i = 0; i < pages; ++i) {
-        auto page = std::make_shared<KoCoursewarePageInfo>();
-        page->width = 800;
-        page->height = 600;
-        info->coursewarePages.append(page);
-    }
-    return info;
-}
 
 // Writes down the classroom's messages as the list would pass them on.
 class ListLog : public KoCoursewareAccordion::Listener
@@ -70,7 +61,7 @@ protected:
     void add(const QString &names)
     {
         for (const QChar &name : names)
-            list.addNewCourseware(courseware(QString(name), 2));
+            list.addNewCourseware(makeCourseware(QString(name), 2));
         owner.take();
     }
     QList<bool> openFlags() const
@@ -87,7 +78,7 @@ protected:
 
 TEST_F(CoursewareAccordion, AddingOpensTheCoursewareOnItsFirstPageAndSavesTwiceBeforeHandingItsBoardOn)
 {
-    const KoCoursewareInfoPtr first = courseware(QStringLiteral("A"), 3);
+    const KoCoursewareInfoPtr first = makeCourseware(QStringLiteral("A"), 3);
     list.addNewCourseware(first);
     EXPECT_EQ(owner.take(), (QStringList{"save", "save", "select A"}));
     EXPECT_TRUE(first->isOpen);
@@ -101,7 +92,7 @@ TEST_F(CoursewareAccordion, AddingOpensTheCoursewareOnItsFirstPageAndSavesTwiceB
     EXPECT_EQ(list.blankBoards()[0]->selectedPageInfo(), first->coursewarePages[0]);
     EXPECT_EQ(list.lastSelectedBBStatus(), list.blankBoards()[0]);
 
-    list.addNewCourseware(courseware(QStringLiteral("B"), 2));
+    list.addNewCourseware(makeCourseware(QStringLiteral("B"), 2));
     EXPECT_EQ(owner.take(), (QStringList{"save", "save", "select B"}));
     EXPECT_EQ(openFlags(), (QList<bool>{false, true}));
     EXPECT_EQ(list.numberOfItemsInSection(0), 0);
@@ -136,7 +127,7 @@ TEST_F(CoursewareAccordion, RemovingTellsTheRemovedBoardLastAndKeepsOrMovesTheOp
             return KQBlankBoardStatus::blankBoardWithCoursewareInfo(info);
         });
         for (const QChar &name : c.coursewares)
-            accordion.addNewCourseware(courseware(QString(name), 2));
+            accordion.addNewCourseware(makeCourseware(QString(name), 2));
         if (c.openBefore >= 0)
             accordion.coursewareSectionHeaderDidClick(c.openBefore);
         log.take();
@@ -187,7 +178,7 @@ TEST_F(CoursewareAccordion, PageClicksSaveAndSelectUnlessTheSelectedPageIsAlread
         KoCoursewareAccordion accordion(&log, [](const KoCoursewareInfoPtr &info) {
             return KQBlankBoardStatus::blankBoardWithCoursewareInfo(info);
         });
-        accordion.addNewCourseware(courseware(QStringLiteral("A"), 2));
+        accordion.addNewCourseware(makeCourseware(QStringLiteral("A"), 2));
         log.take();
         log.showsCourseware = c.showsCourseware;
         accordion.coursewareItemDidClick(c.page);

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "CoursewareTestSupport.h"
+
 namespace {
 
 // The classroom as the views tell it.
@@ -49,17 +51,6 @@ public:
     }
 };
 
-KoCoursewareInfoPtr courseware(const QString &name, int pages)
-{
-    KoCoursewareInfoPtr info = KoCoursewareInfo::coursewareInfoWith(QStringLiteral("uuid-") + name, name);
-    for (int i = 0; i < pages; ++i) {
-        auto page = std::make_shared<KoCoursewarePageInfo>();
-        page->width = 800;
-        page->height = 600;
-        info->coursewarePages.append(page);
-    }
-    return info;
-}
 
 QList<QRect> framesOf(const QList<KOBlankBoardItem *> &items)
 {
@@ -150,13 +141,7 @@ TEST_F(BlankBoardRow, LoweringTheCountHidesTheAddButtonAndTurnedOffTheRowLetsCli
 
     QWidget window;
     window.resize(400, 100);
-    int pressesBeneath = 0;
-    struct Beneath : QWidget
-    {
-        int *presses;
-        Beneath(QWidget *parent, int *count) : QWidget(parent), presses(count) {}
-        void mousePressEvent(QMouseEvent *) override { ++*presses; }
-    } *beneath = new Beneath(&window, &pressesBeneath);
+    auto *beneath = new PressCounter(&window);
     beneath->setGeometry(0, 0, 400, 100);
     row->setParent(&window);
     row->setGeometry(0, 0, 400, 40);
@@ -185,8 +170,8 @@ protected:
 
 TEST_F(CoursewareList, ShowsHeadersOverTheOpenSectionsCellsAndOpensSectionsByClicks)
 {
-    list->addNewCourseware(courseware(QStringLiteral("<b>几何</b>"), 3));
-    list->addNewCourseware(courseware(QStringLiteral("代数"), 2));
+    list->addNewCourseware(makeCourseware(QStringLiteral("<b>几何</b>"), 3));
+    list->addNewCourseware(makeCourseware(QStringLiteral("代数"), 2));
     QCoreApplication::processEvents();
     const QList<KoCoursewareSectionHeader *> headers = list->headers();
     ASSERT_EQ(headers.size(), 2);
@@ -236,7 +221,7 @@ TEST_F(CoursewareList, ShowsHeadersOverTheOpenSectionsCellsAndOpensSectionsByCli
 
 TEST_F(CoursewareList, HoverIsDecidedByThePointersPlaceAndHeadersStayPinned)
 {
-    list->addNewCourseware(courseware(QStringLiteral("A"), 6));
+    list->addNewCourseware(makeCourseware(QStringLiteral("A"), 6));
     QCoreApplication::processEvents();
     QList<KoCoursewareItem *> cells = list->visibleItems();
     ASSERT_GE(cells.size(), 3);
@@ -256,9 +241,9 @@ TEST_F(CoursewareList, HoverIsDecidedByThePointersPlaceAndHeadersStayPinned)
 
 TEST_F(CoursewareList, OpeningScrollsItsSelectedPageIntoTheMiddleAMomentLater)
 {
-    const KoCoursewareInfoPtr info = courseware(QStringLiteral("A"), 8);
+    const KoCoursewareInfoPtr info = makeCourseware(QStringLiteral("A"), 8);
     list->addNewCourseware(info);
-    list->addNewCourseware(courseware(QStringLiteral("B"), 1));
+    list->addNewCourseware(makeCourseware(QStringLiteral("B"), 1));
     info->selectedPageNumber(5);
     QTest::mouseClick(list->headers()[0], Qt::LeftButton, {}, QPoint(10, 15));
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
@@ -270,13 +255,7 @@ TEST(CoursewareViewsInTheClassroom, AreMadeHiddenAndEmptySoThePressReachesTheCan
 {
     QWidget root;
     root.resize(1440, 900);
-    int canvasPresses = 0;
-    struct Canvas : QWidget
-    {
-        int *presses;
-        Canvas(QWidget *parent, int *count) : QWidget(parent), presses(count) {}
-        void mousePressEvent(QMouseEvent *) override { ++*presses; }
-    } *canvas = new Canvas(&root, &canvasPresses);
+    auto *canvas = new PressCounter(&root);
     canvas->setGeometry(0, 60, 1060, 840);
     const KoCoursewareViews views = KoCoursewareViews::addTo(&root);
     root.show();
@@ -292,7 +271,7 @@ TEST(CoursewareViewsInTheClassroom, AreMadeHiddenAndEmptySoThePressReachesTheCan
     EXPECT_EQ(root.childAt(QPoint(0, 60)), canvas);
     QTest::mouseClick(&root, Qt::LeftButton, {}, QPoint(0, 60));
     QTest::mouseClick(root.childAt(QPoint(0, 60)), Qt::LeftButton, {}, QPoint(0, 0));
-    EXPECT_EQ(canvasPresses, 1);
+    EXPECT_EQ(canvas->presses, 1);
 }
 
 } // namespace
@@ -317,8 +296,8 @@ TEST(CoursewareViewsGrab, TwoCoursewaresAndThreeTabsLieInTheirFrames)
     for (int i = 0; i < 3; ++i)
         row->addNewBlankBoard();
     row->selectBlankBoard(row->items()[1]);
-    list->addNewCourseware(courseware(QStringLiteral("三角形的面积"), 3));
-    list->addNewCourseware(courseware(QStringLiteral("分数的加法"), 2));
+    list->addNewCourseware(makeCourseware(QStringLiteral("三角形的面积"), 3));
+    list->addNewCourseware(makeCourseware(QStringLiteral("分数的加法"), 2));
     QTest::mouseClick(list->headers()[0], Qt::LeftButton, {}, QPoint(10, 15));
     QCoreApplication::processEvents();
 
