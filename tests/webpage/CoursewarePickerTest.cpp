@@ -3,6 +3,7 @@
 #include "ToastTexts.h"
 
 #include "foundation/MemorySecretStore.h"
+#include "home/CourseListPage.h"
 #include "home/CourseListRequest.h"
 #include "home/KoCoursewaresViewController.h"
 #include "home/KoWKWebView.h"
@@ -116,6 +117,10 @@ TEST_F(CoursewarePicker, HasTheSizeAndTheAddressOfTheConfiguredHost)
     EXPECT_EQ(address.adjusted(QUrl::RemoveQuery), service.url(QStringLiteral("/static/href.html")));
     EXPECT_EQ(QUrlQuery(address).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), token);
     EXPECT_EQ(picker.controller->webView()->geometry(), picker.controller->view()->rect());
+    // Only the configured host is heard.
+    CourseListPage *page = picker.controller->webView()->coursePage();
+    EXPECT_TRUE(page->isTrustedUrl(service.url(QStringLiteral("/static/href.html"))));
+    EXPECT_FALSE(page->isTrustedUrl(QUrl(QStringLiteral("http://pages.example/static/href.html"))));
 }
 
 struct MessageCase

@@ -210,8 +210,7 @@ void KoCoursewareListView::scrollToSelectedPage(int section)
         if (!cell)
             return;
         // Centred on the selected page, or the first page at the top.
-        const qreal target = selected >= 0 ? cell->frame.center().y() - viewport()->height() / 2.0
-                                           : cell->frame.top() - m_layout.headerHeight;
+        const qreal target = selected >= 0 ? cell->frame.center().y() - viewport()->height() / 2.0 : cell->frame.top();
         verticalScrollBar()->setValue(std::clamp(qRound(target), 0, verticalScrollBar()->maximum()));
     });
 }
