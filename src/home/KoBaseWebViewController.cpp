@@ -21,10 +21,12 @@ KoBaseWebViewController::~KoBaseWebViewController() = default;
 
 KoWKWebView *KoBaseWebViewController::webView()
 {
+    // Loading the view makes the web view (viewDidLoad asks for it).
+    QWidget *parentView = view();
     if (m_webView)
         return m_webView;
     // The page host of the configuration is the only origin heard.
-    m_webView = new KoWKWebView(MainViewController::pageBaseUrl(), view());
+    m_webView = new KoWKWebView(MainViewController::pageBaseUrl(), parentView);
     BackgroundColor::setBackgroundColor(m_webView, Qt::green);
     CourseListPage *page = m_webView->coursePage();
     connect(page, &CourseListPage::scriptMessageReceived, this,

@@ -111,6 +111,11 @@ TEST(CoursewarePickerAddress, IsTheCourseListAddressInPickingModeWithEveryValueE
 
 TEST_F(CoursewarePicker, HasTheSizeAndTheAddressOfTheConfiguredHost)
 {
+    // Asked for before its view, the web view is still the one in the view.
+    KoCoursewaresViewController early;
+    KoWKWebView *webView = early.webView();
+    EXPECT_EQ(early.view()->findChildren<KoWKWebView *>(), QList<KoWKWebView *>{webView});
+
     Picker picker;
     EXPECT_EQ(picker.controller->view()->size(), KoCoursewaresViewController::kViewSize);
     const QUrl address = picker.controller->requestUrl();
