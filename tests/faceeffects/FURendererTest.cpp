@@ -413,6 +413,19 @@ TEST(FURenderer, FindsTheAstronautsFace)
     EXPECT_NEAR(cx, 130, 15);
     EXPECT_NEAR(cy, 105, 15);
     EXPECT_GT(rect[2] - rect[0], 70);
+
+    // Later detections look around the face found and keep finding it.
+    const QImage untouched = QImage(QStringLiteral(VANTIKO_SOURCE_DIR "/tests/faceeffects/astronaut-320x240.png"))
+                                 .convertToFormat(QImage::Format_ARGB32);
+    for (int frameId = 1; frameId < 40; ++frameId) {
+        photo = untouched.copy();
+        ASSERT_TRUE(kit.renderPixelBuffer(photo.bits(), photo.width(), photo.height(), int(photo.bytesPerLine()),
+                                          frameId, &sticker, 1, false));
+        ASSERT_EQ(kit.trackedFaceCount(), 1) << "frame " << frameId;
+        float again[4];
+        ASSERT_TRUE(kit.faceRect(0, again));
+        EXPECT_NEAR(again[0], rect[0], 8) << "frame " << frameId;
+    }
 }
 
 // Items are made and destroyed on two threads while a third renders them; run

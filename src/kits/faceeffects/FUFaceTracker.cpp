@@ -36,9 +36,17 @@ void FUFaceTracker::setMaxFaces(int maxFaces)
 void FUFaceTracker::reset()
 {
     m_faces.clear();
+    m_detected.clear();
     m_framesSinceDetection = -1;
     m_framesSinceSeen = 0;
 }
+
+namespace {
+
+// Every this many detections the whole picture is scanned again.
+constexpr int kFullScanEvery = 5;
+
+} // namespace
 
 std::vector<cv::Rect> FUFaceTracker::detectWithCascade(const cv::Mat &grey)
 {
@@ -46,7 +54,33 @@ std::vector<cv::Rect> FUFaceTracker::detectWithCascade(const cv::Mat &grey)
     if (m_cascade.empty())
         return found;
     cv::equalizeHist(grey, m_grey);
+    if (!m_detected.empty() && ++m_localScans < kFullScanEvery) {
+        found = detectNearKnownSizes();
+        if (!found.empty()) {
+            m_detected = found;
+            return found;
+        }
+    }
+    m_localScans = 0;
     m_cascade.detectMultiScale(m_grey, found, m_pace.scaleFactor, m_pace.minNeighbors, 0, cv::Size(24, 24));
+    m_detected = found;
+    return found;
+}
+
+std::vector<cv::Rect> FUFaceTracker::detectNearKnownSizes()
+{
+    // Faces from 0.8 times the smallest to 1.3 times the largest known one:
+    // the small window sizes cost the most, and a face does not change its
+    // size much between two detections.
+    int smallest = m_grey.cols, largest = 0;
+    for (const cv::Rect &known : m_detected) {
+        smallest = std::min(smallest, known.width);
+        largest = std::max(largest, known.width);
+    }
+    std::vector<cv::Rect> found;
+    m_cascade.detectMultiScale(m_grey, found, m_pace.scaleFactor, m_pace.minNeighbors, 0,
+                               cv::Size(smallest * 4 / 5, smallest * 4 / 5),
+                               cv::Size(largest * 13 / 10, largest * 13 / 10));
     return found;
 }
 

@@ -12,7 +12,9 @@
 // copy scaled down to the detection size goes through the face cascade; the
 // boxes found are kept, in frame pixels, for the frames in between and for a
 // few frames after the face was last seen, so a missed detection does not make
-// stickers blink.
+// stickers blink. While faces are known the cascade looks only for faces of
+// about their size, and for every size every few detections, so new faces
+// are found too.
 class FUFaceTracker
 {
 public:
@@ -47,6 +49,7 @@ public:
 
 private:
     std::vector<cv::Rect> detectWithCascade(const cv::Mat &grey);
+    std::vector<cv::Rect> detectNearKnownSizes();
 
     cv::CascadeClassifier m_cascade;
     Detector m_detector;
@@ -55,5 +58,9 @@ private:
     int m_framesSinceDetection = -1; // -1: detect on the next frame
     int m_framesSinceSeen = 0;
     std::vector<cv::Rect> m_faces;
+    // The last boxes the cascade found, in detection pixels, and how many
+    // detections since the last scan of the whole picture.
+    std::vector<cv::Rect> m_detected;
+    int m_localScans = 0;
     cv::Mat m_small, m_grey;
 };

@@ -2,11 +2,12 @@
 
 #include <opencv2/core.hpp>
 
-// Skin smoothing: an edge-preserving guided filter (each colour channel guides
-// itself), built on box filters so that its cost does not grow with the
-// radius, blended into the frame by the blur level and, when skin detection
-// is on, by a feathered skin mask so that hair, eyes and background stay
-// sharp. Keeps its work buffers between frames.
+// Skin smoothing: an edge-preserving guided filter on the picture's
+// brightness (the brightness guides itself), built on box filters so that its
+// cost does not grow with the radius. The change in brightness is added to
+// each colour channel, weighed by the blur level and, when skin detection is
+// on, by a feathered skin mask, so hair, eyes and background stay sharp and
+// colours keep their hue. Keeps its work buffers between frames.
 class FUSkinSmoother
 {
 public:
@@ -18,5 +19,5 @@ public:
     static void skinMask(const cv::Mat &bgr, cv::Mat &mask);
 
 private:
-    cv::Mat m_bgr, m_image, m_mean, m_meanSq, m_a, m_b, m_smooth, m_mask, m_mask3;
+    cv::Mat m_bgr, m_grey, m_luma, m_small, m_mean, m_meanSq, m_a, m_b, m_delta, m_mask, m_delta16, m_delta3;
 };
