@@ -52,7 +52,13 @@ FUFaceTracker::Pace readPace(const QJsonObject &data)
 
 } // namespace
 
-FURenderer::FURenderer() = default;
+FURenderer::FURenderer()
+{
+    // Frames are drawn on the capture thread alone: OpenCV's own worker pool
+    // would compete with the video encoder for the cores and gains little on
+    // frames this small.
+    cv::setNumThreads(1);
+}
 FURenderer::~FURenderer() = default;
 
 FURenderer &FURenderer::shareRenderer()
