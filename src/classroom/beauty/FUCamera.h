@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classroom/beauty/FUFrameSource.h"
 #include "classroom/beauty/FUSampleBuffer.h"
 #include "foundation/Threads.h"
 
@@ -10,7 +11,6 @@
 #include <optional>
 
 class FUCameraDelegate;
-class FUFrameSource;
 
 // The camera capture of the beauty filter. Frames from the frame source go
 // through a one-frame mailbox to a serial capture queue, where the delegate
@@ -43,6 +43,13 @@ public:
     void startCapture();
     void stopCapture();
     bool hasStarted() const;
+
+    // Focus and exposure on a point of the picture (0..1 from the top left),
+    // where the camera can; otherwise nothing happens.
+    bool focusPointSupported() const { return m_source->focusPointSupported(); }
+    void setFocusPoint(QPointF point) { m_source->setFocusPoint(point); }
+    bool exposurePointSupported() const { return m_source->exposurePointSupported(); }
+    void setExposurePoint(QPointF point) { m_source->setExposurePoint(point); }
 
     // Waits until the capture queue has handed on every frame it holds.
     void waitForCaptureQueue();

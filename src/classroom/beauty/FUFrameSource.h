@@ -2,6 +2,8 @@
 
 #include "classroom/beauty/FUSampleBuffer.h"
 
+#include <QPointF>
+
 #include <functional>
 
 // Where the camera's pictures come from: the machine's camera, or a still
@@ -21,4 +23,11 @@ public:
     // Whether frames are being delivered (false again after a source stopped
     // by itself).
     virtual bool isRunning() const = 0;
+
+    // Focus and exposure on a point of the picture (0..1 from the top left),
+    // where the camera can.
+    virtual bool focusPointSupported() const { return false; }
+    virtual void setFocusPoint(QPointF point) { Q_UNUSED(point); }
+    virtual bool exposurePointSupported() const { return false; }
+    virtual void setExposurePoint(QPointF point) { Q_UNUSED(point); }
 };

@@ -113,3 +113,17 @@ void FUQtCameraSource::deliver(const QVideoFrame &frame)
     if (m_handler)
         m_handler({std::move(image), timestamp});
 }
+
+bool FUQtCameraSource::focusPointSupported() const
+{
+    return m_camera && m_camera->isFocusModeSupported(QCamera::FocusModeAuto)
+           && m_camera->supportedFeatures().testFlag(QCamera::Feature::CustomFocusPoint);
+}
+
+void FUQtCameraSource::setFocusPoint(QPointF point)
+{
+    if (!focusPointSupported())
+        return;
+    m_camera->setCustomFocusPoint(point);
+    m_camera->setFocusMode(QCamera::FocusModeAuto);
+}

@@ -34,6 +34,10 @@ public:
     void start() override;
     void stop() override;
     bool isRunning() const override { return m_running.load(); }
+    // Focus on a point where the camera supports it (main thread); Qt offers
+    // no exposure point, so exposure stays automatic.
+    bool focusPointSupported() const override;
+    void setFocusPoint(QPointF point) override;
 
 private:
     void startOnMain();
