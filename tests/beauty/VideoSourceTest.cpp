@@ -5,11 +5,16 @@
 #include "classroom/beauty/FUCamera.h"
 #include "classroom/beauty/FUCameraDelegate.h"
 #include "classroom/beauty/FUManager.h"
+#include "classroom/beauty/FUQtCameraSource.h"
 #include "classroom/beauty/KoBeautySwitchState.h"
 #include "classroom/beauty/KoVideoSourceHandler.h"
 #include "foundation/NotificationCenter.h"
 
+#include <QCameraDevice>
+#include <QMediaDevices>
 #include <QSettings>
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +194,23 @@ TEST(FUCamera, StartsOnceUntilStopped)
     camera.stopCapture();
     camera.startCapture();
     EXPECT_EQ(source.starts, 2);
+}
+
+TEST(FUCamera, WithoutACameraNothingStartsAndNothingFails)
+{
+    if (!QMediaDevices::defaultVideoInput().isNull())
+        GTEST_SKIP() << "this machine has a camera";
+    FUQtCameraSource source;
+    int frames = 0;
+    source.setFrameHandler([&](FUSampleBuffer) { ++frames; });
+    FUCamera camera(std::make_unique<FUQtCameraSource>());
+    source.start();
+    camera.startCapture();
+    QTest::qWait(50);
+    EXPECT_FALSE(source.isRunning());
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(camera.focusPointSupported());
+    camera.stopCapture();
 }
 
 // A delegate that holds the first frame until the test lets it go.
