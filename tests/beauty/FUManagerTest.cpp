@@ -74,6 +74,9 @@ TEST_F(FUManagerTest, DestroyingAllEmptiesTheSlotsAndRestoresTheDefaults)
     manager.setFaceShape(0);
     manager.setSelectedFilter("tokyo");
     manager.setSelectedFilterLevel(0.2);
+    // The level belongs to the selected filter and reads back.
+    EXPECT_DOUBLE_EQ(manager.selectedFilterLevel(), 0.2);
+    EXPECT_DOUBLE_EQ(manager.filtersLevel().value("tokyo"), 0.2);
 
     manager.destoryItems();
     EXPECT_EQ(kit.calls().last(), "destroyAll");
