@@ -16,13 +16,14 @@ namespace {
 
 const QString kPhoto = QStringLiteral(VANTIKO_SOURCE_DIR "/tests/faceeffects/astronaut-320x240.png");
 
-// The photograph scaled to the frame size, BGRA.
+// The photograph at the frame size, BGRA (pixels doubled for 640 × 480, so the
+// face is the one the detector sees at 320 × 240).
 cv::Mat photoFrame(int width, int height)
 {
     QImage photo = QImage(kPhoto).convertToFormat(QImage::Format_ARGB32);
     const cv::Mat view(photo.height(), photo.width(), CV_8UC4, photo.bits(), size_t(photo.bytesPerLine()));
     cv::Mat frame;
-    cv::resize(view, frame, cv::Size(width, height), 0, 0, cv::INTER_LINEAR);
+    cv::resize(view, frame, cv::Size(width, height), 0, 0, cv::INTER_NEAREST);
     return frame;
 }
 
