@@ -16,14 +16,14 @@ void KoTitleButton::setTitle(const QString &title)
 {
     m_title = title;
     m_titleLabel->setText(title);
-    resizeEvent(nullptr);
+    layoutTitleLabel();
 }
 
 void KoTitleButton::setFont(const QFont &font)
 {
     m_font = font;
     m_titleLabel->setFont(font);
-    resizeEvent(nullptr);
+    layoutTitleLabel();
 }
 
 void KoTitleButton::setTextColor(const QColor &color)
@@ -53,7 +53,13 @@ void KoTitleButton::mousePressEvent(QMouseEvent *event)
         m_action(this);
 }
 
-void KoTitleButton::resizeEvent(QResizeEvent *)
+void KoTitleButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutTitleLabel();
+}
+
+void KoTitleButton::layoutTitleLabel()
 {
     // Left and right on the button's edges, centred vertically.
     const int height = m_titleLabel->sizeHint().height();

@@ -42,6 +42,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void layoutTitleLabel();
+
     KoLabel *m_titleLabel;
     QString m_title;
     QFont m_font;
