@@ -126,7 +126,7 @@ QHttpServerResponse ApiRoutes::courseRoom(const Account &account, const QHttpSer
         {QStringLiteral("signallingChannelId"), lesson->signallingChannelId},
         {QStringLiteral("recordId"), double(lesson->recordId)},
         {QStringLiteral("sysTime"), double(QDateTime::currentMSecsSinceEpoch())},
-        {QStringLiteral("channelKey"), QStringLiteral("dev-channel-key-") + lesson->courseUuid},
+        {QStringLiteral("channelKey"), lesson->channelKey()},
         {QStringLiteral("signalingKey"), QStringLiteral("dev-signaling-key-") + account.userUuid},
     });
 }

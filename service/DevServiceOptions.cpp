@@ -34,7 +34,10 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     const QCommandLineOption appVersion(QStringLiteral("app-version"),
                                         QStringLiteral("Newest client version answered to \"MAC\""),
                                         QStringLiteral("version"), options.appVersion);
-    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion});
+    const QCommandLineOption mediaPort(QStringLiteral("media-port"),
+                                       QStringLiteral("A port of its own for the media relay (0: any free port)"),
+                                       QStringLiteral("port"));
+    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion, mediaPort});
     if (!parser.parse(arguments)) {
         *errorText = parser.errorText();
         return std::nullopt;
@@ -51,6 +54,13 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     if (!options.host.setAddress(parser.value(host))) {
         *errorText = QStringLiteral("--host needs an IP address");
         return std::nullopt;
+    }
+    if (parser.isSet(mediaPort)) {
+        options.mediaPort = readPort(parser.value(mediaPort));
+        if (!options.mediaPort) {
+            *errorText = QStringLiteral("ports are numbers from 0 to 65535");
+            return std::nullopt;
+        }
     }
     options.httpPort = *http;
     options.pushPort = *push;

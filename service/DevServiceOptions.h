@@ -11,6 +11,9 @@ struct DevServiceOptions
     QHostAddress host = QHostAddress::LocalHost;
     quint16 httpPort = 18080;
     quint16 pushPort = 30000;
+    // The media relay answers at /media on the HTTP port, and on a port of its
+    // own when one is given (0: any free port).
+    std::optional<quint16> mediaPort;
     QString signWord = QStringLiteral("devkey");
     QString dataDir; // empty: a temporary folder removed at exit
     QString appVersion = QStringLiteral("1.0.0");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QHttpServer;
+class QWebSocket;
+
+// WebSocket paths on the HTTP port. QHttpServer hands an upgrade on to its
+// WebSocket queue only when a route on the request's path takes the responder
+// and writes nothing; the queue itself is shared by every path, so one
+// dispatcher takes each connection and gives it to the handler of its path.
+// A plain HTTP request on such a path is answered 426.
+class WebSocketRoutes : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The handler owns the socket it is given.
+    using Handler = std::function<void(QWebSocket *socket)>;
+
+    explicit WebSocketRoutes(QHttpServer &server, QObject *parent = nullptr);
+    void add(const QString &path, Handler handler);
+
+private:
+    void takePending();
+
+    QHttpServer &m_server;
+    QHash<QString, Handler> m_handlers;
+};
