@@ -1,12 +1,12 @@
 #pragma once
 
 #include "devicetest/KoDeviceListPage.h"
+#include "devicetest/TestSoundPlayer.h"
 
 #include <QPointer>
 
 class KoLHSlider;
 class QTimer;
-class TestSoundPlayer;
 
 // The speaker step's page: the speaker list, the volume slider with its mute
 // button, and the test music with its play button and progress bar.

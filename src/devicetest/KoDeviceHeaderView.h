@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicetest/TestSoundPlayer.h"
 #include "ui/KoFlippedView.h"
 
 #include <QList>
@@ -10,7 +11,7 @@
 
 class KoDeviceTestButton;
 class KoImageView;
-class TestSoundPlayer;
+
 class buttonSelectDelegate;
 
 // The device test's step bar: five step buttons with the arrow under the
