@@ -9,7 +9,7 @@ struct ServiceState;
 
 // The media relay's test control, under /__control/media/, loopback peers only:
 //   received             what the relay received from each uid (counts, fps, last picture)
-//   drop[?uid=U]         cuts every connection (or one uid's) without a word
+//   drop[?uid=U]         cuts every connection (or one uid's, the scripted teacher included) without a word
 //   teacher?action=join&course=C | action=mute&video=0|1&audio=0|1 | action=leave
 //                        the scripted teacher's media in lesson C
 class MediaControl

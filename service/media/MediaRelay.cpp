@@ -303,6 +303,12 @@ void MediaRelay::teacherLeave()
 int MediaRelay::drop(quint64 uid)
 {
     int dropped = 0;
+    if (m_teacher && (uid == 0 || uid == m_teacher->uid)) {
+        m_teacherMedia.reset();
+        part(m_teacher.get(), 1);
+        m_teacher.reset();
+        ++dropped;
+    }
     const QList<Member *> members = m_members.values();
     for (Member *member : members) {
         if (uid != 0 && member->uid != uid)

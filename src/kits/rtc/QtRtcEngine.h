@@ -1,18 +1,35 @@
 #pragma once
 
 #include "kits/rtc/AgoraRtcEngineKit.h"
+#include "kits/rtc/RtcLevelMeter.h"
 #include "kits/rtc/RtcVideoSourceDriver.h"
 
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QUrl>
+
+class QAudioSink;
+class RtcCameraCapture;
+class RtcLastmileProbe;
+class RtcMediaChannel;
+class RtcMicrophone;
+class RtcPcmQueue;
+class RtcVideoEncoder;
+class RtcVideoView;
 
 // Timings and addresses of the engine, injectable for tests.
 struct QtRtcEngineSettings
 {
-    QUrl mediaUrl;             // the media relay (ws://host:port/media)
-    int lastmileFirstResultMs = 3000;
+    QUrl mediaUrl; // the media relay (ws://host:port/media)
+    int lastmileResultWithinMs = 3000;
     int lastmileIntervalMs = 2000;
     int lastmilePingSpacingMs = 200;
     int echoDelayMs = 2000;
+    int jitterBufferMs = 80;
+    QList<int> rejoinDelaysMs{250, 500, 1000, 2000, 4000};
 };
 
 // The engine on Qt Multimedia: devices from QMediaDevices, the default camera
@@ -60,7 +77,65 @@ public:
     int enableLastmileTest() override;
     int disableLastmileTest() override;
 
+    // What the engine is doing, for tests and diagnostics.
+    bool isCameraOpen() const;
+    bool isMicrophoneOpen() const;
+    bool isEchoTesting() const { return m_echoSink != nullptr; }
+    bool isVideoSourceStarted() const { return m_sourceDriver.isStarted(); }
+    bool isJoined() const;
+    // What was last recorded (setVideoProfile and the like are only recorded).
+    QVariantMap recordedSettings() const { return m_recorded; }
+
 private:
+    struct RemoteSound;
+
+    // Any thread: a local frame from the camera or the video source.
+    void takeLocalFrame(const QImage &frame, qint64 timestamp);
+    void showLocalFrame(const QImage &frame);
+    void showRemoteFrame(quint64 uid, const QImage &frame);
+    void playRemoteSound(quint64 uid, const QByteArray &pcm);
+    void takeMicrophoneSamples(const QByteArray &pcm);
+    void reportLevel();
+    void remoteGone(quint64 uid, int reason);
+    // Opens or closes the camera (or starts and stops the video source) and
+    // the microphone after a change of what needs them.
+    int updateCapture();
+    void updateMicrophone();
+    void updateSending();
+    static RtcVideoView *bind(QPointer<RtcVideoView> &slot, const AgoraRtcVideoCanvas &canvas);
+
     QString m_appId;
     QtRtcEngineSettings m_settings;
+    QVariantMap m_recorded;
+    RtcVideoSourceDriver m_sourceDriver;
+    std::unique_ptr<RtcCameraCapture> m_camera;
+    RtcVideoEncoder *m_encoder;
+    RtcMicrophone *m_microphone;
+
+    bool m_localVideoEnabled = true;
+    bool m_previewing = false;
+    bool m_captureTesting = false;
+    bool m_localVideoMuted = false;
+    bool m_localAudioMuted = false;
+    bool m_firstLocalFramePending = false;
+    QElapsedTimer m_previewClock;
+    QPointer<RtcVideoView> m_localView;
+    QPointer<RtcVideoView> m_captureTestView;
+    QHash<quint64, QPointer<RtcVideoView>> m_remoteViews;
+    QHash<quint64, QImage> m_lastRemoteFrames;
+    QSet<quint64> m_remoteVideoMuted;
+    QSet<quint64> m_remoteAudioMuted;
+
+    std::unique_ptr<RtcMediaChannel> m_channel;
+    QElapsedTimer m_joinClock;
+    QSet<quint64> m_remoteDecoded;
+    QHash<quint64, RemoteSound *> m_remoteSounds;
+
+    RtcLevelMeter m_levelMeter;
+    QTimer m_levelTimer;
+    RtcPcmQueue *m_echoQueue = nullptr;
+    std::unique_ptr<QAudioSink> m_echoSink;
+
+    std::unique_ptr<RtcLastmileProbe> m_lastmile;
+    int m_lastmileRound = 0;
 };
