@@ -4,9 +4,9 @@
 #include "devicetest/TestSoundPlayer.h"
 
 #include <QPointer>
+#include <QTimer>
 
 class KoLHSlider;
-class QTimer;
 
 // The speaker step's page: the speaker list, the volume slider with its mute
 // button, and the test music with its play button and progress bar.

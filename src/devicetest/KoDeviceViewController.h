@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QRectF>
 
 class KoAudioView;
@@ -21,7 +22,6 @@ class KoOriginView;
 class KoBaseTestView;
 class KoTestErrorView;
 class KoVideoView;
-class QTimer;
 
 // The device test: a fixed 600 × 500 window in which the student checks the
 // speaker, the microphone, the camera, the network and the computer, one

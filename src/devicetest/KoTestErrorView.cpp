@@ -59,8 +59,11 @@ void KoTestErrorView::setUpSubViews()
     const qreal textWidth = w - 20 - left;
     m_labelTitle = richLabel(this, DeviceTestStyle::highlightColor());
     ViewLayout::setFrame(m_labelTitle, QRectF(left, 40, textWidth, 40));
+    // The first hint is longer than the line: it wraps onto the 20 points
+    // left free above the second hint.
     m_label1 = richLabel(this, DeviceTestStyle::accentColor());
-    ViewLayout::setFrame(m_label1, QRectF(left, 80, textWidth, 40));
+    m_label1->setWordWrap(true);
+    ViewLayout::setFrame(m_label1, QRectF(left, 80, textWidth, 60));
     m_label2 = DeviceTestStyle::hintLabel(QString(), this);
     ViewLayout::setFrame(m_label2, QRectF(left, 140, textWidth, 40));
     m_label3 = DeviceTestStyle::hintLabel(QString(), this);
