@@ -40,6 +40,10 @@ public:
     void resetAudioView();
     void removeFromSuperview() override;
 
+    // A flag of the controller's own play and pause.
+    bool isStop() const { return m_isStop; }
+    void setIsStop(bool stop) { m_isStop = stop; }
+
 protected:
     QString typeText() const override;
     void setUpSubViews() override;
@@ -53,4 +57,5 @@ private:
     KoLHSlider *m_sliderAudio = nullptr;
     QPointer<TestSoundPlayer> m_player;
     QPointer<QTimer> m_timer;
+    bool m_isStop = true;
 };

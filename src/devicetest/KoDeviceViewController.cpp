@@ -22,6 +22,7 @@
 #include "ui/ViewLayout.h"
 
 #include <QComboBox>
+#include <QTextEdit>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSize>
@@ -505,4 +506,54 @@ void KoDeviceViewController::updateComputerView()
         if (total > 0)
             m_viewComputer->updateMemoryStatus(double(usedMinusCached) / double(total));
     });
+}
+
+// ---- Operations outside the step flow ----------------------------------
+
+void KoDeviceViewController::textview()
+{
+    auto *note = new QTextEdit(view());
+    note->setGeometry(100, 100, 100, 40);
+    note->setStyleSheet(QStringLiteral("background: white; color: red; font-size: 12px;"));
+    note->show();
+}
+
+void KoDeviceViewController::playAudio()
+{
+    m_viewAudio->setIsStop(false);
+    m_viewAudio->buttonPlay()->setImage(BundleImage::imageNamed(QStringLiteral("pause_normal")));
+    if (m_audioPlayer)
+        m_audioPlayer->play();
+    if (m_timer)
+        m_timer->start();
+}
+
+void KoDeviceViewController::pauseAudio()
+{
+    m_viewAudio->setIsStop(true);
+    m_viewAudio->buttonPlay()->setImage(BundleImage::imageNamed(QStringLiteral("play_pressed")));
+    if (m_audioPlayer)
+        m_audioPlayer->stop();
+    if (m_timer)
+        m_timer->stop();
+}
+
+void KoDeviceViewController::countAudio()
+{
+    constexpr int kTicks = 217;
+    ++m_count;
+    m_viewAudio->updateAudioPlayerProgress(double(m_count) / kTicks);
+    if (m_count < kTicks)
+        return;
+    if (m_timer)
+        m_timer->stop();
+    m_count = 0;
+    m_viewAudio->setIsStop(true);
+    m_viewAudio->buttonPlay()->setImage(BundleImage::imageNamed(QStringLiteral("play_pressed")));
+    m_viewAudio->updateAudioPlayerProgress(0);
+}
+
+void KoDeviceViewController::showErrorNetWork()
+{
+    m_viewNetWork->refreshResult(QStringLiteral("网络延迟：请确认您是否已经与网络断开"), true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devicetest/TestSoundPlayer.h"
 #include "devicetest/buttonSelectDelegate.h"
 #include "kits/rtc/AgoraRtcEngineKit.h"
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
@@ -110,6 +111,17 @@ public:
     // The window is about to close: every running test stops.
     void viewWillDisappear();
 
+    // Kept for callers outside the step flow; nothing in the test calls them.
+    // A red note over the window.
+    void textview();
+    // Play and pause of the controller's own music player, which is never
+    // set, with the speaker page's look and a 217-tick progress count.
+    void playAudio();
+    void pauseAudio();
+    void countAudio();
+    // The network verdict for a lost connection.
+    void showErrorNetWork();
+
 protected:
     void loadView() override;
     void viewDidLoad() override;
@@ -147,4 +159,7 @@ private:
     QPointer<QTimer> m_statusTimer;
     int m_statusIntervalMs = kStatusIntervalMs;
     bool m_closed = false;
+    QPointer<TestSoundPlayer> m_audioPlayer;
+    QPointer<QTimer> m_timer;
+    int m_count = 0;
 };

@@ -46,6 +46,11 @@ const QStringList &KoTestErrorView::arrayContent()
     return contents;
 }
 
+KoTestErrorView *KoTestErrorView::initWithTestType(int, const QRectF &frame, QWidget *parent)
+{
+    return ::create<KoTestErrorView>(frame, parent);
+}
+
 void KoTestErrorView::setUpSubViews()
 {
     KoFlippedView::setUpSubViews();

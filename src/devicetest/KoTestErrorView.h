@@ -19,6 +19,9 @@ class KoTestErrorView : public KoFlippedView
 public:
     using KoFlippedView::KoFlippedView;
 
+    // A view in the frame; the type is not used.
+    static KoTestErrorView *initWithTestType(int type, const QRectF &frame, QWidget *parent = nullptr);
+
     // Fills the texts for the step (0 speaker, 1 microphone, 2 camera) and
     // shows the view; any other index is ignored.
     void refreshLabel(int index);

@@ -6,6 +6,7 @@
 #include "devicetest/KoDeviceHeaderView.h"
 #include "devicetest/KoDeviceTestButton.h"
 #include "devicetest/KoDeviceViewController.h"
+#include "devicetest/KoDeviceWindow.h"
 #include "devicetest/KoLHSlider.h"
 #include "devicetest/KoMiCroPhoneView.h"
 #include "devicetest/KoNetWorkView.h"
@@ -437,4 +438,15 @@ TEST_F(DeviceTestFlow, ClosingStopsEveryTestAndLateResultsReachNobody)
     engine.fireLastmileQuality(2);
     engine.fireAudioVolumeIndication({}, 100);
     QTest::qWait(80);
+}
+
+TEST_F(DeviceTestFlow, TheFreeStandingWindowShowsATestOfItsOwn)
+{
+    std::unique_ptr<KoDeviceWindow> deviceWindow(create<KoDeviceWindow>(QRectF(0, 0, 600, 500)));
+    auto *test = qobject_cast<KoDeviceViewController *>(deviceWindow->contentViewController());
+    ASSERT_TRUE(test);
+    EXPECT_NE(test, controller.data());
+    EXPECT_EQ(engine.delegate(), test) << "the newest test gets the engine's reports";
+    EXPECT_FALSE(deviceWindow->window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_TRUE(deviceWindow->window()->isVisible());
 }
