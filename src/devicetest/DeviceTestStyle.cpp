@@ -29,15 +29,21 @@ KoBaseButton *answerButton(const QString &title, QWidget *parent)
     return button;
 }
 
-KoLabel *hintLabel(const QString &text, QWidget *parent, Qt::Alignment alignment)
+KoLabel *coloredLabel(const QString &text, QWidget *parent, double pixelSize, const QColor &color)
 {
     auto *label = KoLabel::singleLine(parent);
-    label->setFont(FontCustom::systemFontOfSize(16));
+    label->setFont(FontCustom::systemFontOfSize(pixelSize));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, accentColor());
+    palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
-    label->setAlignment(alignment);
     label->setText(text);
+    return label;
+}
+
+KoLabel *hintLabel(const QString &text, QWidget *parent, Qt::Alignment alignment)
+{
+    KoLabel *label = coloredLabel(text, parent, 16, accentColor());
+    label->setAlignment(alignment);
     return label;
 }
 

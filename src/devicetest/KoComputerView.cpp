@@ -3,24 +3,12 @@
 #include "devicetest/DeviceTestStyle.h"
 #include "devicetest/KoLHSlider.h"
 #include "ui/BundleImage.h"
-#include "ui/FontCustom.h"
 #include "ui/KoBaseButton.h"
 #include "ui/KoImageView.h"
 #include "ui/KoLabel.h"
 #include "ui/ViewLayout.h"
 
 namespace {
-
-KoLabel *blackLabel(const QString &text, QWidget *parent)
-{
-    auto *label = KoLabel::singleLine(parent);
-    label->setFont(FontCustom::systemFontOfSize(16));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
-    label->setText(text);
-    return label;
-}
 
 // "CPU占用：50.0%": always one decimal, with a dot whatever the locale.
 void showPercent(KoLabel *label, KoLHSlider *bar, const QString &prefix, double fraction)
@@ -45,7 +33,7 @@ void KoComputerView::setUpSubViews()
     ViewLayout::setFrame(m_labelTitle, QRectF(84, 40, textWidth, 40));
 
     const auto addReading = [&](const QString &text, qreal top, KoLabel *&label, KoLHSlider *&bar) {
-        label = blackLabel(text, this);
+        label = DeviceTestStyle::coloredLabel(text, this, 16, Qt::black);
         ViewLayout::setFrame(label, QRectF(84, top, textWidth, 30));
         bar = DeviceTestStyle::readOnlyBar(100, this);
         ViewLayout::setFrame(bar, QRectF(84, top + 30, 300, 20));

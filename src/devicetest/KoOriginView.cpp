@@ -1,7 +1,6 @@
 #include "devicetest/KoOriginView.h"
 
 #include "devicetest/DeviceTestStyle.h"
-#include "ui/FontCustom.h"
 #include "ui/KoBaseButton.h"
 #include "ui/KoLabel.h"
 #include "ui/ViewLayout.h"
@@ -14,12 +13,9 @@ void KoOriginView::setUpSubViews()
     m_labelTitle = DeviceTestStyle::hintLabel(QStringLiteral("请您在检测前做好如下准备："), this);
     ViewLayout::setFrame(m_labelTitle, QRectF(40, 40, w - 40, 40));
 
-    m_labelContent = KoLabel::multiLine(this);
-    m_labelContent->setFont(FontCustom::systemFontOfSize(14));
+    m_labelContent = DeviceTestStyle::coloredLabel(QString(), this, 14, Qt::black);
+    m_labelContent->setLineMode(KoLabel::LineMode::MultiLine);
     m_labelContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette palette = m_labelContent->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    m_labelContent->setPalette(palette);
     m_labelContent->setText(QStringLiteral("1. 保证您的网络连接正常\n\n2. 打开您的摄像头\n\n3. 插好耳机并佩戴，或者打开电脑的扬声器\n\n"
                                            "4. 请插好您的麦克风"));
     ViewLayout::setFrame(m_labelContent, QRectF(40, 80, w - 40, h - 80 - 80));
