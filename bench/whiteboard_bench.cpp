@@ -69,19 +69,23 @@ void BM_ReceivedShapeCommand(benchmark::State &state)
 }
 BENCHMARK(BM_ReceivedShapeCommand)->Arg(2)->Arg(100)->Arg(400)->Arg(1500)->Unit(benchmark::kMicrosecond);
 
+// The shapes of a room-state command: envelope, parameters, "drawData".
+KQCommentModelFilter::ShapeList roomStateShapes(const QString &command)
+{
+    const auto envelope = KQCommentModelFilter::dictionaryWithJsonString(command);
+    const auto param =
+        KQCommentModelFilter::dictionaryWithJsonString(envelope->value(QLatin1String("methodparam")).toString());
+    return *KQCommentModelFilter::blanKBoardWithShapsJsonData(param->value(QLatin1String("drawData")).toString(),
+                                                              kScale);
+}
+
 // A room state's shapes (shapes x 100 points) parsed into shapes: the work
 // that either runs on the receiving thread or is handed to a worker.
 void BM_RoomStateDrawDataParsed(benchmark::State &state)
 {
     const QString command = roomStateCommand(int(state.range(0)), 100);
-    for (auto _ : state) {
-        const auto envelope = KQCommentModelFilter::dictionaryWithJsonString(command);
-        const auto param =
-            KQCommentModelFilter::dictionaryWithJsonString(envelope->value(QLatin1String("methodparam")).toString());
-        const auto shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(
-            param->value(QLatin1String("drawData")).toString(), kScale);
-        benchmark::DoNotOptimize(shapes->size());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(roomStateShapes(command).size());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RoomStateDrawDataParsed)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -91,12 +95,8 @@ void BM_RoomStateDrawDataParsedAndBuilt(benchmark::State &state)
 {
     const QString command = roomStateCommand(int(state.range(0)), 100);
     for (auto _ : state) {
-        const auto envelope = KQCommentModelFilter::dictionaryWithJsonString(command);
-        const auto param =
-            KQCommentModelFilter::dictionaryWithJsonString(envelope->value(QLatin1String("methodparam")).toString());
-        const auto shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(
-            param->value(QLatin1String("drawData")).toString(), kScale);
-        for (const auto &shape : *shapes)
+        const KQCommentModelFilter::ShapeList shapes = roomStateShapes(command);
+        for (const auto &shape : shapes)
             benchmark::DoNotOptimize(static_cast<KQCommentPath &>(*shape).shapeBezierPath().path.elementCount());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

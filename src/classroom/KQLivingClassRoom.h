@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class AgoraAPI;
+
 // Placeholder classroom controller until the live classroom is built: it
 // takes the lesson the entry hands over, shows a notice, and leaves the
 // lesson the normal way (the reload block first, then the delegate closes the
@@ -37,6 +39,9 @@ public:
 
 protected:
     void loadView() override;
+    // Logs in to signaling and joins the lesson's channel, so the teacher sees
+    // the student present.
+    void viewDidLoad() override;
 
 private:
     CourseModel m_courseModel;
@@ -44,4 +49,5 @@ private:
     KQLivingClassInfo m_livingClassInfo;
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
+    AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
 };

@@ -4,29 +4,14 @@
 #include "foundation/Threads.h"
 #include "ui/ColorCustom.h"
 
-#include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 namespace {
 
 // Freeing a short list costs less than handing it to another thread.
 constexpr qsizetype kPointsFreedAside = 256;
-
-qint64 saturatedTruncation(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double limit = 9223372036854775807.0;
-    if (value >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (value <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
-}
 
 } // namespace
 
@@ -119,5 +104,5 @@ qint64 KQBaseShape::boardUnits(double value, double scale)
 {
     if (!std::isfinite(scale) || scale <= 0)
         scale = 1;
-    return saturatedTruncation(value / scale);
+    return JsonValue::toInt(QJsonValue(value / scale));
 }

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -60,6 +61,11 @@ TEST(FlippedScrollView, ViewportKeepsItsFullWidthOverATallerDocument)
     EXPECT_FALSE(f.scroll->horizontalScrollBar()->isVisible()) << "a document as wide as the area needs no horizontal bar";
     EXPECT_TRUE(f.scroll->verticalScrollBar()->isVisible());
     EXPECT_GT(f.scroll->verticalScrollBar()->maximum(), 0);
+
+    const QString dir = QStringLiteral(VANTIKO_BINARY_DIR "/whiteboard-rendering");
+    QDir().mkpath(dir);
+    f.document->setStyleSheet("background: #c8dcff");
+    f.window.grab().save(dir + "/scroll-view.png");
 }
 
 TEST(FlippedScrollView, WithoutInteractionAClickReachesTheViewBeneath)
