@@ -96,6 +96,8 @@ signals:
     void quitRequested();
 
 private:
+    // What the About and Feedback entries of the login and main screens open.
+    static void installSideWindows();
     void setMenuBarVisible(bool visible);
     void replaceWindowInSlot(KoBaseWindowController *controller);
 

@@ -13,7 +13,7 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoNaviMenuViewController.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
+#include "ui/KoWebViewBack.h"
 #include "session/UserManager.h"
 #include "network/DataProcessCenter.h"
 #include "ui/BackgroundColor.h"
@@ -38,6 +38,18 @@ QUrl &configuredPageBaseUrl()
 {
     static QUrl url(QString::fromUtf8(VantikoConfig::kPageBaseUrl));
     return url;
+}
+
+MainViewController::ViewControllerFactory &feedbackFactory()
+{
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
+}
+
+MainViewController::ViewControllerFactory &aboutFactory()
+{
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
 }
 
 QVariantMap courseParam(const CourseModel &course)
@@ -355,14 +367,32 @@ void MainViewController::showUnavailableWindowNotice(const QString &name)
     KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
 }
 
+void MainViewController::setFeedbackViewControllerFactory(ViewControllerFactory factory)
+{
+    feedbackFactory() = std::move(factory);
+}
+
+void MainViewController::setAboutViewControllerFactory(ViewControllerFactory factory)
+{
+    aboutFactory() = std::move(factory);
+}
+
+void MainViewController::presentSideWindow(const ViewControllerFactory &factory)
+{
+    if (!factory)
+        return;
+    if (KoBaseViewController *controller = factory())
+        KoModalWindow::presentViewControllerAsModalWindow(controller, dialogPresenter());
+}
+
 void MainViewController::feedbackAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("意见反馈"));
+    presentSideWindow(feedbackFactory());
 }
 
 void MainViewController::aboutUsAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("关于我们"));
+    presentSideWindow(aboutFactory());
 }
 
 void MainViewController::deviceTestAction()
