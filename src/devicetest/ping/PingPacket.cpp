@@ -16,6 +16,22 @@ quint16 readBig16(const QByteArray &bytes, qsizetype offset)
     return qFromBigEndian<quint16>(bytes.constData() + offset);
 }
 
+// The echo-reply fields both families check: length, type, code 0, our
+// identifier and a sequence number we sent. Answers the sequence number.
+std::optional<quint16> echoReplySequence(const QByteArray &icmp, quint8 replyType, const Expected &expected)
+{
+    if (icmp.size() < kHeaderLength)
+        return std::nullopt;
+    if (quint8(icmp.at(0)) != replyType || quint8(icmp.at(1)) != 0)
+        return std::nullopt;
+    if (readBig16(icmp, 4) != expected.identifier)
+        return std::nullopt;
+    const quint16 sequence = readBig16(icmp, 6);
+    if (!isValidSequence(sequence, expected.nextSequenceNumber, expected.hasWrapped))
+        return std::nullopt;
+    return sequence;
+}
+
 // The ICMP checks shared by both forms of an IPv4 reply.
 std::optional<Reply> validateIcmpV4(const QByteArray &icmp, int timeToLive, const Expected &expected)
 {
@@ -28,14 +44,10 @@ std::optional<Reply> validateIcmpV4(const QByteArray &icmp, int timeToLive, cons
     zeroed[3] = 0;
     if (checksum(zeroed) != received)
         return std::nullopt;
-    if (quint8(icmp.at(0)) != kEchoReplyV4 || quint8(icmp.at(1)) != 0)
+    const std::optional<quint16> sequence = echoReplySequence(icmp, kEchoReplyV4, expected);
+    if (!sequence)
         return std::nullopt;
-    if (readBig16(icmp, 4) != expected.identifier)
-        return std::nullopt;
-    const quint16 sequence = readBig16(icmp, 6);
-    if (!isValidSequence(sequence, expected.nextSequenceNumber, expected.hasWrapped))
-        return std::nullopt;
-    return Reply{sequence, timeToLive, icmp};
+    return Reply{*sequence, timeToLive, icmp};
 }
 
 } // namespace
@@ -111,16 +123,10 @@ std::optional<Reply> validateIPv4(const QByteArray &packet, bool withIpHeader, i
 
 std::optional<Reply> validateIPv6(const QByteArray &packet, const Expected &expected)
 {
-    if (packet.size() < kHeaderLength)
+    const std::optional<quint16> sequence = echoReplySequence(packet, kEchoReplyV6, expected);
+    if (!sequence)
         return std::nullopt;
-    if (quint8(packet.at(0)) != kEchoReplyV6 || quint8(packet.at(1)) != 0)
-        return std::nullopt;
-    if (readBig16(packet, 4) != expected.identifier)
-        return std::nullopt;
-    const quint16 sequence = readBig16(packet, 6);
-    if (!isValidSequence(sequence, expected.nextSequenceNumber, expected.hasWrapped))
-        return std::nullopt;
-    return Reply{sequence, 0, packet};
+    return Reply{*sequence, 0, packet};
 }
 
 } // namespace PingPacket
