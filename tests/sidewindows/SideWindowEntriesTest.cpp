@@ -1,16 +1,22 @@
 #include "SideWindowsFixture.h"
 
 #include "about/KoAboutUsViewController.h"
+#include "about/KoAboutUsWindow.h"
+#include "about/KoPermitViewController.h"
 #include "about/KoAboutView.h"
 #include "app/KoMenuManager.h"
 #include "feedback/KoFeedbackViewController.h"
+#include "feedback/KoFeedbackWindowController.h"
 #include "foundation/KoGeneralMethod.h"
 #include "foundation/UrlOpener.h"
 #include "login/KoLoginViewController.h"
 #include "ui/KoBaseButton.h"
 #include "ui/KoImageView.h"
 #include "ui/KoLabel.h"
+#include "ui/KoProgressHUD.h"
+#include "ui/KoWebViewBack.h"
 
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -125,4 +131,60 @@ TEST(AboutWindow, ShowsTheVersionLineAndHandsTheWebAddressToTheOpener)
     // The shown address is the configured one, cut to the button when longer.
     const QString shown = page->linkButton()->attributedTitle()->text;
     EXPECT_TRUE(shown == KoGeneralMethod::officialWebsiteUrl() || shown.endsWith(QChar(0x2026))) << shown.toStdString();
+}
+
+TEST(AboutWindow, TheLongLayoutsButtonsOpenTheWebSiteAndTheTermsPageWhichLoadsBehindASpinner)
+{
+    std::unique_ptr<KoAboutUsViewController> about(new KoAboutUsViewController);
+    about->view()->show();
+    about->setUI();
+    ASSERT_TRUE(about->scrollView());
+    QPushButton *website = nullptr;
+    QPushButton *terms = nullptr;
+    for (QPushButton *button : about->view()->findChildren<QPushButton *>()) {
+        if (button->text() == QStringLiteral("官网"))
+            website = button;
+        if (button->text() == QStringLiteral("许可"))
+            terms = button;
+    }
+    ASSERT_TRUE(website && terms);
+
+    QList<QUrl> opened;
+    UrlOpener::setHandler([&opened](const QUrl &url) {
+        opened.append(url);
+        return true;
+    });
+    website->click();
+    UrlOpener::setHandler({});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(KoGeneralMethod::officialWebsiteUrl())});
+
+    terms->click();
+    QPointer<KoPermitViewController> permit;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *modal = qobject_cast<KoModalWindow *>(window))
+            permit = qobject_cast<KoPermitViewController *>(modal->contentViewController());
+    ASSERT_TRUE(permit);
+    EXPECT_EQ(permit->view()->size(), QSize(500, 500));
+    EXPECT_EQ(permit->buttonCancle()->geometry(), QRect(400, 460, 80, 30));
+    EXPECT_EQ(permit->webView()->geometry(), QRect(10, 10, 480, 440));
+    ASSERT_TRUE(permit->HUD2());
+    EXPECT_TRUE(permit->HUD2()->isShowing());
+    ASSERT_TRUE(waitUntil([&] { return !permit->HUD2()->isShowing(); }, kWebTimeoutMs));
+    EXPECT_EQ(permit->webView()->url(), KoPermitViewController::kTermsPage);
+    EXPECT_FALSE(permit->webView()->title().isEmpty()) << "our own terms page";
+
+    permit->buttonCancle()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(permit.isNull());
+}
+
+TEST(SideWindowControllers, MakeTheirContentAndOfferNoMinimiseButton)
+{
+    std::unique_ptr<KoAboutUsWindow> about(create<KoAboutUsWindow>(QRectF(0, 0, 500, 500), KoBaseWindow::DefaultStyle));
+    EXPECT_TRUE(qobject_cast<KoAboutUsViewController *>(about->contentViewController()));
+    EXPECT_FALSE(about->window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    std::unique_ptr<KoFeedbackWindowController> feedback(
+        create<KoFeedbackWindowController>(QRectF(0, 0, 600, 400), KoBaseWindow::DefaultStyle));
+    EXPECT_TRUE(qobject_cast<KoFeedbackViewController *>(feedback->contentViewController()));
+    EXPECT_FALSE(feedback->window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 }
