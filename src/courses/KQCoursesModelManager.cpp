@@ -33,40 +33,40 @@ QNetworkReply *KQCoursesModelManager::handleClassInfoWithParam(const QVariantMap
 }
 
 void KQCoursesModelManager::handleCourseWareImagesWithParam(
-    const QVariantMap &param, QObject *context, std::function<void(const QList<KoCoursewarePageInfo> &)> success,
+    const QVariantMap &param, QObject *context, std::function<void(const QList<KoCoursewarePageInfoPtr> &)> success,
     FailureBlock failure)
 {
     DataProcessCenter::postMethodWithAPI(
         kPageListApi, param, context,
         [success](const QJsonValue &data, const QString &) {
             if (data.isArray() && success)
-                success(ModelMapper::listFromJson<KoCoursewarePageInfo>(data.toArray()));
+                success(ModelMapper::listFromJson<KoCoursewarePageInfoPtr>(data.toArray()));
         },
         std::move(failure));
 }
 
 void KQCoursesModelManager::handleCourseWareListWithParam(
-    const QVariantMap &param, QObject *context, std::function<void(const QList<KoCoursewareInfo> &)> success,
+    const QVariantMap &param, QObject *context, std::function<void(const QList<KoCoursewareInfoPtr> &)> success,
     FailureBlock failure)
 {
-    DataProcessCenter::postWithAPI<KoCoursewareInfo>(
+    DataProcessCenter::postMethodWithAPI(
         kCoursewareListApi, param, context,
-        [success](const DataProcessCenter::ModelResult<KoCoursewareInfo> &result) {
-            if (const auto *list = std::get_if<QList<KoCoursewareInfo>>(&result); list && success)
-                success(*list);
+        [success](const QJsonValue &data, const QString &) {
+            if (data.isArray() && success)
+                success(ModelMapper::listFromJson<KoCoursewareInfoPtr>(data.toArray()));
         },
         std::move(failure));
 }
 
 void KQCoursesModelManager::handleCourseWareInfoWithParam(const QVariantMap &param, QObject *context,
-                                                          std::function<void(const KoCoursewareInfo &)> success,
+                                                          std::function<void(const KoCoursewareInfoPtr &)> success,
                                                           FailureBlock failure)
 {
-    DataProcessCenter::postWithAPI<KoCoursewareInfo>(
+    DataProcessCenter::postMethodWithAPI(
         kCoursewareListApi, param, context,
-        [success](const DataProcessCenter::ModelResult<KoCoursewareInfo> &result) {
-            if (const auto *info = std::get_if<KoCoursewareInfo>(&result); info && success)
-                success(*info);
+        [success](const QJsonValue &data, const QString &) {
+            if (data.isObject() && success)
+                success(ModelMapper::sharedFromJson<KoCoursewareInfo>(data.toObject()));
         },
         std::move(failure));
 }

@@ -11,7 +11,7 @@
 #include <functional>
 
 // The requests that fetch lesson data for the classroom, each mapped to its
-// models. Answers whose data has the wrong shape call neither callback;
+// models (coursewares and pages as new shared objects). Answers whose data has the wrong shape call neither callback;
 // failures reach the failure callback as the request layer reports them.
 // Callbacks run on the main thread and are dropped once the context is gone.
 class KQCoursesModelManager
@@ -24,13 +24,13 @@ public:
                                                    std::function<void(const KQLivingClassInfo &)> success,
                                                    FailureBlock failure);
     static void handleCourseWareImagesWithParam(const QVariantMap &param, QObject *context,
-                                                std::function<void(const QList<KoCoursewarePageInfo> &)> success,
+                                                std::function<void(const QList<KoCoursewarePageInfoPtr> &)> success,
                                                 FailureBlock failure);
     static void handleCourseWareListWithParam(const QVariantMap &param, QObject *context,
-                                              std::function<void(const QList<KoCoursewareInfo> &)> success,
+                                              std::function<void(const QList<KoCoursewareInfoPtr> &)> success,
                                               FailureBlock failure);
     static void handleCourseWareInfoWithParam(const QVariantMap &param, QObject *context,
-                                              std::function<void(const KoCoursewareInfo &)> success,
+                                              std::function<void(const KoCoursewareInfoPtr &)> success,
                                               FailureBlock failure);
     static void startRecordServicesWith(const CourseModel &model, const KQLivingClassInfo &livingClassInfo,
                                         QObject *context, std::function<void(const QJsonValue &data)> success,

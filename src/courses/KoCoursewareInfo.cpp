@@ -1,30 +1,25 @@
 #include "courses/KoCoursewareInfo.h"
 
-KoCoursewareInfo KoCoursewareInfo::coursewareInfoWith(const QString &uuid, const QString &name)
+KoCoursewareInfoPtr KoCoursewareInfo::coursewareInfoWith(const QString &uuid, const QString &name)
 {
-    KoCoursewareInfo info;
-    info.coursewareUuid = uuid;
-    info.coursewareName = name;
+    auto info = std::make_shared<KoCoursewareInfo>();
+    info->coursewareUuid = uuid;
+    info->coursewareName = name;
     return info;
 }
 
-const KoCoursewarePageInfo *KoCoursewareInfo::selectedPage() const
+KoCoursewarePageInfoPtr KoCoursewareInfo::selectedPage() const
 {
-    return isPageIndex(m_selectedPageNum) ? &coursewarePages[m_selectedPageNum] : nullptr;
-}
-
-KoCoursewarePageInfo *KoCoursewareInfo::selectedPage()
-{
-    return isPageIndex(m_selectedPageNum) ? &coursewarePages[m_selectedPageNum] : nullptr;
+    return isPageIndex(m_selectedPageNum) ? coursewarePages[m_selectedPageNum] : nullptr;
 }
 
 void KoCoursewareInfo::selectedPageNumber(qint64 index)
 {
     if (!isPageIndex(index))
         return;
-    if (KoCoursewarePageInfo *previous = selectedPage())
+    if (const KoCoursewarePageInfoPtr previous = selectedPage())
         previous->isSelected = false;
-    coursewarePages[index].isSelected = true;
+    coursewarePages[index]->isSelected = true;
     m_selectedPageNum = index;
 }
 
@@ -32,12 +27,12 @@ double KoCoursewareInfo::pageWidth() const
 {
     if (m_pageWidth != 0 || coursewarePages.isEmpty())
         return m_pageWidth;
-    return coursewarePages.first().width;
+    return coursewarePages.first()->width;
 }
 
 double KoCoursewareInfo::pageHeight() const
 {
     if (m_pageHeight != 0 || coursewarePages.isEmpty())
         return m_pageHeight;
-    return coursewarePages.first().height;
+    return coursewarePages.first()->height;
 }

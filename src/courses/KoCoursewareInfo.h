@@ -3,11 +3,22 @@
 #include "courses/KoCoursewarePageInfo.h"
 #include "foundation/ModelMapper.h"
 
+#include <memory>
+
+class KoCoursewareInfo;
+using KoCoursewareInfoPtr = std::shared_ptr<KoCoursewareInfo>;
+
 // One courseware (a document converted to page images), with its pages, which
-// of them is selected and the page size.
+// of them is selected and the page size. A courseware and its pages are shared,
+// never copied: the lesson's courseware list owns them, and the boards, the
+// canvas and the list all read and change the same objects.
 class KoCoursewareInfo
 {
 public:
+    KoCoursewareInfo() = default;
+    KoCoursewareInfo(const KoCoursewareInfo &) = delete;
+    KoCoursewareInfo &operator=(const KoCoursewareInfo &) = delete;
+
     QString coursewareUuid;
     QString teacherUuid;
     QString coursewareUrl;
@@ -15,19 +26,18 @@ public:
     qint64 pageNum = 0;
     qint64 converStatus = 0;
     bool isOpen = false; // the courseware's section is expanded in the list
-    QList<KoCoursewarePageInfo> coursewarePages;
+    QList<KoCoursewarePageInfoPtr> coursewarePages;
 
     KO_MODEL_FIELDS(coursewareUuid, teacherUuid, coursewareUrl, coursewareName, pageNum, converStatus, isOpen,
                     coursewarePages)
 
-    static KoCoursewareInfo coursewareInfoWith(const QString &uuid, const QString &name);
+    static KoCoursewareInfoPtr coursewareInfoWith(const QString &uuid, const QString &name);
 
     // Index of the selected page; -1 when none.
     qint64 selectedPageNum() const { return m_selectedPageNum; }
     // The selected page; null when none is selected or the pages were replaced
     // by fewer since.
-    const KoCoursewarePageInfo *selectedPage() const;
-    KoCoursewarePageInfo *selectedPage();
+    KoCoursewarePageInfoPtr selectedPage() const;
 
     // Selects the page at the index and moves the pages' selected flags; an
     // index outside the pages is ignored.

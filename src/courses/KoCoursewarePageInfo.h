@@ -10,13 +10,20 @@
 #include <memory>
 
 class KQBaseShape;
+class KoCoursewarePageInfo;
+using KoCoursewarePageInfoPtr = std::shared_ptr<KoCoursewarePageInfo>;
 
 // One page of a courseware: its image, size, the shapes drawn on it and a small
-// image for the courseware list. Copies of a page share the thumbnail, which a
-// worker thread may set while the main thread reads it.
+// image for the courseware list. A page is shared, never copied (see
+// KoCoursewareInfo). Its thumbnail lives apart so that a worker thread may set
+// it while the main thread reads it, and after the page is gone.
 class KoCoursewarePageInfo
 {
 public:
+    KoCoursewarePageInfo() = default;
+    KoCoursewarePageInfo(const KoCoursewarePageInfo &) = delete;
+    KoCoursewarePageInfo &operator=(const KoCoursewarePageInfo &) = delete;
+
     using ThumbnailBlock = std::function<void(const QImage &thumbnail)>;
 
     bool isSelected = false;

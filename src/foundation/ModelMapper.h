@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <concepts>
+#include <memory>
 #include <type_traits>
 
 // Fills models from JSON by member name, with no key mapping, and writes them
@@ -21,6 +22,8 @@
 //   QJsonValue    the raw value
 //   a model       a nested object
 //   QList<T>      an array whose elements are read as T (T a model or a scalar)
+//   shared_ptr<M> a new shared model M, filled from an object (left at its
+//                 defaults for any other value, so a list never holds null)
 // Members absent from the JSON keep their value; keys the model does not list
 // are ignored; a value of the wrong shape (an object for a text, a text for a
 // list) leaves the member at its default. A model may define koDidMap(), run
@@ -90,6 +93,8 @@ concept Model = requires(T &model) { model.koVisitFields([](const char *, auto &
 
 template <class T> struct IsList : std::false_type {};
 template <class T> struct IsList<QList<T>> : std::true_type {};
+template <class T> struct IsShared : std::false_type {};
+template <class T> struct IsShared<std::shared_ptr<T>> : std::true_type {};
 
 template <class T> void readValue(const QJsonValue &json, T &out);
 template <class T> QJsonValue writeValue(const T &value);
@@ -109,6 +114,14 @@ template <Model M> M fromJson(const QJsonObject &object)
 {
     M model{};
     fill(model, object);
+    return model;
+}
+
+// For models that are shared rather than copied.
+template <Model M> std::shared_ptr<M> sharedFromJson(const QJsonObject &object)
+{
+    auto model = std::make_shared<M>();
+    fill(*model, object);
     return model;
 }
 
@@ -152,6 +165,11 @@ template <class T> void readValue(const QJsonValue &json, T &out)
         out = json;
     } else if constexpr (IsList<T>::value) {
         out = json.isArray() ? listFromJson<typename T::value_type>(json.toArray()) : T{};
+    } else if constexpr (IsShared<T>::value) {
+        static_assert(Model<typename T::element_type>, "ModelMapper shares models only");
+        out = std::make_shared<typename T::element_type>();
+        if (json.isObject())
+            fill(*out, json.toObject());
     } else if constexpr (Model<T>) {
         out = json.isObject() ? fromJson<T>(json.toObject()) : T{};
     } else {
@@ -174,6 +192,8 @@ template <class T> QJsonValue writeValue(const T &value)
         for (const auto &element : value)
             array.append(writeValue(element));
         return array;
+    } else if constexpr (IsShared<T>::value) {
+        return value ? QJsonValue(toJsonObject(*value)) : QJsonValue(QJsonValue::Null);
     } else if constexpr (Model<T>) {
         return toJsonObject(value);
     } else {

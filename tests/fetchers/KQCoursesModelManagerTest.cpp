@@ -83,10 +83,10 @@ TEST_F(FetcherTest, RoomIsMappedFromAnObjectAndAnythingElseCallsNothing)
 
 TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
 {
-    QList<KoCoursewarePageInfo> pages{KoCoursewarePageInfo{}};
+    QList<KoCoursewarePageInfoPtr> pages{std::make_shared<KoCoursewarePageInfo>()};
     auto fetchPages = [&] {
         KQCoursesModelManager::handleCourseWareImagesWithParam({{"coursewareUuid", "w"}}, &context,
-                                                               [&](const QList<KoCoursewarePageInfo> &list) {
+                                                               [&](const QList<KoCoursewarePageInfoPtr> &list) {
                                                                    ++successes;
                                                                    pages = list;
                                                                },
@@ -100,8 +100,8 @@ TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
 
     int lists = 0, infos = 0;
     auto fetchBoth = [&] {
-        KQCoursesModelManager::handleCourseWareListWithParam({}, &context, [&](const QList<KoCoursewareInfo> &) { ++lists; }, {});
-        KQCoursesModelManager::handleCourseWareInfoWithParam({}, &context, [&](const KoCoursewareInfo &) { ++infos; }, {});
+        KQCoursesModelManager::handleCourseWareListWithParam({}, &context, [&](const QList<KoCoursewareInfoPtr> &) { ++lists; }, {});
+        KQCoursesModelManager::handleCourseWareInfoWithParam({}, &context, [&](const KoCoursewareInfoPtr &info) { infos += info != nullptr; }, {});
     };
     run(R"({"hasError":0,"data":[{},{}]})", fetchBoth);
     run(R"({"hasError":0,"data":{}})", fetchBoth);

@@ -54,7 +54,7 @@ TEST(LessonModels, LargeIdsAndServerTimeSurviveMapping)
 class CoursewareTest : public testing::Test
 {
 protected:
-    KoCoursewareInfo courseware = ModelMapper::fromJson<KoCoursewareInfo>(object(R"({
+    KoCoursewareInfoPtr courseware = ModelMapper::sharedFromJson<KoCoursewareInfo>(object(R"({
         "coursewareUuid": "cw", "coursewareName": "第一课",
         "coursewarePages": [
             {"imageUrl": "http://h/0.png", "pageNum": 1, "width": 1024, "height": 768},
@@ -64,48 +64,73 @@ protected:
     QList<bool> selectedFlags() const
     {
         QList<bool> flags;
-        for (const KoCoursewarePageInfo &page : courseware.coursewarePages)
-            flags.append(page.isSelected);
+        for (const KoCoursewarePageInfoPtr &page : courseware->coursewarePages)
+            flags.append(page->isSelected);
         return flags;
     }
 };
 
 TEST_F(CoursewareTest, MapsPagesAndDerivesThePageSize)
 {
-    ASSERT_EQ(courseware.coursewarePages.size(), 3);
-    EXPECT_EQ(courseware.coursewarePages[2].pageNum, "3");
-    EXPECT_EQ(courseware.selectedPageNum(), -1);
-    EXPECT_EQ(courseware.selectedPage(), nullptr);
-    EXPECT_EQ(courseware.pageWidth(), 1024.0);
-    EXPECT_EQ(courseware.pageHeight(), 768.0);
-    courseware.setPageWidth(500);
-    EXPECT_EQ(courseware.pageWidth(), 500.0);
+    ASSERT_EQ(courseware->coursewarePages.size(), 3);
+    EXPECT_EQ(courseware->coursewarePages[2]->pageNum, "3");
+    EXPECT_EQ(courseware->selectedPageNum(), -1);
+    EXPECT_EQ(courseware->selectedPage(), nullptr);
+    EXPECT_EQ(courseware->pageWidth(), 1024.0);
+    EXPECT_EQ(courseware->pageHeight(), 768.0);
+    courseware->setPageWidth(500);
+    EXPECT_EQ(courseware->pageWidth(), 500.0);
     EXPECT_EQ(KoCoursewareInfo().pageHeight(), 0.0);
+
+    // A page that is not an object still becomes a page, never a null one.
+    auto odd = ModelMapper::sharedFromJson<KoCoursewareInfo>(object(R"({"coursewarePages": [7, {"pageNum": 2}]})"));
+    ASSERT_EQ(odd->coursewarePages.size(), 2);
+    ASSERT_NE(odd->coursewarePages[0], nullptr);
+    EXPECT_EQ(odd->coursewarePages[1]->pageNum, "2");
 }
 
 TEST_F(CoursewareTest, SelectingMovesTheFlagAndIgnoresIndexesOutsideThePages)
 {
-    courseware.selectedPageNumber(0);
-    courseware.selectedPageNumber(2);
+    courseware->selectedPageNumber(0);
+    courseware->selectedPageNumber(2);
     EXPECT_EQ(selectedFlags(), (QList<bool>{false, false, true}));
-    EXPECT_EQ(courseware.selectedPageNum(), 2);
-    ASSERT_NE(courseware.selectedPage(), nullptr);
-    EXPECT_EQ(courseware.selectedPage()->imageUrl, "http://h/2.png");
+    EXPECT_EQ(courseware->selectedPageNum(), 2);
+    ASSERT_NE(courseware->selectedPage(), nullptr);
+    EXPECT_EQ(courseware->selectedPage()->imageUrl, "http://h/2.png");
 
     for (qint64 outside : {-1LL, 3LL, 1000LL}) {
-        courseware.selectedPageNumber(outside);
-        EXPECT_EQ(courseware.selectedPageNum(), 2);
+        courseware->selectedPageNumber(outside);
+        EXPECT_EQ(courseware->selectedPageNum(), 2);
         EXPECT_EQ(selectedFlags(), (QList<bool>{false, false, true}));
     }
 
     // Pages replaced by fewer: the old selection no longer names a page.
-    courseware.coursewarePages.removeLast();
-    EXPECT_EQ(courseware.selectedPage(), nullptr);
-    courseware.selectedPageNumber(1);
+    courseware->coursewarePages.removeLast();
+    EXPECT_EQ(courseware->selectedPage(), nullptr);
+    courseware->selectedPageNumber(1);
     EXPECT_EQ(selectedFlags(), (QList<bool>{false, true}));
 }
 
-TEST(CoursewarePage, ThumbnailIsLoadedOnceReencodedAndSharedByCopies)
+TEST_F(CoursewareTest, EveryHolderOfAPageSeesOnePage)
+{
+    // What a board keeps of the courseware and its shown page.
+    const KoCoursewareInfoPtr boardCourseware = courseware;
+    const KoCoursewarePageInfoPtr boardPage = courseware->coursewarePages[1];
+
+    courseware->selectedPageNumber(1);
+    EXPECT_TRUE(boardPage->isSelected);
+    EXPECT_EQ(boardCourseware->selectedPage(), boardPage);
+
+    boardPage->shapsInfoJson = "[]";
+    EXPECT_EQ(courseware->selectedPage()->shapsInfoJson, "[]");
+    courseware->selectedPageNumber(0);
+    EXPECT_FALSE(boardPage->isSelected);
+
+    const QJsonObject written = ModelMapper::toJsonObject(*courseware);
+    EXPECT_EQ(written.value("coursewarePages").toArray().at(1).toObject().value("shapsInfoJson").toString(), "[]");
+}
+
+TEST(CoursewarePage, ThumbnailIsLoadedOnceReencodedAndKeptOnThePage)
 {
     QTemporaryDir cache;
     ImageLoader loader(cache.path());
@@ -115,26 +140,46 @@ TEST(CoursewarePage, ThumbnailIsLoadedOnceReencodedAndSharedByCopies)
     source.fill(Qt::blue);
     loader.storeImage(source, url);
 
-    KoCoursewarePageInfo page;
-    page.imageUrl = url.toString();
-    const KoCoursewarePageInfo copy = page;
+    auto page = std::make_shared<KoCoursewarePageInfo>();
+    page->imageUrl = url.toString();
     QObject context;
     QImage delivered;
     bool onMain = false;
-    page.setWithThumbnailImage(&context, [&](const QImage &image) {
+    page->setWithThumbnailImage(&context, [&](const QImage &image) {
         delivered = image;
         onMain = Threads::isMainThread();
     });
     ASSERT_TRUE(waitUntil([&] { return !delivered.isNull(); }));
     EXPECT_TRUE(onMain);
     EXPECT_EQ(delivered.size(), source.size());
-    EXPECT_EQ(copy.thumbnailImage().size(), source.size());
+    EXPECT_EQ(page->thumbnailImage().size(), source.size());
 
     // Once there is a thumbnail the block runs at once, without loading.
     ImageLoader::setSharedForTests(nullptr);
     bool immediate = false;
-    copy.setWithThumbnailImage(&context, [&](const QImage &image) { immediate = !image.isNull(); });
+    page->setWithThumbnailImage(&context, [&](const QImage &image) { immediate = !image.isNull(); });
     EXPECT_TRUE(immediate);
+}
+
+TEST(CoursewarePage, ALoadFinishingAfterThePageIsGoneIsHarmless)
+{
+    QTemporaryDir cache;
+    ImageLoader loader(cache.path());
+    ImageLoader::setSharedForTests(&loader);
+    const QUrl url("http://images.invalid/gone.png");
+    QImage source(8, 8, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    loader.storeImage(source, url);
+
+    QObject context;
+    bool delivered = false;
+    {
+        auto page = std::make_shared<KoCoursewarePageInfo>();
+        page->imageUrl = url.toString();
+        page->setWithThumbnailImage(&context, [&](const QImage &) { delivered = true; });
+    }
+    EXPECT_TRUE(waitUntil([&] { return delivered; }));
+    ImageLoader::setSharedForTests(nullptr);
 }
 
 } // namespace
