@@ -1,6 +1,5 @@
 #include "classroom/KQLivingClassRoom.h"
 
-#include "app/AppDelegate.h"
 #include "courses/KoUserAgroaInfo.h"
 
 #include <QLabel>
@@ -40,8 +39,10 @@ void KQLivingClassRoom::loadView()
 
 void KQLivingClassRoom::closeClassRoom()
 {
+    if (m_hasLeft)
+        return;
+    m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->leaveClassRoom();
+    emit didLeaveClassRoom();
 }

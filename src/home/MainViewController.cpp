@@ -1,7 +1,6 @@
 #include "home/MainViewController.h"
 
 #include "VantikoConfig.h"
-#include "app/AppDelegate.h"
 #include "app/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
@@ -26,6 +25,7 @@
 #include "ui/WindowEvents.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QNetworkReply>
 #include <QTimer>
 
@@ -67,7 +67,10 @@ MainViewController::MainViewController(QObject *parent)
 {
 }
 
-MainViewController::~MainViewController() = default;
+MainViewController::~MainViewController()
+{
+    disconnect(&WindowEvents::instance(), nullptr, this, nullptr);
+}
 
 QUrl MainViewController::pageBaseUrl()
 {
@@ -288,8 +291,7 @@ void MainViewController::logOut()
     UserManager::sharedManager().setIsAutoLogin(false);
     if (isViewLoaded() && view()->window() != view())
         view()->window()->close();
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->loginOut();
+    emit loginOutRequested();
 }
 
 void MainViewController::userHasBeenKickedOut()
@@ -306,11 +308,9 @@ void MainViewController::userHasBeenKickedOut()
 
 QWidget *MainViewController::dialogPresenter()
 {
-    if (AppDelegate *delegate = AppDelegate::shared()) {
-        if (KoBaseWindowController *classRoom = delegate->classRoomWindowController()) {
-            if (classRoom->window() && classRoom->window()->isVisible())
-                return classRoom->window();
-        }
+    if (KQLivingClassRoom *classRoom = openClassRoom(); classRoom && classRoom->isViewLoaded()) {
+        if (QWidget *window = classRoom->view()->window(); window->isVisible())
+            return window;
     }
     return view();
 }
@@ -437,16 +437,15 @@ void MainViewController::removeCourseView()
 }
 void MainViewController::changeHeaderIcon() {}
 
-bool MainViewController::isLessonOpen() const
+KQLivingClassRoom *MainViewController::openClassRoom() const
 {
-    AppDelegate *delegate = AppDelegate::shared();
-    return delegate && delegate->classRoomWindowController();
+    return m_classRoom && !m_classRoom->hasLeftClassRoom() ? m_classRoom.data() : nullptr;
 }
 
 void MainViewController::getLivingClassInfoWith(const CourseModel &course)
 {
     // One lesson at a time: a second entry would open a second classroom.
-    if (m_enteringLesson || isLessonOpen())
+    if (m_enteringLesson || openClassRoom())
         return;
     m_enteringLesson = true;
     QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
@@ -502,8 +501,7 @@ void MainViewController::enterLivingRoomWith(const CourseModel &course, const Ko
 {
     ++m_entryStep;
     endEntry();
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate || isLessonOpen())
+    if (openClassRoom() || !isSignalConnected(QMetaMethod::fromSignal(&MainViewController::enterClassRoomRequested)))
         return;
     KoUserAgroaInfo::shareRole().resetUserAgroaInfo();
     KoPenModel::sharePen().resetPen();
@@ -516,9 +514,10 @@ void MainViewController::enterLivingRoomWith(const CourseModel &course, const Ko
         if (self)
             self->reloadPage();
     });
+    m_classRoom = classRoom;
     if (QWidget *main = view()->window(); main != view())
         main->close();
-    delegate->enterClassRoomWithViewController(classRoom);
+    emit enterClassRoomRequested(classRoom);
 }
 
 KQLivingClassRoom *MainViewController::makeClassRoom()

@@ -102,6 +102,15 @@ public:
     void enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
                              const KQLivingClassInfo &livingClassInfo);
     bool isEnteringLesson() const { return m_enteringLesson; }
+    // The classroom this screen opened, while its lesson has not been left.
+    KQLivingClassRoom *openClassRoom() const;
+
+signals:
+    // Sign-out: the session ends and the login window replaces this one.
+    void loginOutRequested();
+    // The main window is closed; the classroom window should open with this
+    // classroom. Nothing happens when nobody answers.
+    void enterClassRoomRequested(KQLivingClassRoom *classRoom);
 
 protected:
     void loadView() override;
@@ -128,7 +137,6 @@ private:
     void watchEntryStep(QNetworkReply *reply);
     std::function<void(const QString &message, int kind)> entryFailure();
     void endEntry();
-    bool isLessonOpen() const;
 
     QPointer<KoWKWebView> m_webView;
     QPointer<KoWebViewBack> m_webViewBack;
@@ -140,4 +148,5 @@ private:
     bool m_enteringLesson = false;
     bool m_signingOut = false;
     int m_entryStep = 0;
+    QPointer<KQLivingClassRoom> m_classRoom;
 };

@@ -264,8 +264,8 @@ TEST_F(MainWindowTest, TheSignOutQuestionSignsOutOnlyThroughItsFirstButton)
 TEST_F(MainWindowTest, TheKickedOutNoticeShowsOverTheClassroomAndOnlySignsOut)
 {
     auto *screen = openRevealed<SignOutRecorder>();
-    mainWindow->close();
-    delegate->enterClassRoomWithViewController(new KQLivingClassRoom);
+    screen->enterLivingRoomWith(CourseModel(), KoClassAgoraUidList(), KQLivingClassInfo());
+    ASSERT_NE(delegate->classRoomWindowController(), nullptr);
     KoBaseWindow *classRoomWindow = delegate->classRoomWindowController()->window();
 
     delegate->kickedOut();

@@ -4,6 +4,7 @@
 #include "classroom/KoClassRoomWindowController.h"
 #include "foundation/ImageLoader.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/WindowEvents.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -194,6 +195,21 @@ TEST_F(AppDelegateWindowsTest, OnlyTheStudentClosingTheLoginOrMainWindowAsksToQu
     QCloseEvent close;
     QCoreApplication::sendEvent(delegate->mainWindowController()->window()->windowHandle(), &close);
     EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(AppDelegateWindowsTest, WindowsGoingWithTheDelegateAnnounceTheirCloseWhileTheirControllerIsWhole)
+{
+    launch();
+    QPointer<KoBaseWindowController> login = delegate->mainWindowController();
+    QStringList closing;
+    QObject observer;
+    QObject::connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, &observer, [&](QWidget *window) {
+        if (login && window == login->window())
+            closing.append(QString::fromLatin1(login->metaObject()->className()));
+    });
+    delegate.reset();
+    EXPECT_EQ(closing, QStringList{"KoLoginWindowController"});
+    EXPECT_TRUE(login.isNull());
 }
 
 } // namespace
