@@ -12,7 +12,6 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoNaviMenuViewController.h"
 #include "home/KoWKWebView.h"
-#include "ui/KoWebViewBack.h"
 #include "session/UserManager.h"
 #include "network/DataProcessCenter.h"
 #include "ui/BackgroundColor.h"
@@ -22,6 +21,7 @@
 #include "ui/KoModalWindow.h"
 #include "ui/KoPopover.h"
 #include "ui/KoTipsViewController.h"
+#include "ui/KoWebViewBack.h"
 #include "ui/WindowEvents.h"
 
 #include <QEvent>

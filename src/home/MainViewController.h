@@ -7,8 +7,8 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoMainNaviViewDelegate.h"
 #include "home/KoWKWebView.h"
-#include "ui/KoWebViewBack.h"
 #include "ui/KoBaseViewController.h"
+#include "ui/KoWebViewBack.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -9,7 +9,6 @@
 #include "session/UserManager.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -180,36 +179,38 @@ protected:
     }
 };
 
-// Answers every request after a delay, for answers that come too late.
+// Holds every request until the test lets the answers go.
 class LateServer
 {
 public:
-    explicit LateServer(int delayMs)
+    LateServer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this, delayMs] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                ++m_connections;
-                QTimer::singleShot(delayMs, socket, [socket] {
-                    const QByteArray body = R"({"hasError":0,"code":0,"message":"","data":{}})";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_held.append(socket);
         });
     }
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
-    int connections() const { return m_connections; }
+    qsizetype heldRequests() const { return m_held.size(); }
+    void answerNow()
+    {
+        const QByteArray body = R"({"hasError":0,"code":0,"message":"","data":{}})";
+        for (QTcpSocket *socket : std::as_const(m_held)) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->flush();
+        }
+    }
 
 private:
     QTcpServer m_server;
-    int m_connections = 0;
+    QList<QTcpSocket *> m_held;
 };
 
 } // namespace
 
-TEST_F(FeedbackSubmit, ADoubleClickStoresOneTextWithTheSystemAndVersionThenTheWindowCloses)
+TEST_F(FeedbackSubmit, ADoubleClickStoresOneWholeTextWithTheSystemAndVersion)
 {
     DevServiceProcess service;
     QString error;
@@ -218,10 +219,10 @@ TEST_F(FeedbackSubmit, ADoubleClickStoresOneTextWithTheSystemAndVersionThenTheWi
     UserManager::sharedManager().setToken(token);
     NetworkClient::shareClient().setBaseUrl(service.url(QStringLiteral("/")));
 
-    QPointer<KoFeedbackViewController> feedback = openFeedbackWindow();
+    KoFeedbackViewController *feedback = openFeedbackWindow();
     ASSERT_TRUE(feedback);
-    feedback->setDismissDelayMs(300);
-    QPointer<QWidget> window = feedback->view()->window();
+    // The answer is awaited here; the close on time has a test of its own.
+    feedback->setDismissDelayMs(kWebTimeoutMs);
     feedback->textView()->setFocus();
     type(feedback->textView(), QString(139, 'a'));
     enter(feedback->textView(), kEmoji, Entry::Pasted);
@@ -230,8 +231,8 @@ TEST_F(FeedbackSubmit, ADoubleClickStoresOneTextWithTheSystemAndVersionThenTheWi
     QTest::mouseClick(feedback->commitButton(), Qt::LeftButton);
     EXPECT_FALSE(feedback->commitButton()->isEnabled());
 
-    ASSERT_TRUE(waitUntil([&] { return feedback && toastTexts(feedback->view()).contains("感谢您的反馈！"); }));
-    ASSERT_TRUE(waitUntil([&] { return window.isNull(); }));
+    ASSERT_TRUE(waitUntil([&] { return !toastTexts(feedback->view()).isEmpty(); }, kWebTimeoutMs));
+    EXPECT_EQ(toastTexts(feedback->view()), QStringList{"感谢您的反馈！"});
     const QJsonArray stored = service.get(QStringLiteral("__control/feedback")).json().value("feedback").toArray();
     ASSERT_EQ(stored.size(), 1);
     const QJsonObject text = stored.first().toObject();
@@ -258,19 +259,21 @@ TEST_F(FeedbackSubmit, WithoutAVersionOnlyAToastAppearsAndNothingIsSent)
 
 TEST_F(FeedbackSubmit, TheWindowClosesAtItsTimeAndAnAnswerThatComesLaterDoesNothing)
 {
-    LateServer late(400);
+    LateServer late;
     NetworkClient::shareClient().setBaseUrl(late.baseUrl());
     QPointer<KoFeedbackViewController> feedback = openFeedbackWindow();
     ASSERT_TRUE(feedback);
     feedback->setDismissDelayMs(100);
     QPointer<QWidget> window = feedback->view()->window();
+    QPointer<QWidget> mainView = mainWindow->contentViewController()->view();
     type(feedback->textView(), QStringLiteral("很好"));
-    QElapsedTimer clock;
-    clock.start();
     feedback->commitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return late.heldRequests() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return window.isNull() && feedback.isNull(); }));
-    EXPECT_LT(clock.elapsed(), 400) << "closed before the answer came";
-    EXPECT_EQ(late.connections(), 1);
-    QTest::qWait(500);
+
+    late.answerNow();
+    QTest::qWait(200);
     EXPECT_TRUE(openModalControllers().isEmpty());
+    ASSERT_TRUE(mainView);
+    EXPECT_TRUE(toastTexts(mainView).isEmpty()) << "the answer found no window to speak in";
 }
