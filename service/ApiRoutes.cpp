@@ -3,6 +3,7 @@
 #include "ApiEnvelope.h"
 #include "CoursewareLibrary.h"
 #include "ServiceState.h"
+#include "signaling/SignalingKey.h"
 
 #include <QCryptographicHash>
 #include <QHttpServer>
@@ -147,8 +148,8 @@ QHttpServerResponse ApiRoutes::courseRoom(const Account &account, const QHttpSer
         {QStringLiteral("signallingChannelId"), lesson->signallingChannelId},
         {QStringLiteral("recordId"), double(lesson->recordId)},
         {QStringLiteral("sysTime"), double(QDateTime::currentMSecsSinceEpoch())},
-        {QStringLiteral("channelKey"), QStringLiteral("dev-channel-key-") + lesson->courseUuid},
-        {QStringLiteral("signalingKey"), QStringLiteral("dev-signaling-key-") + account.userUuid},
+        {QStringLiteral("channelKey"), lesson->channelKey()},
+        {QStringLiteral("signalingKey"), SignalingKey::forAccount(account.agoraUid)},
     });
 }
 

@@ -1,5 +1,7 @@
 #include "home/MainViewController.h"
 
+#include "devicetest/KoDeviceViewController.h"
+
 #include "VantikoConfig.h"
 #include "app/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
@@ -397,7 +399,7 @@ void MainViewController::aboutUsAction()
 
 void MainViewController::deviceTestAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("设备检测"));
+    KoModalWindow::presentViewControllerAsModalWindow(new KoDeviceViewController, dialogPresenter());
 }
 
 void MainViewController::upLoadFile(const std::optional<QStringList> &paths)
