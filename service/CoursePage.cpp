@@ -45,6 +45,7 @@ void CoursePage::install(QHttpServer &server)
         return pageImage(uuid, fileName);
     });
     server.route("/site", [] { return html(resource("site.html")); });
+    server.route("/site/download.html", [] { return html(resource("phoneapp.html")); });
     server.route("/uploadPath/appDownload/<arg>", [](const QString &) { return html(resource("download.html")); });
 }
 

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
+#include "about/KoAboutUsViewController.h"
 #include "app/KoMenuManager.h"
+#include "feedback/KoFeedbackViewController.h"
 #include "foundation/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"
@@ -31,6 +33,16 @@ AppDelegate::AppDelegate(QObject *parent)
         return create<KoLoginWindowController>(QRectF(0, 0, kLoginWidth, kLoginHeight), kLoginStyle);
     };
     m_mainWindowFactory = [] { return create<KoMainWindowController>(QRectF(0, 0, kMainWidth, kMainHeight)); };
+    installSideWindows();
+}
+
+void AppDelegate::installSideWindows()
+{
+    const auto about = []() -> KoBaseViewController * { return new KoAboutUsViewController; };
+    KoLoginViewController::setAboutViewControllerFactory(about);
+    MainViewController::setAboutViewControllerFactory(about);
+    MainViewController::setFeedbackViewControllerFactory(
+        []() -> KoBaseViewController * { return new KoFeedbackViewController; });
 }
 
 AppDelegate::~AppDelegate()
@@ -42,6 +54,8 @@ AppDelegate::~AppDelegate()
     for (KoBaseWindowController *controller : {m_classRoomWindowController.data(), m_mainWindowController.data()}) {
         if (controller) {
             disconnect(controller, nullptr, this, nullptr);
+            // The close is announced while the controller is still whole.
+            controller->close();
             delete controller;
         }
     }
@@ -64,10 +78,17 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::applicationWillTerminate()
 {
+    closeClassRoom();
+}
+
+void AppDelegate::closeClassRoom()
+{
     if (!m_classRoomWindowController)
         return;
     if (auto *classRoom = qobject_cast<KQLivingClassRoom *>(m_classRoomWindowController->contentViewController()))
         classRoom->closeClassRoom();
+    // A classroom without its controller leaves at once.
+    leaveClassRoom();
 }
 
 bool AppDelegate::applicationShouldHandleReopen(bool)
@@ -95,10 +116,7 @@ void AppDelegate::loginOut()
 {
     UserManager::sharedManager().loginOut();
     cutOffSocket();
-    if (m_classRoomWindowController) {
-        if (auto *classRoom = qobject_cast<KQLivingClassRoom *>(m_classRoomWindowController->contentViewController()))
-            classRoom->closeClassRoom();
-    }
+    closeClassRoom();
     if (m_mainWindowController)
         m_mainWindowController->close();
     loginViewController();
@@ -107,17 +125,22 @@ void AppDelegate::loginOut()
 void AppDelegate::enterClassRoomWithViewController(KQLivingClassRoom *viewController)
 {
     setMenuBarVisible(false);
+    connect(viewController, &KQLivingClassRoom::didLeaveClassRoom, this, &AppDelegate::leaveClassRoom);
     setClassRoomWindowController(KoClassRoomWindowController::classRoomWindowWith(viewController));
 }
 
 void AppDelegate::leaveClassRoom()
 {
-    if (KoBaseWindowController *classRoom = m_classRoomWindowController) {
-        if (KoBaseWindow *window = classRoom->window())
-            window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
-        classRoom->close();
-    }
-    setClassRoomWindowController(nullptr);
+    KoBaseWindowController *classRoom = m_classRoomWindowController;
+    if (!classRoom)
+        return;
+    // The slot empties first: everything the close below sets off sees no lesson.
+    m_classRoomWindowController = nullptr;
+    if (KoBaseWindow *window = classRoom->window())
+        window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+    classRoom->close();
+    // It may be left from inside one of its own handlers.
+    classRoom->deleteLater();
     setMenuBarVisible(true);
 }
 
@@ -254,11 +277,24 @@ void AppDelegate::setMainWindowController(KoBaseWindowController *controller)
         previous->deleteLater();
     }
     m_mainWindowController = controller;
-    if (controller) {
-        connect(controller, &KoBaseWindowController::windowWillClose, this, [this](bool byUser) {
-            if (byUser)
-                emit quitRequested();
-        });
+    if (!controller)
+        return;
+    connect(controller, &KoBaseWindowController::windowWillClose, this, [this](bool byUser) {
+        if (byUser)
+            emit quitRequested();
+    });
+    connectScreen(controller->contentViewController());
+}
+
+void AppDelegate::connectScreen(KoBaseViewController *content)
+{
+    if (auto *login = qobject_cast<KoLoginViewController *>(content)) {
+        connect(login, &KoLoginViewController::loginSucceeded, this, &AppDelegate::loginSuccess);
+        connect(login, &KoLoginViewController::qrCodeLoginRequested, this, &AppDelegate::setQRCodeLoginRequested);
+    } else if (auto *main = qobject_cast<MainViewController *>(content)) {
+        connect(main, &MainViewController::loginOutRequested, this, &AppDelegate::loginOut);
+        connect(main->lessonEntry(), &LessonEntry::enterClassRoomRequested, this,
+                &AppDelegate::enterClassRoomWithViewController);
     }
 }
 

@@ -44,7 +44,9 @@ public:
     void loginViewController();
     void loginSuccess();
     void loginOut();
+    // Opens the classroom window; it closes when the classroom leaves its lesson.
     void enterClassRoomWithViewController(KQLivingClassRoom *viewController);
+    // Closes the classroom window and empties its slot; nothing without one.
     void leaveClassRoom();
 
     void realTimeMonitorNetwork();
@@ -76,6 +78,9 @@ public:
     void setMainWindowController(KoBaseWindowController *controller);
     KoBaseWindowController *classRoomWindowController() const { return m_classRoomWindowController; }
     void setClassRoomWindowController(KoBaseWindowController *controller);
+    // Answers what the login or main screen asks of the program (sign-in,
+    // sign-out, a lesson); done for the content of the window in the slot.
+    void connectScreen(KoBaseViewController *content);
     bool hasCheckedVersion() const { return m_hasCheckedVersion; }
     void setHasCheckedVersion(bool checked) { m_hasCheckedVersion = checked; }
     ReachabilityMonitor *networkReachabilityManager() const { return m_networkReachabilityManager; }
@@ -96,8 +101,11 @@ signals:
     void quitRequested();
 
 private:
+    // What the About and Feedback entries of the login and main screens open.
+    static void installSideWindows();
     void setMenuBarVisible(bool visible);
-    void replaceWindowInSlot(KoBaseWindowController *controller);
+    // Leaves a running lesson the classroom's own way.
+    void closeClassRoom();
 
     QPointer<ReachabilityMonitor> m_networkReachabilityManager;
     bool m_hasCheckedVersion = false;

@@ -1,6 +1,5 @@
 #include "classroom/KQLivingClassRoom.h"
 
-#include "app/AppDelegate.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "kits/signaling/AgoraAPI.h"
 
@@ -55,6 +54,9 @@ void KQLivingClassRoom::viewDidLoad()
 
 void KQLivingClassRoom::closeClassRoom()
 {
+    if (m_hasLeft)
+        return;
+    m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     if (m_inst) {
@@ -63,6 +65,5 @@ void KQLivingClassRoom::closeClassRoom()
         m_inst->logout();
         m_inst = nullptr;
     }
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->leaveClassRoom();
+    emit didLeaveClassRoom();
 }

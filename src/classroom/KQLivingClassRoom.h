@@ -11,8 +11,8 @@ class AgoraAPI;
 
 // Placeholder classroom controller until the live classroom is built: it
 // takes the lesson the entry hands over, shows a notice, and leaves the
-// lesson the normal way (the reload block first, then the delegate closes the
-// classroom window).
+// lesson the normal way (the reload block first, then didLeaveClassRoom, on
+// which the owner of the classroom window closes it).
 class KQLivingClassRoom : public KoBaseViewController
 {
     Q_OBJECT
@@ -33,9 +33,15 @@ public:
     const std::function<void()> &reLoadMainWebviewBlock() const { return m_reLoadMainWebviewBlock; }
     void setReLoadMainWebviewBlock(std::function<void()> block) { m_reLoadMainWebviewBlock = std::move(block); }
 
-    // The close sequence: the reload block, then the delegate closes the
-    // classroom window.
+    // The close sequence, run once however the lesson ends: the reload block,
+    // then didLeaveClassRoom. Never call it from inside a close event of the
+    // classroom window: the window closes in answer to it.
     virtual void closeClassRoom();
+    bool hasLeftClassRoom() const { return m_hasLeft; }
+
+signals:
+    // The lesson is over; the classroom window should close now.
+    void didLeaveClassRoom();
 
 protected:
     void loadView() override;
@@ -49,5 +55,6 @@ private:
     KQLivingClassInfo m_livingClassInfo;
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
+    bool m_hasLeft = false;
     AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
 };

@@ -25,8 +25,8 @@ KoClassRoomWindowController *KoClassRoomWindowController::classRoomWindowWith(KQ
 bool KoClassRoomWindowController::windowShouldClose()
 {
     auto *classRoom = qobject_cast<KQLivingClassRoom *>(contentViewController());
-    if (!window()->isFullScreen() || !classRoom)
+    if (!classRoom || classRoom->hasLeftClassRoom())
         return true;
-    classRoom->closeClassRoom();
+    QMetaObject::invokeMethod(classRoom, &KQLivingClassRoom::closeClassRoom, Qt::QueuedConnection);
     return false;
 }

@@ -16,7 +16,9 @@ public:
     static KoClassRoomWindowController *classRoomWindowWith(KQLivingClassRoom *viewController);
 
 protected:
-    // A close that does not come from leaving the lesson (the window manager's
-    // close) leaves the lesson the normal way instead.
+    // The window closes only once the lesson has been left. Any other close
+    // (the window manager's, in or out of full screen) is refused and leaves
+    // the lesson the normal way, queued out of the close event; the window
+    // then closes in answer to that.
     bool windowShouldClose() override;
 };

@@ -3,21 +3,15 @@
 #include "devicetest/KoDeviceViewController.h"
 
 #include "VantikoConfig.h"
-#include "app/AppDelegate.h"
 #include "app/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
-#include "whiteboard/KoPenModel.h"
-#include "courses/KQCoursesModelManager.h"
-#include "courses/KoUserAgroaInfo.h"
 #include "home/CourseListPage.h"
 #include "home/CourseListRequest.h"
 #include "home/KoMainNaviView.h"
 #include "home/KoNaviMenuViewController.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
 #include "session/UserManager.h"
-#include "network/DataProcessCenter.h"
 #include "ui/BackgroundColor.h"
 #include "ui/ColorCustom.h"
 #include "ui/KoBaseWindow.h"
@@ -25,15 +19,14 @@
 #include "ui/KoModalWindow.h"
 #include "ui/KoPopover.h"
 #include "ui/KoTipsViewController.h"
+#include "ui/KoWebViewBack.h"
 #include "ui/WindowEvents.h"
 
 #include <QEvent>
-#include <QNetworkReply>
 #include <QTimer>
 
 namespace {
 
-const QString kParticipantsApi = QStringLiteral("common/getCourseUserList");
 const QUrl kLoadingPage(QStringLiteral("qrc:/pages/loading.html"));
 
 QUrl &configuredPageBaseUrl()
@@ -42,12 +35,16 @@ QUrl &configuredPageBaseUrl()
     return url;
 }
 
-QVariantMap courseParam(const CourseModel &course)
+MainViewController::ViewControllerFactory &feedbackFactory()
 {
-    QVariantMap param;
-    if (!course.courseUuid.isNull())
-        param.insert(QStringLiteral("courseUuid"), course.courseUuid);
-    return param;
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
+}
+
+MainViewController::ViewControllerFactory &aboutFactory()
+{
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
 }
 
 } // namespace
@@ -55,9 +52,21 @@ QVariantMap courseParam(const CourseModel &course)
 MainViewController::MainViewController(QObject *parent)
     : KoBaseViewController(parent)
 {
+    LessonEntry::Host host;
+    host.showToast = [this](const QString &text) { showHudInformationWithText(text); };
+    host.makeClassRoom = [this] { return makeClassRoom(); };
+    host.reloadCourseList = [this] { reloadPage(); };
+    host.closeMainWindow = [this] {
+        if (QWidget *main = view()->window(); main != view())
+            main->close();
+    };
+    m_lessonEntry = new LessonEntry(std::move(host), this);
 }
 
-MainViewController::~MainViewController() = default;
+MainViewController::~MainViewController()
+{
+    disconnect(&WindowEvents::instance(), nullptr, this, nullptr);
+}
 
 QUrl MainViewController::pageBaseUrl()
 {
@@ -278,8 +287,7 @@ void MainViewController::logOut()
     UserManager::sharedManager().setIsAutoLogin(false);
     if (isViewLoaded() && view()->window() != view())
         view()->window()->close();
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->loginOut();
+    emit loginOutRequested();
 }
 
 void MainViewController::userHasBeenKickedOut()
@@ -296,11 +304,9 @@ void MainViewController::userHasBeenKickedOut()
 
 QWidget *MainViewController::dialogPresenter()
 {
-    if (AppDelegate *delegate = AppDelegate::shared()) {
-        if (KoBaseWindowController *classRoom = delegate->classRoomWindowController()) {
-            if (classRoom->window() && classRoom->window()->isVisible())
-                return classRoom->window();
-        }
+    if (KQLivingClassRoom *classRoom = m_lessonEntry->openClassRoom(); classRoom && classRoom->isViewLoaded()) {
+        if (QWidget *window = classRoom->view()->window(); window->isVisible())
+            return window;
     }
     return view();
 }
@@ -357,14 +363,32 @@ void MainViewController::showUnavailableWindowNotice(const QString &name)
     KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
 }
 
+void MainViewController::setFeedbackViewControllerFactory(ViewControllerFactory factory)
+{
+    feedbackFactory() = std::move(factory);
+}
+
+void MainViewController::setAboutViewControllerFactory(ViewControllerFactory factory)
+{
+    aboutFactory() = std::move(factory);
+}
+
+void MainViewController::presentSideWindow(const ViewControllerFactory &factory)
+{
+    if (!factory)
+        return;
+    if (KoBaseViewController *controller = factory())
+        KoModalWindow::presentViewControllerAsModalWindow(controller, dialogPresenter());
+}
+
 void MainViewController::feedbackAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("意见反馈"));
+    presentSideWindow(feedbackFactory());
 }
 
 void MainViewController::aboutUsAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("关于我们"));
+    presentSideWindow(aboutFactory());
 }
 
 void MainViewController::deviceTestAction()
@@ -409,88 +433,20 @@ void MainViewController::removeCourseView()
 }
 void MainViewController::changeHeaderIcon() {}
 
-bool MainViewController::isLessonOpen() const
-{
-    AppDelegate *delegate = AppDelegate::shared();
-    return delegate && delegate->classRoomWindowController();
-}
-
 void MainViewController::getLivingClassInfoWith(const CourseModel &course)
 {
-    // One lesson at a time: a second entry would open a second classroom.
-    if (m_enteringLesson || isLessonOpen())
-        return;
-    m_enteringLesson = true;
-    QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
-        courseParam(course), this,
-        [this, course](const KQLivingClassInfo &livingClassInfo) { getAgroaUidListWith(course, livingClassInfo); },
-        entryFailure());
-    watchEntryStep(reply);
+    m_lessonEntry->getLivingClassInfoWith(course);
 }
 
 void MainViewController::getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo)
 {
-    QNetworkReply *reply = DataProcessCenter::getWithAPI<KoClassAgoraUidList>(
-        kParticipantsApi, courseParam(course), this,
-        [this, course, livingClassInfo](const DataProcessCenter::ModelResult<KoClassAgoraUidList> &result) {
-            if (const auto *list = std::get_if<KoClassAgoraUidList>(&result))
-                enterLivingRoomWith(course, *list, livingClassInfo);
-        },
-        entryFailure());
-    watchEntryStep(reply);
-}
-
-// A failed fetch ends the entry with the failure's message (none for an empty
-// answer or code 112).
-std::function<void(const QString &message, int kind)> MainViewController::entryFailure()
-{
-    return [this](const QString &message, int) {
-        endEntry();
-        showHudInformationWithText(message);
-    };
-}
-
-void MainViewController::watchEntryStep(QNetworkReply *reply)
-{
-    const int step = ++m_entryStep;
-    if (!reply) {
-        endEntry();
-        return;
-    }
-    // An answer that calls neither callback ends the entry when its reply goes.
-    connect(reply, &QObject::destroyed, this, [this, step] {
-        if (m_entryStep == step)
-            endEntry();
-    });
-}
-
-void MainViewController::endEntry()
-{
-    m_enteringLesson = false;
+    m_lessonEntry->getAgroaUidListWith(course, livingClassInfo);
 }
 
 void MainViewController::enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
                                              const KQLivingClassInfo &livingClassInfo)
 {
-    ++m_entryStep;
-    endEntry();
-    AppDelegate *delegate = AppDelegate::shared();
-    if (!delegate || isLessonOpen())
-        return;
-    KoUserAgroaInfo::shareRole().resetUserAgroaInfo();
-    KoPenModel::sharePen().resetPen();
-    KQLivingClassRoom *classRoom = makeClassRoom();
-    classRoom->setCourseModel(course);
-    classRoom->setAgroaUidList(agroaUidList);
-    classRoom->setLivingClassInfo(livingClassInfo);
-    classRoom->setChannelProfile(0);
-    classRoom->setReLoadMainWebviewBlock([self = QPointer(this)] {
-        if (self)
-            self->reloadPage();
-    });
-    if (QWidget *main = view()->window(); main != view())
-        main->close();
-    delegate->enterClassRoomWithViewController(classRoom);
+    m_lessonEntry->enterLivingRoomWith(course, agroaUidList, livingClassInfo);
 }
 
 KQLivingClassRoom *MainViewController::makeClassRoom()

@@ -7,18 +7,19 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoMainNaviViewDelegate.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
+#include "home/LessonEntry.h"
 #include "ui/KoBaseViewController.h"
+#include "ui/KoWebViewBack.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class KQLivingClassRoom;
-class QNetworkReply;
 
 // The main screen: the course-list page under the top bar. Until the page has
 // first finished loading (and 2 seconds after that) a loading page shows in
@@ -31,6 +32,8 @@ class MainViewController : public KoBaseViewController, public KoMainNaviViewDel
     Q_OBJECT
 
 public:
+    using ViewControllerFactory = std::function<KoBaseViewController *()>;
+
     static constexpr int kNaviHeight = 75;
     static constexpr int kRevealDelayMs = 2000;
 
@@ -71,6 +74,10 @@ public:
     void naviMenuClickIndex(int index);
     void reloadPage();
 
+    // What the Feedback and About windows show; set at start-up.
+    static void setFeedbackViewControllerFactory(ViewControllerFactory factory);
+    static void setAboutViewControllerFactory(ViewControllerFactory factory);
+
     // The side windows the page and the menu open.
     virtual void feedbackAction();
     virtual void aboutUsAction();
@@ -88,13 +95,17 @@ public:
     KoCoursewareUploader *coursewareUploader() const { return m_uploader.get(); }
     virtual void changeHeaderIcon();
 
-    // Lesson entry: the room, then the participants, then the classroom. A
-    // request while an entry runs or a lesson is open is ignored.
+    // Lesson entry, done by the lesson entry (see LessonEntry).
     virtual void getLivingClassInfoWith(const CourseModel &course);
     void getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo);
     void enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
                              const KQLivingClassInfo &livingClassInfo);
-    bool isEnteringLesson() const { return m_enteringLesson; }
+    LessonEntry *lessonEntry() const { return m_lessonEntry; }
+    bool isEnteringLesson() const { return m_lessonEntry->isEnteringLesson(); }
+
+signals:
+    // Sign-out: the session ends and the login window replaces this one.
+    void loginOutRequested();
 
 protected:
     void loadView() override;
@@ -113,13 +124,11 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Shows a notice in place of a window that is not available yet.
     void showUnavailableWindowNotice(const QString &name);
+    // A new controller of the factory as a modal window of this screen.
+    void presentSideWindow(const ViewControllerFactory &factory);
     // Where a dialog of this screen goes: over the classroom while one covers
     // the screen, else over the main window.
     QWidget *dialogPresenter();
-    void watchEntryStep(QNetworkReply *reply);
-    std::function<void(const QString &message, int kind)> entryFailure();
-    void endEntry();
-    bool isLessonOpen() const;
 
     QPointer<KoWKWebView> m_webView;
     QPointer<KoWebViewBack> m_webViewBack;
@@ -128,7 +137,6 @@ private:
     QUrl m_pageAddress;
     int m_revealDelayMs = kRevealDelayMs;
     bool m_revealScheduled = false;
-    bool m_enteringLesson = false;
     bool m_signingOut = false;
-    int m_entryStep = 0;
+    LessonEntry *m_lessonEntry;
 };

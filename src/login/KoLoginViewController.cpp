@@ -1,7 +1,6 @@
 #include "login/KoLoginViewController.h"
 
 #include "VantikoConfig.h"
-#include "app/AppDelegate.h"
 #include "foundation/KoGeneralMethod.h"
 #include "app/KoMenuManager.h"
 #include "app/KoUpgradeVersionViewController.h"
@@ -299,8 +298,7 @@ void KoLoginViewController::loginFailed(const QString &message)
 
 void KoLoginViewController::enterMainViewController()
 {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->loginSuccess();
+    emit loginSucceeded();
 }
 
 void KoLoginViewController::remeber()
@@ -396,8 +394,7 @@ bool KoLoginViewController::eventFilter(QObject *watched, QEvent *event)
 
 void KoLoginViewController::scanQRCodeLogin()
 {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->setQRCodeLoginRequested(true);
+    emit qrCodeLoginRequested(true);
     m_qrCodeView->show();
     m_qrCodeView->raise();
     if (m_isSpread)
@@ -407,8 +404,7 @@ void KoLoginViewController::scanQRCodeLogin()
 
 void KoLoginViewController::backToNormalLogin()
 {
-    if (AppDelegate *delegate = AppDelegate::shared())
-        delegate->setQRCodeLoginRequested(false);
+    emit qrCodeLoginRequested(false);
     m_qrCodeView->hide();
 }
 

@@ -21,7 +21,8 @@
 // The login screen. It fills the form from the remembered login, offers the
 // remember-password and auto-login options, and signs in: a login first waits
 // (name, cancel button and spinner on show), then sends the signed request;
-// the answer's token opens the main window through the application delegate.
+// the answer's token opens the main window (loginSucceeded, which the
+// application delegate answers).
 // A cancel ends the wait and turns a request already sent into a stale one
 // whose answer is ignored. The screen also shows the upgrade notice, once.
 class KoLoginViewController : public KoBaseViewController
@@ -93,6 +94,12 @@ public:
     void handleSocketResponse(const QJsonObject &message);
     void socketConnected();
     void updateApp();
+
+signals:
+    // The student is signed in: the main window should replace this screen.
+    void loginSucceeded();
+    // The student opened (true) or left (false) the code login.
+    void qrCodeLoginRequested(bool requested);
 
 protected:
     void viewDidLoad() override;

@@ -12,6 +12,12 @@ KoLoginWindowController::KoLoginWindowController(const QRectF &contentRect, quin
 {
 }
 
+KoLoginWindowController::~KoLoginWindowController()
+{
+    // Windows closing while the base part is torn down must not reach this one.
+    disconnect(&WindowEvents::instance(), nullptr, this, nullptr);
+}
+
 void KoLoginWindowController::didCreate()
 {
     KoBaseWindowController::didCreate();

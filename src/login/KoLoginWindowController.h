@@ -11,6 +11,7 @@ class KoLoginWindowController : public KoBaseWindowController
 
 public:
     KoLoginWindowController(const QRectF &contentRect, quint64 styleMask, QObject *parent = nullptr);
+    ~KoLoginWindowController() override;
 
     void setMenuAction();
 

@@ -35,8 +35,6 @@ KoBaseWindow::KoBaseWindow(const QRectF &contentRect, Qt::WindowFlags flags)
 
 KoBaseWindow::~KoBaseWindow()
 {
-    if (isVisible())
-        announceClose(false);
     delete m_contentViewController.data();
 }
 

@@ -12,7 +12,9 @@ class KoBaseViewController;
 // The base window: white, opens centred on the primary screen, and can be
 // dragged by any part of its background. Every close that goes through is
 // reported first by willClose() and by the program-wide
-// WindowEvents::windowWillClose().
+// WindowEvents::windowWillClose(). The report belongs to the close, never to
+// the destructor: whoever deletes a window on screen closes it first, while
+// everything that may hear the report is still whole.
 class KoBaseWindow : public QWidget
 {
     Q_OBJECT

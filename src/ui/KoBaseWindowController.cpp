@@ -25,6 +25,7 @@ KoBaseWindowController::~KoBaseWindowController()
 {
     if (m_window) {
         m_window->setShouldClose(nullptr);
+        m_window->close();
         delete m_window.data();
     }
 }

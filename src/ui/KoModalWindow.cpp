@@ -24,7 +24,12 @@ KoModalWindow::KoModalWindow(const QSize &size, QWidget *presenterWindow)
         setWindowModality(Qt::WindowModal);
         create();
         windowHandle()->setTransientParent(presenterWindow->windowHandle());
-        connect(presenterWindow, &QObject::destroyed, this, &QObject::deleteLater);
+        // Goes with its presenter, as the program's close (so released too),
+        // whatever its content would answer to a close.
+        connect(presenterWindow, &QObject::destroyed, this, [this] {
+            setShouldClose(nullptr);
+            close();
+        });
     } else {
         setWindowModality(Qt::ApplicationModal);
     }

@@ -12,6 +12,7 @@
 
 #include "VantikoConfig.h"
 
+#include <QCloseEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -291,4 +292,32 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
     AgoraAPI::setSharedInstanceForTesting(nullptr);
     NetworkClient::resetForTesting();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(LessonEntryTest, AWindowManagerCloseLeavesTheLessonOnceInAndOutOfFullScreen)
+{
+    for (bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "full screen" : "normal window");
+        screen->resolveJsData(kEnter);
+        ASSERT_TRUE(waitUntil([this] { return classRoom() != nullptr; }));
+        QPointer<KoBaseWindowController> classRoomWindow = delegate->classRoomWindowController();
+        if (!fullScreen)
+            classRoomWindow->window()->showNormal();
+        int leaves = 0;
+        QObject::connect(classRoom(), &KQLivingClassRoom::didLeaveClassRoom, [&] { ++leaves; });
+        log.steps.clear();
+
+        // Two closes from the window system, as a double Alt+F4 sends them.
+        for (int i = 0; i < 2; ++i) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(classRoomWindow->window()->windowHandle(), &close);
+        }
+        EXPECT_EQ(leaves, 0) << "the leave runs after the close event, not inside it";
+        ASSERT_TRUE(waitUntil([&] { return classRoomWindow.isNull(); }));
+        EXPECT_EQ(leaves, 1);
+        EXPECT_EQ(delegate->classRoomWindowController(), nullptr);
+        EXPECT_TRUE(mainWindow->window()->isVisible());
+        EXPECT_EQ(log.steps, QStringList{"navBan(false)"});
+        EXPECT_TRUE(delegate->isMenuBarVisible());
+    }
 }

@@ -118,6 +118,7 @@ protected:
     {
         NetworkClient::shareClient().setBaseUrl(api);
         controller = create<KoLoginViewController>();
+        delegate->connectScreen(controller);
         controller->setPendingLoginDelayMs(30);
         controller->setClock([] { return kFixedTime; });
         controller->setSignWord(QStringLiteral("wordxy"));

@@ -14,6 +14,7 @@ TEST_F(LoginTest, LocalServiceAcceptsTheSignedLoginAndRefusesAWrongPassword)
 
     NetworkClient::shareClient().setBaseUrl(service.url(QStringLiteral("/")));
     controller = create<KoLoginViewController>();
+    delegate->connectScreen(controller);
     controller->setPendingLoginDelayMs(10);
     controller->view()->show();
 

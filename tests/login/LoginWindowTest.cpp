@@ -103,10 +103,10 @@ TEST_F(LoginWindowTest, AvatarIsOutlinedWhileThePointerIsOverIt)
 TEST_F(LoginWindowTest, CodeLoginAnswersOnlyAfterTheStudentAskedForIt)
 {
     const QJsonObject codeInfo{{"reply", 5}, {"channelId", "ch-9"}};
+    delegate->setMainWindowController(window.release());
     screen->scanQRCodeLogin();
     EXPECT_TRUE(screen->qrCodeView()->isVisible());
     EXPECT_TRUE(delegate->isQRCodeLoginRequested());
-    delegate->setMainWindowController(window.release());
     delegate->loginModuleHandleSocketResponse(codeInfo);
     EXPECT_EQ(screen->qrCodeView()->QRCodeInfo(), KoGeneralMethod::officialWebsiteUrl() + "/QRL&ch-9");
 

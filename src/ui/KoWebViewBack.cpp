@@ -1,4 +1,4 @@
-#include "home/KoWebViewBack.h"
+#include "ui/KoWebViewBack.h"
 
 KoWebViewBack::KoWebViewBack(QWidget *parent)
     : QWebEngineView(parent)
