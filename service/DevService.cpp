@@ -11,6 +11,11 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     , m_files(m_state)
     , m_page(m_state)
     , m_control(m_state, m_push)
+    , m_signaling(m_state)
+    , m_teacher(m_state, m_signaling.hub())
+    , m_webSockets(m_http)
+    , m_media(m_state)
+    , m_mediaControl(m_media)
 {
     m_state.options = options;
     m_state.servedVersion = options.appVersion;
@@ -19,7 +24,12 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     m_api.install(m_http);
     m_files.install(m_http);
     m_page.install(m_http);
+    m_signaling.install(m_http, m_webSockets);
+    m_teacher.install(m_http);
+    m_teacher.setMediaRelay(&m_media);
+    m_mediaControl.install(m_http);
     m_control.install(m_http);
+    m_webSockets.add(QStringLiteral("/media"), [this](QWebSocket *socket) { m_media.accept(socket); });
     m_http.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         if (!ControlRoutes::isControlPath(request.url().path()))
             m_state.log.record(request);
@@ -52,6 +62,9 @@ bool DevService::start(QString *errorText)
                          .arg(m_state.options.httpPort);
         return false;
     }
+    if (!m_signaling.listen(m_state.options.host, m_state.options.signalingPort.value_or(m_httpPort), m_httpPort,
+                            errorText))
+        return false;
     if (!m_push.listen(m_state.options.host, m_state.options.pushPort)) {
         *errorText = QStringLiteral("cannot listen for the push socket on %1:%2: %3")
                          .arg(m_state.options.host.toString())
@@ -59,15 +72,23 @@ bool DevService::start(QString *errorText)
                          .arg(m_push.errorString());
         return false;
     }
+    if (m_state.options.mediaPort) {
+        m_mediaPort = m_media.listen(m_state.options.host, *m_state.options.mediaPort, errorText);
+        if (m_mediaPort == 0)
+            return false;
+    }
     return true;
 }
 
 QString DevService::readyLine() const
 {
     const QString host = m_state.options.host.toString();
-    return QStringLiteral("vantiko-devservice ready http=%1:%2 push=%1:%3 data=%4")
+    return QStringLiteral("vantiko-devservice ready http=%1:%2 push=%1:%3 signaling=ws://%1:%4/signaling "
+                          "media=ws://%1:%5/media data=%6")
         .arg(host)
         .arg(m_httpPort)
         .arg(m_push.port())
+        .arg(m_signaling.port())
+        .arg(m_mediaPort ? m_mediaPort : m_httpPort)
         .arg(m_state.dataDir);
 }

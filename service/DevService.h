@@ -6,6 +6,11 @@
 #include "FileHost.h"
 #include "PushServer.h"
 #include "ServiceState.h"
+#include "WebSocketRoutes.h"
+#include "media/MediaControl.h"
+#include "media/MediaRelay.h"
+#include "signaling/ScriptedTeacher.h"
+#include "signaling/SignalingService.h"
 
 #include <QHttpServer>
 #include <QObject>
@@ -25,6 +30,9 @@ public:
     bool start(QString *errorText);
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_push.port(); }
+    quint16 signalingPort() const { return m_signaling.port(); }
+    // The relay's own port, or 0 when it answers on the HTTP port only.
+    quint16 mediaPort() const { return m_mediaPort; }
     QString readyLine() const;
 
 private:
@@ -36,5 +44,11 @@ private:
     FileHost m_files;
     CoursePage m_page;
     ControlRoutes m_control;
+    SignalingService m_signaling;
+    ScriptedTeacher m_teacher;
+    WebSocketRoutes m_webSockets;
+    MediaRelay m_media;
+    MediaControl m_mediaControl;
     quint16 m_httpPort = 0;
+    quint16 m_mediaPort = 0;
 };

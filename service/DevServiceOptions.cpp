@@ -34,7 +34,17 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     const QCommandLineOption appVersion(QStringLiteral("app-version"),
                                         QStringLiteral("Newest client version answered to \"MAC\""),
                                         QStringLiteral("version"), options.appVersion);
-    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion});
+    const QCommandLineOption signalingPort(QStringLiteral("signaling-port"),
+                                           QStringLiteral("Signaling WebSocket port (default: /signaling on the HTTP port)"),
+                                           QStringLiteral("port"));
+    const QCommandLineOption appId(QStringLiteral("app-id"),
+                                   QStringLiteral("Application identifier of signaling logins"),
+                                   QStringLiteral("id"), options.appId);
+    
+    const QCommandLineOption mediaPort(QStringLiteral("media-port"),
+                                       QStringLiteral("A port of its own for the media relay (0: any free port)"),
+                                       QStringLiteral("port"));
+    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion, signalingPort, appId, mediaPort});
     if (!parser.parse(arguments)) {
         *errorText = parser.errorText();
         return std::nullopt;
@@ -44,7 +54,8 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
 
     const auto http = readPort(parser.value(httpPort));
     const auto push = readPort(parser.value(pushPort));
-    if (!http || !push) {
+    const auto signaling = parser.isSet(signalingPort) ? readPort(parser.value(signalingPort)) : std::optional<quint16>(0);
+    if (!http || !push || !signaling) {
         *errorText = QStringLiteral("ports are numbers from 0 to 65535");
         return std::nullopt;
     }
@@ -52,10 +63,20 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
         *errorText = QStringLiteral("--host needs an IP address");
         return std::nullopt;
     }
+    if (parser.isSet(mediaPort)) {
+        options.mediaPort = readPort(parser.value(mediaPort));
+        if (!options.mediaPort) {
+            *errorText = QStringLiteral("ports are numbers from 0 to 65535");
+            return std::nullopt;
+        }
+    }
     options.httpPort = *http;
     options.pushPort = *push;
     options.signWord = parser.value(signWord);
     options.dataDir = parser.value(dataDir);
     options.appVersion = parser.value(appVersion);
+    if (parser.isSet(signalingPort))
+        options.signalingPort = *signaling;
+    options.appId = parser.value(appId);
     return options;
 }

@@ -11,9 +11,16 @@ struct DevServiceOptions
     QHostAddress host = QHostAddress::LocalHost;
     quint16 httpPort = 18080;
     quint16 pushPort = 30000;
+    // The media relay answers at /media on the HTTP port, and on a port of its
+    // own when one is given (0: any free port).
+    std::optional<quint16> mediaPort;
     QString signWord = QStringLiteral("devkey");
     QString dataDir; // empty: a temporary folder removed at exit
     QString appVersion = QStringLiteral("1.0.0");
+    // Signaling WebSocket port; none: /signaling on the HTTP port.
+    std::optional<quint16> signalingPort;
+    // Application identifier a signaling login must carry.
+    QString appId = QStringLiteral("0123456789abcdef0123456789abcdef");
 
     // Reads the arguments (argv[0] first); on a bad argument, writes the
     // reason to errorText and answers nothing.

@@ -93,6 +93,24 @@ const Lesson *SeedData::lesson(const QString &courseUuid) const
     return nullptr;
 }
 
+const Lesson *SeedData::lessonByChannel(const QString &commChannelId) const
+{
+    for (const Lesson &lesson : m_lessons)
+        if (!commChannelId.isEmpty() && lesson.commChannelId == commChannelId)
+            return &lesson;
+    return nullptr;
+}
+
+QList<quint64> SeedData::participantsOf(const Lesson &lesson) const
+{
+    QList<quint64> uids{lesson.teacher.agoraUid, lesson.courseConsultant.agoraUid,
+                        lesson.classTeacher.agoraUid};
+    if (const Account *student = accountByPhone(lesson.studentPhone))
+        uids.append(student->agoraUid);
+    uids.removeAll(0);
+    return uids;
+}
+
 QList<Lesson> SeedData::lessonsOf(const QString &phone) const
 {
     QList<Lesson> found;

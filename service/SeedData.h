@@ -43,6 +43,9 @@ struct Lesson
     QString commChannelId;
     QString signallingChannelId;
     quint64 recordId = 0;
+
+    // The key of the lesson's media channel, as the room answer hands it out.
+    QString channelKey() const { return QStringLiteral("dev-channel-key-") + courseUuid; }
 };
 
 struct Courseware
@@ -71,6 +74,9 @@ public:
 
     const Account *accountByPhone(const QString &phone) const;
     const Lesson *lesson(const QString &courseUuid) const;
+    const Lesson *lessonByChannel(const QString &commChannelId) const;
+    // The media user ids of everyone taking part in the lesson.
+    QList<quint64> participantsOf(const Lesson &lesson) const;
     QList<Lesson> lessonsOf(const QString &phone) const;
     const Courseware *courseware(const QString &coursewareUuid) const;
 

@@ -1,6 +1,9 @@
 #include "classroom/KQLivingClassRoom.h"
 
 #include "courses/KoUserAgroaInfo.h"
+#include "kits/signaling/AgoraAPI.h"
+
+#include "VantikoConfig.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -37,6 +40,18 @@ void KQLivingClassRoom::loadView()
     setView(view);
 }
 
+void KQLivingClassRoom::viewDidLoad()
+{
+    KoBaseViewController::viewDidLoad();
+    const QString appId = QString::fromUtf8(VantikoConfig::kAppId);
+    m_inst = AgoraAPI::getInstanceWithoutMedia(appId);
+    const qint64 uid = m_agroaUidList.stuAgoraUid();
+    m_inst->login2(appId, QString::number(uid), m_livingClassInfo.signalingKey, quint32(uid), QString(), 30, 3);
+    m_inst->setOnLoginSuccess([inst = m_inst, channel = m_livingClassInfo.signallingChannelId] {
+        inst->channelJoin(channel);
+    });
+}
+
 void KQLivingClassRoom::closeClassRoom()
 {
     if (m_hasLeft)
@@ -44,5 +59,11 @@ void KQLivingClassRoom::closeClassRoom()
     m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
+    if (m_inst) {
+        m_inst->clearCallbacks();
+        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
+        m_inst->logout();
+        m_inst = nullptr;
+    }
     emit didLeaveClassRoom();
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class AgoraAPI;
+
 // Placeholder classroom controller until the live classroom is built: it
 // takes the lesson the entry hands over, shows a notice, and leaves the
 // lesson the normal way (the reload block first, then didLeaveClassRoom, on
@@ -43,6 +45,9 @@ signals:
 
 protected:
     void loadView() override;
+    // Logs in to signaling and joins the lesson's channel, so the teacher sees
+    // the student present.
+    void viewDidLoad() override;
 
 private:
     CourseModel m_courseModel;
@@ -51,4 +56,5 @@ private:
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
     bool m_hasLeft = false;
+    AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
 };

@@ -6,6 +6,7 @@
 #include "foundation/PercentEncoding.h"
 #include "foundation/Threads.h"
 #include "home/KoCourseView.h"
+#include "home/KoFileManager.h"
 #include "home/KoProgressViewBack.h"
 #include "home/LBProgressBar.h"
 #include "session/UserManager.h"
@@ -28,21 +29,6 @@ const QString KoCoursewareUploader::kUnsupportedTypeText = QStringLiteral("不�
 const QString KoCoursewareUploader::kUploadSucceededText = QStringLiteral("上传成功！");
 
 namespace {
-
-const QHash<QString, QByteArray> &arrayMimeType()
-{
-    static const QHash<QString, QByteArray> types{
-        {QStringLiteral("png"), "image/png"},
-        {QStringLiteral("doc"), "application/msword"},
-        {QStringLiteral("docx"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {QStringLiteral("ppt"), "application/vnd.ms-powerpoint"},
-        {QStringLiteral("pptx"), "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {QStringLiteral("pdf"), "application/pdf"},
-        {QStringLiteral("jpg"), "image/jpeg"},
-        {QStringLiteral("jpeg"), "image/jpeg"},
-    };
-    return types;
-}
 
 QRectF centredIn(const QRectF &outer, const QSizeF &size)
 {
@@ -89,11 +75,7 @@ KoCoursewareUploader::~KoCoursewareUploader()
 
 QByteArray KoCoursewareUploader::mimeTypeForPath(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    return arrayMimeType().value(name.mid(dot + 1));
+    return KoFileManager::mineTypeWithFilePath(path);
 }
 
 KoCoursewareUploader::UploadAnswer KoCoursewareUploader::classifyAnswer(const QByteArray &body)

@@ -6,7 +6,11 @@
 #include "courses/KoUserAgroaInfo.h"
 #include "home/CourseListPage.h"
 #include "home/KoWKWebView.h"
+#include "kits/signaling/AgoraAPI.h"
+#include "kits/signaling/WebSocketSignalingTransport.h"
 #include "network/NetworkClient.h"
+
+#include "VantikoConfig.h"
 
 #include <QCloseEvent>
 #include <QJsonArray>
@@ -234,6 +238,14 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
     MainViewController::setPageBaseUrl(service.url(QString()));
     GCDSocketManager socket(QStringLiteral("127.0.0.1"), service.pushPort());
     GCDSocketManager::setSharedForTests(&socket);
+    const QString appId = QString::fromUtf8(VantikoConfig::kAppId);
+    AgoraAPI::setSharedInstanceForTesting(std::make_unique<AgoraAPI>(
+        appId, WebSocketSignalingTransport::factory(service.signalingUrl(), {3000, 10000})));
+    // The accounts in the lesson's signaling channel.
+    const auto members = [&service] {
+        return service.get(QStringLiteral("/__control/signaling/state")).json().value("channels").toObject()
+            .value("sig-course-1001").toArray();
+    };
     {
         AppDelegate delegate;
         auto *main = create<KoMainWindowController>(QRectF(0, 0, AppDelegate::kMainWidth, AppDelegate::kMainHeight));
@@ -266,14 +278,18 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
         EXPECT_TRUE(paths.contains(kRoomPath));
         EXPECT_TRUE(paths.contains(kUsersPath));
         EXPECT_LT(paths.indexOf(kRoomPath), paths.lastIndexOf(kUsersPath));
+        // The student is present in the lesson's channel while in the classroom.
+        EXPECT_TRUE(waitUntil([&] { return members() == QJsonArray{"200001"}; }));
 
         QSignalSpy reloaded(screen->webView()->page(), &QWebEnginePage::loadFinished);
         room->closeClassRoom();
+        EXPECT_TRUE(waitUntil([&] { return members().isEmpty(); }));
         EXPECT_TRUE(main->window()->isVisible());
         EXPECT_TRUE(reloaded.wait(kWebTimeoutMs));
         EXPECT_TRUE(screen->webView()->isVisible());
     }
     GCDSocketManager::setSharedForTests(nullptr);
+    AgoraAPI::setSharedInstanceForTesting(nullptr);
     NetworkClient::resetForTesting();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

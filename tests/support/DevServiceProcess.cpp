@@ -63,12 +63,19 @@ bool DevServiceProcess::start(QString *errorText)
     }
     m_httpPort = match.captured(1).toUShort();
     m_pushPort = match.captured(2).toUShort();
+    static const QRegularExpression signaling(QStringLiteral(" signaling=(\\S+)"));
+    m_signalingUrl = QUrl(signaling.match(line).captured(1));
     return true;
 }
 
 QUrl DevServiceProcess::url(const QString &pathAndQuery) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort)).resolved(QUrl(pathAndQuery));
+}
+
+QUrl DevServiceProcess::mediaUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_httpPort));
 }
 
 QJsonObject DevServiceProcess::loginParams(const QString &phone, const QString &password, const QString &word,

@@ -1,0 +1,133 @@
+// The media path's costs: a local picture encoded for the relay, a remote one
+// decoded, and the time a packet takes through the local service's relay.
+#include "kits/rtc/RtcVideoEncoder.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWebSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+namespace {
+
+QImage cameraPicture()
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 640, 480);
+    gradient.setColorAt(0, QColor(30, 90, 160));
+    gradient.setColorAt(1, QColor(220, 180, 120));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPoint(320, 200), 120, 150);
+    painter.drawText(QRect(0, 400, 640, 60), Qt::AlignCenter, QStringLiteral("camera"));
+    return picture;
+}
+
+void BM_EncodeLocalPicture(benchmark::State &state)
+{
+    const QImage picture = cameraPicture();
+    for (auto _ : state) {
+        const QByteArray jpeg = RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(picture));
+        benchmark::DoNotOptimize(jpeg.size());
+    }
+}
+BENCHMARK(BM_EncodeLocalPicture)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeRemotePicture(benchmark::State &state)
+{
+    const QByteArray jpeg = RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(cameraPicture()));
+    for (auto _ : state) {
+        QImage picture;
+        picture.loadFromData(jpeg, "JPG");
+        benchmark::DoNotOptimize(picture.width());
+    }
+    state.counters["jpegBytes"] = double(jpeg.size());
+}
+BENCHMARK(BM_DecodeRemotePicture)->Unit(benchmark::kMicrosecond);
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// One picture from one member of the lesson to another through the relay of a
+// local service on free ports; reports the median and 95th percentile.
+void BM_RelayLatency(benchmark::State &state)
+{
+    QProcess service;
+    service.start(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
+                  {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--push-port"), QStringLiteral("0")});
+    if (!service.waitForStarted() || !waitFor([&] { return service.canReadLine(); }, 15000)) {
+        state.SkipWithError("the local service did not start");
+        return;
+    }
+    const auto match = QRegularExpression(QStringLiteral("media=(\\S+)")).match(QString::fromUtf8(service.readLine()));
+    const QUrl relay(match.captured(1));
+
+    QWebSocket sender, receiver;
+    int joined = 0;
+    qint64 arrivals = 0;
+    for (auto [socket, uid] : {std::pair{&sender, 200001.0}, std::pair{&receiver, 300001.0}}) {
+        QObject::connect(socket, &QWebSocket::connected, [socket, uid] {
+            socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                {"type", "join"}, {"token", "dev-channel-key-course-1001"}, {"channel", "rtc-course-1001"}, {"uid", uid}})
+                .toJson(QJsonDocument::Compact)));
+        });
+        QObject::connect(socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+            joined += text.contains(QLatin1String("\"joined\"")) ? 1 : 0;
+        });
+        socket->open(relay);
+    }
+    QObject::connect(&receiver, &QWebSocket::binaryMessageReceived, [&arrivals](const QByteArray &) { ++arrivals; });
+    if (!waitFor([&] { return joined == 2; })) {
+        state.SkipWithError("could not join the relay");
+        return;
+    }
+
+    const QByteArray packet =
+        RtcMediaPacket{RtcMediaPacket::Video, 0, 0, RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(cameraPicture()))}
+            .encode();
+    QList<double> latencies;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        const qint64 expected = arrivals + 1;
+        clock.start();
+        sender.sendBinaryMessage(packet);
+        waitFor([&] { return arrivals >= expected; });
+        latencies.append(double(clock.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_us"] = latencies.at(latencies.size() / 2);
+    state.counters["p95_us"] = latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 95 / 100));
+    service.terminate();
+    service.waitForFinished();
+}
+BENCHMARK(BM_RelayLatency)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,327 @@
+#include "media/MediaRelay.h"
+
+#include "ServiceState.h"
+#include "WebSocketRoutes.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcQuality.h"
+#include "media/MediaTeacher.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+namespace {
+
+constexpr int kTickMs = 2000;
+constexpr int kSilenceMs = 6000;
+
+QString text(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+std::optional<bool> flag(const QJsonObject &object, const char *key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+} // namespace
+
+struct MediaRelay::Member
+{
+    QWebSocket *socket = nullptr; // none for the scripted teacher
+    QString channel;
+    quint64 uid = 0;
+    bool joined = false;
+    bool videoMuted = false;
+    bool audioMuted = false;
+    QElapsedTimer heard;
+    qint64 roundTripMs = 0;
+};
+
+MediaRelay::MediaRelay(ServiceState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+{
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &MediaRelay::tick);
+    m_tick.start();
+}
+
+MediaRelay::~MediaRelay()
+{
+    for (Member *member : std::as_const(m_members)) {
+        member->socket->disconnect(this);
+        delete member->socket;
+        delete member;
+    }
+}
+
+quint16 MediaRelay::listen(const QHostAddress &host, quint16 port, QString *errorText)
+{
+    m_ownServer = WebSocketRoutes::listen(host, port, QStringLiteral("media"),
+                                          [this](QWebSocket *socket) { accept(socket); }, errorText);
+    return m_ownServer ? m_ownServer->serverPort() : 0;
+}
+
+void MediaRelay::accept(QWebSocket *socket)
+{
+    socket->setParent(nullptr);
+    socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);
+    socket->setMaxAllowedIncomingFrameSize(RtcMediaPacket::kMaxMessageSize);
+    auto *member = new Member;
+    member->socket = socket;
+    member->heard.start();
+    m_members.insert(socket, member);
+
+    connect(socket, &QWebSocket::textMessageReceived, this, [this, member](const QString &message) {
+        member->heard.restart();
+        onText(member, message);
+    });
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, member](const QByteArray &message) {
+        member->heard.restart();
+        onBinary(member, message);
+    });
+    connect(socket, &QWebSocket::pong, this, [member](quint64 elapsedMs, const QByteArray &) {
+        member->heard.restart();
+        member->roundTripMs = qint64(elapsedMs);
+    });
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, member] {
+        part(member, 1);
+        m_members.remove(socket);
+        delete member;
+        socket->deleteLater();
+    });
+}
+
+void MediaRelay::onText(Member *member, const QString &message)
+{
+    const QJsonObject object = QJsonDocument::fromJson(message.toUtf8()).object();
+    const QString type = text(object, "type");
+    if (type == u"join")
+        join(member, object);
+    else if (type == u"mute" && member->joined)
+        setMuted(member, flag(object, "video"), flag(object, "audio"));
+    else if (type == u"leave")
+        part(member, 0);
+}
+
+void MediaRelay::join(Member *member, const QJsonObject &message)
+{
+    auto refuse = [&](const QString &reason) {
+        sendJson(*member, {{QStringLiteral("type"), QStringLiteral("join_fail")},
+                           {QStringLiteral("reason"), reason}});
+    };
+    if (member->joined)
+        return refuse(QStringLiteral("already joined"));
+    const QString channel = text(message, "channel");
+    const QJsonValue uidValue = message.value(QLatin1String("uid"));
+    const quint64 uid = uidValue.isDouble() && uidValue.toDouble() > 0 ? quint64(uidValue.toDouble()) : 0;
+    const Lesson *lesson = m_state.seed.lessonByChannel(channel);
+    if (!lesson || text(message, "token") != lesson->channelKey())
+        return refuse(QStringLiteral("bad channel or key"));
+    if (uid == 0 || !m_state.seed.participantsOf(*lesson).contains(uid))
+        return refuse(QStringLiteral("not a participant"));
+
+    // A member re-joining before its old connection was found dead takes its place.
+    for (Member *other : channelMembers(channel)) {
+        if (other->uid == uid && other->socket) {
+            part(other, 1);
+            other->socket->abort();
+        }
+    }
+    QJsonArray users;
+    for (const Member *other : channelMembers(channel))
+        users.append(userState(*other));
+    member->channel = channel;
+    member->uid = uid;
+    member->joined = true;
+    member->videoMuted = false;
+    member->audioMuted = false;
+    sendJson(*member, {{QStringLiteral("type"), QStringLiteral("joined")},
+                       {QStringLiteral("channel"), channel},
+                       {QStringLiteral("uid"), double(uid)},
+                       {QStringLiteral("users"), users}});
+}
+
+void MediaRelay::setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio)
+{
+    member->videoMuted = video.value_or(member->videoMuted);
+    member->audioMuted = audio.value_or(member->audioMuted);
+    QJsonObject message = userState(*member);
+    message.insert(QStringLiteral("type"), QStringLiteral("muted"));
+    for (const Member *other : channelMembers(member->channel)) {
+        if (other != member)
+            sendJson(*other, message);
+    }
+}
+
+void MediaRelay::part(Member *member, int reason)
+{
+    if (!member->joined)
+        return;
+    member->joined = false;
+    const QJsonObject message{{QStringLiteral("type"), QStringLiteral("offline")},
+                              {QStringLiteral("uid"), double(member->uid)},
+                              {QStringLiteral("reason"), reason}};
+    for (const Member *other : channelMembers(member->channel))
+        sendJson(*other, message);
+}
+
+void MediaRelay::onBinary(Member *member, const QByteArray &message)
+{
+    if (!member->joined)
+        return;
+    std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+    if (!packet)
+        return;
+    if ((packet->kind == RtcMediaPacket::Video && member->videoMuted)
+        || (packet->kind == RtcMediaPacket::Audio && member->audioMuted))
+        return;
+    packet->uid = member->uid;
+    Received &received = m_received[member->uid];
+    if (packet->kind == RtcMediaPacket::Video) {
+        if (!received.firstVideo.isValid())
+            received.firstVideo.start();
+        received.lastVideoMs = received.firstVideo.elapsed();
+        ++received.videoFrames;
+        received.lastPicture = packet->payload;
+    } else {
+        ++received.audioFrames;
+    }
+    forward(*member, packet->encode());
+}
+
+void MediaRelay::forward(const Member &from, const QByteArray &packet)
+{
+    for (const Member *other : channelMembers(from.channel)) {
+        if (other != &from && other->socket)
+            other->socket->sendBinaryMessage(packet);
+    }
+}
+
+void MediaRelay::tick()
+{
+    // Silent members are dropped; the others are pinged and told how every
+    // member's link is doing (their own as uid 0).
+    const QList<Member *> members = m_members.values();
+    for (Member *member : members) {
+        if (member->heard.elapsed() > kSilenceMs) {
+            part(member, 1);
+            member->socket->abort();
+            continue;
+        }
+        member->socket->ping();
+    }
+    for (const Member *member : std::as_const(m_members)) {
+        if (!member->joined)
+            continue;
+        for (const Member *other : channelMembers(member->channel)) {
+            const int quality = RtcQuality::fromRoundTrip(int(other->roundTripMs));
+            sendJson(*member, {{QStringLiteral("type"), QStringLiteral("quality")},
+                               {QStringLiteral("uid"), other == member ? 0.0 : double(other->uid)},
+                               {QStringLiteral("tx"), quality},
+                               {QStringLiteral("rx"), quality}});
+        }
+    }
+}
+
+void MediaRelay::sendJson(const Member &member, const QJsonObject &message)
+{
+    if (member.socket)
+        member.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+}
+
+QList<MediaRelay::Member *> MediaRelay::channelMembers(const QString &channel) const
+{
+    QList<Member *> members;
+    for (Member *member : std::as_const(m_members)) {
+        if (member->joined && member->channel == channel)
+            members.append(member);
+    }
+    if (m_teacher && m_teacher->joined && m_teacher->channel == channel)
+        members.append(m_teacher.get());
+    return members;
+}
+
+QJsonObject MediaRelay::userState(const Member &member)
+{
+    return {{QStringLiteral("uid"), double(member.uid)},
+            {QStringLiteral("video"), !member.videoMuted},
+            {QStringLiteral("audio"), !member.audioMuted}};
+}
+
+bool MediaRelay::teacherJoin(const Lesson &lesson)
+{
+    teacherLeave();
+    m_teacher = std::make_unique<Member>();
+    m_teacher->channel = lesson.commChannelId;
+    m_teacher->uid = lesson.teacher.agoraUid;
+    m_teacher->joined = true;
+    m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
+        if (!m_teacher)
+            return;
+        if ((packet.kind == RtcMediaPacket::Video && m_teacher->videoMuted)
+            || (packet.kind == RtcMediaPacket::Audio && m_teacher->audioMuted))
+            return;
+        RtcMediaPacket stamped = packet;
+        stamped.uid = m_teacher->uid;
+        forward(*m_teacher, stamped.encode());
+    });
+    return true;
+}
+
+void MediaRelay::teacherMute(std::optional<bool> video, std::optional<bool> audio)
+{
+    if (m_teacher)
+        setMuted(m_teacher.get(), video, audio);
+}
+
+void MediaRelay::teacherLeave()
+{
+    if (!m_teacher)
+        return;
+    m_teacherMedia.reset();
+    part(m_teacher.get(), 0);
+    m_teacher.reset();
+}
+
+int MediaRelay::drop(quint64 uid)
+{
+    int dropped = 0;
+    if (m_teacher && (uid == 0 || uid == m_teacher->uid)) {
+        m_teacherMedia.reset();
+        part(m_teacher.get(), 1);
+        m_teacher.reset();
+        ++dropped;
+    }
+    const QList<Member *> members = m_members.values();
+    for (Member *member : members) {
+        if (uid != 0 && member->uid != uid)
+            continue;
+        member->socket->abort();
+        ++dropped;
+    }
+    return dropped;
+}
+
+QJsonObject MediaRelay::received() const
+{
+    QJsonObject answer;
+    for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
+        const Received &r = it.value();
+        const double fps = r.videoFrames > 1 && r.lastVideoMs > 0
+                               ? (r.videoFrames - 1) * 1000.0 / r.lastVideoMs
+                               : 0.0;
+        answer.insert(QString::number(it.key()),
+                      QJsonObject{{QStringLiteral("video"), r.videoFrames},
+                                  {QStringLiteral("audio"), r.audioFrames},
+                                  {QStringLiteral("videoFps"), fps},
+                                  {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())}});
+    }
+    return answer;
+}

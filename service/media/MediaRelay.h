@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QHostAddress;
+class QWebSocket;
+class QWebSocketServer;
+class MediaTeacher;
+struct Lesson;
+struct ServiceState;
+
+// The lesson's media relay: each member of a channel sends its camera pictures
+// and microphone sound, and the relay forwards them to the other members
+// (protocol in docs/media-relay-protocol.md). The scripted teacher takes part
+// as a member without a connection.
+class MediaRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the relay has received from one uid since it started.
+    struct Received
+    {
+        int videoFrames = 0;
+        int audioFrames = 0;
+        QByteArray lastPicture; // JPEG
+        QElapsedTimer firstVideo;
+        qint64 lastVideoMs = 0; // since firstVideo
+    };
+
+    explicit MediaRelay(ServiceState &state, QObject *parent = nullptr);
+    ~MediaRelay() override;
+
+    // Takes a WebSocket connection (the relay owns it from now on).
+    void accept(QWebSocket *socket);
+    // Listens on a port of its own as well (0 picks one); answers the port or 0.
+    quint16 listen(const QHostAddress &host, quint16 port, QString *errorText);
+
+    // The scripted teacher: joins the lesson's channel and sends its moving
+    // picture and tone; mute stops one kind and tells the others; leave goes.
+    bool teacherJoin(const Lesson &lesson);
+    void teacherMute(std::optional<bool> video, std::optional<bool> audio);
+    void teacherLeave();
+
+    // Cuts every connection (or one uid's) without a word; answers how many.
+    int drop(quint64 uid = 0);
+    // {"<uid>": {"video": n, "audio": n, "videoFps": f, "lastPicture": base64 JPEG}}
+    QJsonObject received() const;
+
+private:
+    struct Member;
+
+    void onText(Member *member, const QString &text);
+    void onBinary(Member *member, const QByteArray &message);
+    void join(Member *member, const QJsonObject &message);
+    void setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio);
+    // Takes the member out of its channel and tells the others (reason 0 left, 1 dropped).
+    void part(Member *member, int reason);
+    void forward(const Member &from, const QByteArray &packet);
+    void tick();
+    void sendJson(const Member &member, const QJsonObject &message);
+    QList<Member *> channelMembers(const QString &channel) const;
+    static QJsonObject userState(const Member &member);
+
+    ServiceState &m_state;
+    QHash<QWebSocket *, Member *> m_members; // by connection; the teacher has none
+    std::unique_ptr<Member> m_teacher;
+    std::unique_ptr<MediaTeacher> m_teacherMedia;
+    QHash<quint64, Received> m_received;
+    std::unique_ptr<QWebSocketServer> m_ownServer;
+    QTimer m_tick;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "kits/signaling/rules/SignalingHub.h"
+
+#include <QHttpServerResponse>
+#include <QJsonArray>
+
+#include <map>
+#include <memory>
+
+class QHttpServer;
+class QHttpServerRequest;
+class MediaRelay;
+struct Lesson;
+struct ServiceState;
+
+// A teacher (or course consultant, or class teacher) of a seeded lesson, played
+// by the service itself through the control path, so that a student client has
+// somebody in its lesson's channel. Each scripted account talks to the channel
+// rules directly, in-process, and keeps what it receives. Control commands
+// (loopback only), under /__control/teacher/:
+//   join?course=UUID[&as=teacher|cc|cr]  log in and join the lesson's channel
+//   leave[?as=...]                       leave and log out (all when no "as")
+//   channel[?as=...]                     the POST body, as it is, to the channel
+//   instant?to=ACCOUNT[&as=...]          the POST body as an instant message
+//   received                             every frame the scripted accounts got
+//   mute?video=0|1&audio=0|1             the teacher's picture or tone held back (1) or sent
+// The teacher also takes part in the lesson's media channel while joined,
+// with a moving test picture and a tone (MediaRelay).
+// and the page /__control/teacher.html.
+class ScriptedTeacher
+{
+public:
+    ScriptedTeacher(ServiceState &state, SignalingHub &hub);
+    ~ScriptedTeacher();
+
+    void install(QHttpServer &server);
+    // The relay in which the teacher's media plays.
+    void setMediaRelay(MediaRelay *relay) { m_media = relay; }
+
+private:
+    class ScriptedPeer;
+
+    QHttpServerResponse answer(const QString &command, const QHttpServerRequest &request);
+    QHttpServerResponse join(const QString &courseUuid, const QString &role);
+    QHttpServerResponse leave(const QString &role);
+    QHttpServerResponse send(const QString &role, QJsonObject frame);
+    // The scripted account playing the role ("teacher" when empty), if joined.
+    ScriptedPeer *peerFor(const QString &role) const;
+    void release(const QString &role);
+
+    ServiceState &m_state;
+    SignalingHub &m_hub;
+    std::map<QString, std::unique_ptr<ScriptedPeer>> m_peers; // by role
+    QJsonArray m_received;
+    MediaRelay *m_media = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+// One binary message of the media relay: kind (1 byte), uid (8 bytes), time
+// in microseconds (8 bytes), both big-endian, then the payload. A sender
+// writes uid 0; the relay stamps the sender's joined uid before forwarding.
+struct RtcMediaPacket
+{
+    enum Kind : quint8 {
+        Video = 1, // a JPEG picture, 320 x 240
+        Audio = 2, // 16 kHz mono signed 16-bit little-endian PCM, 20 ms
+    };
+
+    static constexpr int kHeaderSize = 17;
+    // The relay closes a connection that sends a larger message.
+    static constexpr int kMaxMessageSize = 256 * 1024;
+
+    quint8 kind = Video;
+    quint64 uid = 0;
+    qint64 time = 0;
+    QByteArray payload;
+
+    QByteArray encode() const;
+    // Nothing for a message too short or of an unknown kind.
+    static std::optional<RtcMediaPacket> decode(const QByteArray &message);
+};

@@ -1,0 +1,422 @@
+#include "kits/signaling/SignalingSession.h"
+
+#include "kits/signaling/rules/SignalingProtocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+
+using namespace SignalingProtocol;
+
+Q_LOGGING_CATEGORY(lcSignaling, "vantiko.signaling")
+
+namespace {
+
+bool isValidName(const QString &name)
+{
+    return !name.isEmpty() && name.toUtf8().size() <= kMaxNameBytes;
+}
+
+QString describe(int code)
+{
+    switch (code) {
+    case Code::notLoggedIn:
+        return QStringLiteral("not logged in");
+    case Code::messageTooLong:
+        return QStringLiteral("message longer than %1 bytes").arg(kMaxMessageBytes);
+    case Code::badName:
+        return QStringLiteral("name empty or longer than %1 bytes").arg(kMaxNameBytes);
+    case Code::queueFull:
+        return QStringLiteral("too many messages waiting for the connection");
+    case Code::connectionLost:
+        return QStringLiteral("connection lost");
+    case Code::logoutRequested:
+        return QStringLiteral("logged out");
+    default:
+        return QStringLiteral("refused by the service (%1)").arg(code);
+    }
+}
+
+} // namespace
+
+SignalingSession::SignalingSession(SignalingTransportFactory factory, SignalingCallbacks &callbacks, int secondMs)
+    : m_factory(std::move(factory))
+    , m_callbacks(callbacks)
+    , m_secondMs(secondMs)
+{
+    m_attemptTimer.setSingleShot(true);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_attemptTimer, &QTimer::timeout, this, &SignalingSession::attemptFailed);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SignalingSession::startAttempt);
+}
+
+SignalingSession::~SignalingSession()
+{
+    dropTransport();
+}
+
+void SignalingSession::login(const Login &login)
+{
+    if (m_state != State::LoggedOut) {
+        m_callbacks.invoke(&SignalingCallbackSet::onError, Code::notAllowed, QStringLiteral("already logged in"));
+        return;
+    }
+    if (!isValidName(login.account)) {
+        m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, Code::refused);
+        return;
+    }
+    m_login = login;
+    m_login.retryCount = qMax(1, login.retryCount);
+    m_login.retryTimeInS = qMax(1, login.retryTimeInS);
+    m_state = State::LoggingIn;
+    startAttempts();
+}
+
+void SignalingSession::join(const QString &channel)
+{
+    const Request request{Kind::Join, channel, {}};
+    if (!isValidName(channel))
+        return refuse(request, Code::badName);
+    submit({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, request);
+}
+
+void SignalingSession::leave(const QString &channel)
+{
+    m_channels.removeAll(channel);
+    submit({{QString(Key::op), QString(Op::leave)}, {QString(Key::channel), channel}}, Request{Kind::Leave, channel, {}});
+}
+
+void SignalingSession::sendToChannel(const QString &channel, const QString &msg, const SignalingMessageId &msgID)
+{
+    sendMessage(Op::chan, Key::channel, channel, msg, msgID);
+}
+
+void SignalingSession::sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID)
+{
+    sendMessage(Op::inst, Key::to, account, msg, msgID);
+}
+
+void SignalingSession::sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target,
+                                   const QString &msg, const SignalingMessageId &msgID)
+{
+    const Request request{Kind::Send, targetKey == Key::channel ? target : QString(), msgID};
+    if (msg.toUtf8().size() > kMaxMessageBytes)
+        return refuse(request, Code::messageTooLong);
+    if (!isValidName(target))
+        return refuse(request, Code::badName);
+    QJsonObject frame{{QString(Key::op), QString(op)}, {QString(targetKey), target}, {QString(Key::msg), msg}};
+    if (msgID)
+        frame.insert(Key::id, *msgID);
+    submit(frame, request);
+}
+
+void SignalingSession::logout()
+{
+    if (m_state == State::LoggedOut)
+        return;
+    qCInfo(lcSignaling) << "logging out" << m_login.account;
+    if (m_state == State::LoggedIn && m_transport) {
+        transmit({{QString(Key::op), QString(Op::logout)}}, Request{Kind::Logout, {}, {}});
+        // The transport sends what it holds, then goes by itself.
+        m_transport->disconnect(this);
+        m_transport.release()->close();
+    }
+    for (const Held &held : std::exchange(m_held, {}))
+        refuse(held.request, Code::logoutRequested);
+    endSession();
+    m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::logoutRequested);
+}
+
+void SignalingSession::submit(QJsonObject frame, const Request &request)
+{
+    switch (m_state) {
+    case State::LoggedIn:
+        transmit(std::move(frame), request);
+        return;
+    case State::Reconnecting:
+        if (m_held.size() >= kMaxHeldFrames)
+            return refuse(request, Code::queueFull);
+        m_held.push_back({std::move(frame), request});
+        return;
+    case State::LoggingIn: // not logged in yet: nothing is held before the first login
+    case State::LoggedOut:
+        refuse(request, Code::notLoggedIn);
+        return;
+    }
+}
+
+void SignalingSession::transmit(QJsonObject frame, const Request &request)
+{
+    if (!m_transport)
+        return;
+    const qint64 seq = m_nextSeq++;
+    frame.insert(Key::seq, seq);
+    m_requests.insert(seq, request);
+    m_transport->sendText(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+void SignalingSession::refuse(const Request &request, int code)
+{
+    switch (request.kind) {
+    case Kind::Send:
+        m_callbacks.invoke(&SignalingCallbackSet::onMessageSendError, request.msgID, code);
+        break;
+    case Kind::Join:
+        m_callbacks.invoke(&SignalingCallbackSet::onChannelJoinFailed, request.channel, code);
+        return;
+    case Kind::Login:
+    case Kind::Leave:
+    case Kind::Logout:
+        break;
+    }
+    m_callbacks.invoke(&SignalingCallbackSet::onError, code, describe(code));
+}
+
+void SignalingSession::startAttempts()
+{
+    m_attempt = 0;
+    m_budget.start();
+    startAttempt();
+}
+
+void SignalingSession::startAttempt()
+{
+    dropTransport();
+    ++m_attempt;
+    qCInfo(lcSignaling).nospace() << "connecting as " << m_login.account << " (attempt " << m_attempt << " of "
+                                  << m_login.retryCount << ")";
+    m_transport = m_factory();
+    SignalingTransport *transport = m_transport.get();
+    connect(transport, &SignalingTransport::opened, this, [this] {
+        transmit({{QString(Key::op), QString(Op::login)},
+                  {QString(Key::appId), m_login.appId},
+                  {QString(Key::account), m_login.account},
+                  {QString(Key::uid), qint64(m_login.uid)},
+                  {QString(Key::token), m_login.token},
+                  {QString(Key::device), m_login.deviceID}},
+                 Request{Kind::Login, {}, {}});
+    });
+    connect(transport, &SignalingTransport::textReceived, this, &SignalingSession::received);
+    connect(transport, &SignalingTransport::binaryReceived, this,
+            [this] { reportBadFrame(QStringLiteral("binary frame")); });
+    connect(transport, &SignalingTransport::closed, this, [this] {
+        if (m_state == State::LoggedIn)
+            connectionLost();
+        else
+            attemptFailed();
+    });
+    m_attemptTimer.start(qint64(m_login.retryTimeInS) * m_secondMs / m_login.retryCount);
+    transport->open();
+}
+
+void SignalingSession::attemptFailed()
+{
+    m_attemptTimer.stop();
+    dropTransport();
+    m_requests.clear();
+    if (m_attempt >= m_login.retryCount) {
+        giveUp(m_state == State::LoggingIn ? Code::unreachable : Code::connectionLost);
+        return;
+    }
+    // Attempts are spread over the budget: the next starts when this one's share ends.
+    const qint64 slice = qint64(m_login.retryTimeInS) * m_secondMs / m_login.retryCount;
+    m_retryTimer.start(qMax<qint64>(0, m_attempt * slice - m_budget.elapsed()));
+}
+
+void SignalingSession::loggedIn()
+{
+    m_attemptTimer.stop();
+    const bool reconnected = m_state == State::Reconnecting;
+    m_state = State::LoggedIn;
+    qCInfo(lcSignaling) << "logged in as" << m_login.account;
+    if (!reconnected) {
+        m_callbacks.invoke(&SignalingCallbackSet::onLoginSuccess);
+    } else {
+        m_rejoining = m_channels;
+        for (const QString &channel : std::as_const(m_channels))
+            transmit({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}},
+                     Request{Kind::Join, channel, {}});
+        if (m_rejoining.isEmpty())
+            m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+    }
+    // A callback may have logged out already.
+    while (m_state == State::LoggedIn && !m_held.empty()) {
+        Held held = std::move(m_held.front());
+        m_held.pop_front();
+        transmit(std::move(held.frame), held.request);
+    }
+}
+
+void SignalingSession::giveUp(int loginCode)
+{
+    const bool wasLoggingIn = m_state == State::LoggingIn;
+    qCInfo(lcSignaling) << "giving up after" << m_attempt << "attempts, code" << loginCode;
+    for (const Held &held : std::exchange(m_held, {}))
+        refuse(held.request, Code::connectionLost);
+    endSession();
+    if (wasLoggingIn)
+        m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
+    else
+        m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::connectionLost);
+}
+
+void SignalingSession::connectionLost()
+{
+    qCInfo(lcSignaling) << "connection lost; reconnecting";
+    dropTransport();
+    // Sends on their way when the connection went may or may not have arrived.
+    // A join still unanswered is made again with the others.
+    for (const Request &request : std::exchange(m_requests, {})) {
+        if (request.kind == Kind::Send)
+            refuse(request, Code::connectionLost);
+        else if (request.kind == Kind::Join && !m_channels.contains(request.channel))
+            m_channels.append(request.channel);
+    }
+    m_state = State::Reconnecting;
+    m_callbacks.invoke(&SignalingCallbackSet::onReconnecting);
+    if (m_state == State::Reconnecting)
+        startAttempts();
+}
+
+void SignalingSession::endSession()
+{
+    m_attemptTimer.stop();
+    m_retryTimer.stop();
+    dropTransport();
+    m_state = State::LoggedOut;
+    m_channels.clear();
+    m_rejoining.clear();
+    m_held.clear();
+    m_requests.clear();
+}
+
+void SignalingSession::dropTransport()
+{
+    if (!m_transport)
+        return;
+    m_transport->disconnect(this);
+    // Possibly inside one of its own signals: deleted once that has returned.
+    m_transport.release()->deleteLater();
+}
+
+void SignalingSession::received(const QByteArray &frame)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(frame);
+    if (!document.isObject())
+        return reportBadFrame(QStringLiteral("not a JSON object"));
+    const QJsonObject object = document.object();
+    const QString op = object.value(Key::op).toString();
+    if (object.contains(Key::seq))
+        handleAnswer(op, object);
+    else
+        handlePush(op, object);
+}
+
+void SignalingSession::handleAnswer(const QString &op, const QJsonObject &frame)
+{
+    const QJsonValue seq = frame.value(Key::seq);
+    const QJsonValue code = frame.value(Key::code);
+    const bool isFailure = op == Op::loginFail || op == Op::joinFail || op == Op::leaveFail || op == Op::sendFail
+                           || op == Op::error;
+    const bool isSuccess = op == Op::loginOk || op == Op::joinOk || op == Op::leaveOk || op == Op::sendOk
+                           || op == Op::logoutOk;
+    if (!seq.isDouble() || (!isFailure && !isSuccess) || (isFailure && !code.isDouble()))
+        return reportBadFrame(QStringLiteral("mistyped answer"));
+    const auto it = m_requests.constFind(seq.toInteger());
+    if (it == m_requests.cend())
+        return; // a request of an earlier connection
+    const Request request = *it;
+    m_requests.erase(it);
+
+    if (op == Op::loginOk)
+        return loggedIn();
+    if (op == Op::loginFail) {
+        // A refusal is final: the same login would be refused again.
+        qCInfo(lcSignaling) << "login refused, code" << code.toInt();
+        m_attempt = m_login.retryCount;
+        return giveUp(code.toInt());
+    }
+    if (op == Op::joinOk) {
+        if (!m_channels.contains(request.channel))
+            m_channels.append(request.channel);
+        m_callbacks.invoke(&SignalingCallbackSet::onChannelJoined, request.channel);
+        return;
+    }
+    if (op == Op::joinFail) {
+        m_channels.removeAll(request.channel);
+        m_callbacks.invoke(&SignalingCallbackSet::onChannelJoinFailed, request.channel, code.toInt());
+        if (m_rejoining.removeAll(request.channel) && m_rejoining.isEmpty())
+            m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+        return;
+    }
+    if (op == Op::sendOk)
+        return m_callbacks.invoke(&SignalingCallbackSet::onMessageSendSuccess, request.msgID);
+    if (op == Op::sendFail || op == Op::leaveFail || op == Op::error)
+        return refuse(request, code.toInt());
+}
+
+void SignalingSession::handlePush(const QString &op, const QJsonObject &frame)
+{
+    const auto text = [&frame](QLatin1StringView key, QString *value) {
+        const QJsonValue member = frame.value(key);
+        *value = member.toString();
+        return member.isString();
+    };
+    QString channel;
+    QString account;
+    QString msg;
+    if (op == Op::joined) {
+        const QJsonValue members = frame.value(Key::members);
+        QStringList accounts;
+        for (const QJsonValue &member : members.toArray()) {
+            if (!member.isString())
+                return reportBadFrame(QStringLiteral("mistyped joined"));
+            accounts.append(member.toString());
+        }
+        if (!text(Key::channel, &channel) || !members.isArray())
+            return reportBadFrame(QStringLiteral("mistyped joined"));
+        m_callbacks.invoke(&SignalingCallbackSet::onChannelUserList, accounts);
+        if (m_rejoining.removeAll(channel) && m_rejoining.isEmpty()) {
+            qCInfo(lcSignaling) << "reconnected";
+            m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+        }
+        return;
+    }
+    if (op == Op::userJoined || op == Op::userLeft) {
+        if (!text(Key::channel, &channel) || !text(Key::account, &account))
+            return reportBadFrame(QStringLiteral("mistyped presence"));
+        if (op == Op::userJoined)
+            m_callbacks.invoke(&SignalingCallbackSet::onChannelUserJoined, account);
+        else
+            m_callbacks.invoke(&SignalingCallbackSet::onChannelUserLeaved, account);
+        return;
+    }
+    if (op == Op::chan) {
+        if (!text(Key::channel, &channel) || !text(Key::from, &account) || !text(Key::msg, &msg))
+            return reportBadFrame(QStringLiteral("mistyped chan"));
+        return m_callbacks.invoke(&SignalingCallbackSet::onMessageChannelReceive, channel, account, msg);
+    }
+    if (op == Op::inst) {
+        if (!text(Key::from, &account) || !text(Key::msg, &msg))
+            return reportBadFrame(QStringLiteral("mistyped inst"));
+        return m_callbacks.invoke(&SignalingCallbackSet::onMessageInstantReceive, account, msg);
+    }
+    if (op == Op::kicked) {
+        qCInfo(lcSignaling) << "signed in on another connection";
+        endSession();
+        return m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::signedInElsewhere);
+    }
+    if (op == Op::error) {
+        const QJsonValue code = frame.value(Key::code);
+        if (!code.isDouble())
+            return reportBadFrame(QStringLiteral("mistyped error"));
+        return m_callbacks.invoke(&SignalingCallbackSet::onError, code.toInt(), frame.value(Key::reason).toString());
+    }
+    reportBadFrame(op.isEmpty() ? QStringLiteral("no op") : QStringLiteral("unknown op"));
+}
+
+void SignalingSession::reportBadFrame(const QString &reason)
+{
+    qCInfo(lcSignaling) << "dropped a frame from the service:" << reason;
+    m_callbacks.invoke(&SignalingCallbackSet::onError, Code::badFrame, reason);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QLatin1StringView>
+
+// Names, codes and limits of the signaling wire, shared by the client kit and
+// the service. docs/signaling-protocol.md describes the frames.
+namespace SignalingProtocol {
+
+// Frame kinds ("op").
+namespace Op {
+// Client to service.
+inline constexpr QLatin1StringView login{"login"};
+inline constexpr QLatin1StringView join{"join"};
+inline constexpr QLatin1StringView leave{"leave"};
+inline constexpr QLatin1StringView chan{"chan"};
+inline constexpr QLatin1StringView inst{"inst"};
+inline constexpr QLatin1StringView logout{"logout"};
+// Service answers.
+inline constexpr QLatin1StringView loginOk{"login_ok"};
+inline constexpr QLatin1StringView loginFail{"login_fail"};
+inline constexpr QLatin1StringView joinOk{"join_ok"};
+inline constexpr QLatin1StringView joinFail{"join_fail"};
+inline constexpr QLatin1StringView leaveOk{"leave_ok"};
+inline constexpr QLatin1StringView leaveFail{"leave_fail"};
+inline constexpr QLatin1StringView sendOk{"send_ok"};
+inline constexpr QLatin1StringView sendFail{"send_fail"};
+inline constexpr QLatin1StringView logoutOk{"logout_ok"};
+// Service pushes (chan and inst too, with "from").
+inline constexpr QLatin1StringView joined{"joined"};
+inline constexpr QLatin1StringView userJoined{"user_joined"};
+inline constexpr QLatin1StringView userLeft{"user_left"};
+inline constexpr QLatin1StringView kicked{"kicked"};
+inline constexpr QLatin1StringView error{"error"};
+} // namespace Op
+
+// Member names.
+namespace Key {
+inline constexpr QLatin1StringView op{"op"};
+inline constexpr QLatin1StringView seq{"seq"}; // the client's request number, echoed in the answer
+inline constexpr QLatin1StringView appId{"appId"};
+inline constexpr QLatin1StringView account{"account"};
+inline constexpr QLatin1StringView uid{"uid"};
+inline constexpr QLatin1StringView token{"token"};
+inline constexpr QLatin1StringView device{"device"};
+inline constexpr QLatin1StringView channel{"channel"};
+inline constexpr QLatin1StringView to{"to"};
+inline constexpr QLatin1StringView from{"from"};
+inline constexpr QLatin1StringView msg{"msg"};
+inline constexpr QLatin1StringView id{"id"}; // message identifier; absent when the sender gave none
+inline constexpr QLatin1StringView members{"members"};
+inline constexpr QLatin1StringView code{"code"};
+inline constexpr QLatin1StringView reason{"reason"};
+} // namespace Key
+
+// Codes reported to the program and carried in failures.
+namespace Code {
+inline constexpr int logoutRequested = 101; // the program asked to log out
+inline constexpr int connectionLost = 102;  // lost, and the retries ran out
+inline constexpr int signedInElsewhere = 103;
+inline constexpr int unreachable = 201; // no login after the retries
+inline constexpr int refused = 202;     // token, account or application id
+inline constexpr int notLoggedIn = 301;
+inline constexpr int messageTooLong = 302;
+inline constexpr int badName = 303; // empty, or longer than kMaxNameBytes
+inline constexpr int badFrame = 304; // not JSON, unknown or mistyped
+inline constexpr int notAllowed = 305; // a channel the account may not join
+inline constexpr int notPresent = 306; // instant message to an account not logged in
+inline constexpr int notInChannel = 307;
+inline constexpr int queueFull = 308; // too many sends held while reconnecting
+} // namespace Code
+
+inline constexpr int kMaxMessageBytes = 16384; // UTF-8 bytes of one message text
+inline constexpr int kMaxNameBytes = 64;       // account and channel names, UTF-8 bytes
+inline constexpr int kMaxFrameBytes = 64 * 1024;
+// Each end pings every kPingIntervalMs and, at the same ticks, takes a peer
+// silent for more than kDeadPeerMs as dead: found within 10 seconds.
+inline constexpr int kPingIntervalMs = 3000;
+inline constexpr int kDeadPeerMs = 7000;
+
+} // namespace SignalingProtocol

@@ -1,0 +1,192 @@
+#include "DevServiceProcess.h"
+#include "TestSupport.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <QJsonDocument>
+#include <QTest>
+#include <QJsonObject>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
+constexpr quint64 kConsultant = 300001;
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
+
+// A bare relay member: what it receives, by message.
+struct RelayPeer
+{
+    QWebSocket socket;
+    QList<QJsonObject> texts;
+    QList<RtcMediaPacket> packets;
+    bool closed = false;
+
+    explicit RelayPeer(const QUrl &url)
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
+            texts.append(QJsonDocument::fromJson(text.toUtf8()).object());
+        });
+        QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray &message) {
+            if (auto packet = RtcMediaPacket::decode(message))
+                packets.append(*packet);
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
+        socket.open(url);
+    }
+
+    bool connected() { return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; }); }
+    void send(const QJsonObject &message)
+    {
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    }
+    void join(quint64 uid, const QString &key = kKey, const QString &channel = kChannel)
+    {
+        send({{"type", "join"}, {"token", key}, {"channel", channel}, {"uid", double(uid)}});
+    }
+    // Waits for a text message of the type; answers it (empty if none came).
+    QJsonObject await(const QString &type, int timeoutMs = 5000)
+    {
+        QJsonObject found;
+        waitUntil([&] {
+            for (int i = 0; i < texts.size(); ++i) {
+                if (texts[i].value("type").toString() == type) {
+                    found = texts.takeAt(i);
+                    return true;
+                }
+            }
+            return false;
+        }, timeoutMs);
+        return found;
+    }
+    void sendPacket(quint8 kind, const QByteArray &payload, quint64 uid = 0)
+    {
+        socket.sendBinaryMessage(RtcMediaPacket{kind, uid, 42, payload}.encode());
+    }
+};
+
+class MediaRelayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(service.start(&error)) << error.toStdString();
+        url = service.mediaUrl();
+    }
+
+    DevServiceProcess service;
+    QUrl url;
+};
+
+} // namespace
+
+TEST_F(MediaRelayTest, JoinIsCheckedAgainstTheRoom)
+{
+    struct Case { const char *name; quint64 uid; QString key; QString channel; bool joins; };
+    const Case cases[] = {
+        {"student", kStudent, kKey, kChannel, true},
+        {"consultant", kConsultant, kKey, kChannel, true},
+        {"wrong key", kStudent, QStringLiteral("dev-channel-key-course-1002"), kChannel, false},
+        {"unknown channel", kStudent, kKey, QStringLiteral("rtc-none"), false},
+        {"not a participant", 999, kKey, kChannel, false},
+        {"uid 0", 0, kKey, kChannel, false},
+    };
+    for (const Case &c : cases) {
+        RelayPeer peer(url);
+        ASSERT_TRUE(peer.connected()) << c.name;
+        peer.join(c.uid, c.key, c.channel);
+        const QJsonObject answer = peer.await(c.joins ? "joined" : "join_fail");
+        EXPECT_FALSE(answer.isEmpty()) << c.name;
+        if (c.joins) {
+            peer.join(c.uid);
+            EXPECT_FALSE(peer.await("join_fail").isEmpty()) << c.name << ": a second join";
+        }
+    }
+}
+
+TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
+{
+    RelayPeer student(url), teacher(url);
+    ASSERT_TRUE(student.connected());
+    ASSERT_TRUE(teacher.connected());
+    student.sendPacket(RtcMediaPacket::Video, "before join");
+    student.join(kStudent);
+    teacher.join(kTeacher);
+    ASSERT_FALSE(student.await("joined").isEmpty());
+    const QJsonObject joined = teacher.await("joined");
+    ASSERT_EQ(joined.value("users").toArray().size(), 1);
+
+    // A forged uid is replaced by the sender's; garbage and unknown kinds are skipped.
+    student.socket.sendBinaryMessage("xx");
+    student.socket.sendBinaryMessage(QByteArray(RtcMediaPacket::kHeaderSize, '\x09'));
+    student.sendPacket(RtcMediaPacket::Video, "picture", kTeacher);
+    student.sendPacket(RtcMediaPacket::Audio, "sound");
+    ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() == 2; }));
+    EXPECT_EQ(teacher.packets[0].uid, kStudent);
+    EXPECT_EQ(teacher.packets[0].payload, "picture");
+    EXPECT_EQ(teacher.packets[1].kind, RtcMediaPacket::Audio);
+    QTest::qWait(100);
+    EXPECT_TRUE(student.packets.isEmpty());
+    EXPECT_EQ(student.socket.state(), QAbstractSocket::ConnectedState);
+
+    const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
+    EXPECT_EQ(received.value(QString::number(kStudent)).toObject().value("video").toInt(), 1);
+
+    // Every 2 seconds each member hears of every link, its own as uid 0.
+    QSet<qint64> graded;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QJsonObject quality = student.await("quality", 100); !quality.isEmpty(); quality = student.await("quality", 0)) {
+            EXPECT_GE(quality.value("rx").toInt(), 1);
+            EXPECT_LE(quality.value("rx").toInt(), 6);
+            graded.insert(quality.value("uid").toInteger());
+        }
+        return graded.size() == 2;
+    }, 5000));
+    EXPECT_EQ(graded, (QSet<qint64>{0, qint64(kTeacher)}));
+}
+
+TEST_F(MediaRelayTest, MuteLeaveDropAndOversizeReachTheOthers)
+{
+    RelayPeer student(url), teacher(url);
+    ASSERT_TRUE(student.connected());
+    ASSERT_TRUE(teacher.connected());
+    student.join(kStudent);
+    ASSERT_FALSE(student.await("joined").isEmpty());
+    teacher.join(kTeacher);
+    ASSERT_FALSE(teacher.await("joined").isEmpty());
+
+    teacher.send({{"type", "mute"}, {"video", true}});
+    const QJsonObject muted = student.await("muted");
+    EXPECT_EQ(muted.value("uid").toInteger(), qint64(kTeacher));
+    EXPECT_FALSE(muted.value("video").toBool());
+    EXPECT_TRUE(muted.value("audio").toBool());
+
+    teacher.send({{"type", "leave"}});
+    QJsonObject offline = student.await("offline");
+    EXPECT_EQ(offline.value("uid").toInteger(), qint64(kTeacher));
+    EXPECT_EQ(offline.value("reason").toInt(), 0);
+
+    teacher.join(kTeacher);
+    ASSERT_FALSE(teacher.await("joined").isEmpty());
+    ASSERT_EQ(service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kTeacher)).json().value("dropped").toInt(), 1);
+    offline = student.await("offline");
+    EXPECT_EQ(offline.value("reason").toInt(), 1);
+    EXPECT_TRUE(waitUntil([&] { return teacher.closed; }));
+
+    // A message above the limit closes its sender's connection.
+    student.sendPacket(RtcMediaPacket::Video, QByteArray(RtcMediaPacket::kMaxMessageSize, 'x'));
+    EXPECT_TRUE(waitUntil([&] { return student.closed; }));
+}
+
+TEST_F(MediaRelayTest, OtherPathsAreRefused)
+{
+    RelayPeer stranger(QUrl(QStringLiteral("ws://127.0.0.1:%1/elsewhere").arg(service.httpPort())));
+    EXPECT_TRUE(waitUntil([&] { return stranger.closed; }));
+    EXPECT_EQ(service.get("media").status, 426);
+}

@@ -1,0 +1,246 @@
+#include "DevServiceProcess.h"
+#include "RecordingVideoSource.h"
+#include "TestSupport.h"
+#include "kits/rtc/QtRtcEngine.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+
+#include <QJsonDocument>
+#include <QTest>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// No sound server and no camera here: the lesson's pictures come from a video source.
+const bool kNoSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/vantiko-no-sound");
+
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
+const QString kCourse = QString::fromLatin1(DevServiceProcess::kLessonNow);
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
+
+struct Events : AgoraRtcEngineDelegate
+{
+    QList<quint64> firstRemote;
+    QList<QPair<bool, quint64>> muted;
+    QList<QPair<quint64, int>> offline;
+    QList<QPair<quint64, int>> quality; // uid, rx
+    std::function<void(quint64)> onFirstRemote;
+
+    void firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint64 uid, QSize, int) override
+    {
+        firstRemote << uid;
+        if (onFirstRemote)
+            onFirstRemote(uid);
+    }
+    void didVideoMuted(AgoraRtcEngineKit *, bool isMuted, quint64 uid) override { muted.append({isMuted, uid}); }
+    void didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int reason) override { offline.append({uid, reason}); }
+    void networkQuality(AgoraRtcEngineKit *, quint64 uid, int, int rx) override { quality.append({uid, rx}); }
+};
+
+class RtcRelayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(service.start(&error)) << error.toStdString();
+        QtRtcEngineSettings settings;
+        settings.mediaUrl = service.mediaUrl();
+        settings.rejoinDelaysMs = {50, 100};
+        engine = std::make_unique<QtRtcEngine>(QStringLiteral("id"), settings);
+        engine->setDelegate(&events);
+    }
+
+    bool teacher(const QString &command)
+    {
+        return service.get(QStringLiteral("__control/teacher/") + command).status == 200;
+    }
+
+    QJsonObject receivedFrom(quint64 uid)
+    {
+        return service.get("__control/media/received").json().value("received").toObject()
+            .value(QString::number(uid)).toObject();
+    }
+
+    void joinAsStudent(const QString &key = kKey)
+    {
+        ASSERT_EQ(engine->joinChannelByToken(key, kChannel, {}, kStudent, nullptr), 0);
+    }
+
+    DevServiceProcess service;
+    Events events;
+    std::unique_ptr<QtRtcEngine> engine;
+};
+
+// Every log line of the program while a test runs.
+QStringList g_logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logLines << message;
+}
+
+bool sameColour(QColor a, QColor b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(RtcRelayTest, VideoSourceFramesReachTheRelayAtAboutFifteenASecondInTheirColours)
+{
+    auto source = std::make_shared<RecordingVideoSource>();
+    engine->setVideoSource(source);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(source->isStarted());
+
+    // A camera at 30 pictures a second, wider than the relay's 4:3.
+    const QColor fed(200, 40, 90);
+    QImage frame(640, 360, QImage::Format_RGB32);
+    frame.fill(fed);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2000) {
+        source->feed(frame, clock.elapsed() * 1000);
+        QTest::qWait(33);
+    }
+    ASSERT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > 0; }));
+    const QJsonObject received = receivedFrom(kStudent);
+    EXPECT_GT(received.value("videoFps").toDouble(), 11.0);
+    EXPECT_LT(received.value("videoFps").toDouble(), 17.0);
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(QByteArray::fromBase64(received.value("lastPicture").toString().toLatin1()), "JPG"));
+    EXPECT_EQ(picture.size(), QSize(320, 240));
+    EXPECT_TRUE(sameColour(picture.pixelColor(160, 120), fed));
+    EXPECT_TRUE(sameColour(picture.pixelColor(2, 2), fed));
+
+    // Muted, nothing more is sent.
+    engine->muteLocalVideoStream(true);
+    QTest::qWait(100);
+    const int before = receivedFrom(kStudent).value("video").toInt();
+    for (int i = 0; i < 10; ++i) {
+        source->feed(frame);
+        QTest::qWait(70);
+    }
+    EXPECT_EQ(receivedFrom(kStudent).value("video").toInt(), before);
+}
+
+TEST_F(RtcRelayTest, TheTeachersMovingPictureFillsACanvasBoundOnItsFirstFrame)
+{
+    QWidget tile;
+    tile.resize(300, 225);
+    tile.show();
+    events.onFirstRemote = [&](quint64 uid) {
+        AgoraRtcVideoCanvas canvas;
+        canvas.setUid(uid);
+        canvas.setView(&tile);
+        canvas.setRenderMode(AgoraVideoRenderModeHidden);
+        engine->setupRemoteVideo(canvas);
+    };
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
+    EXPECT_EQ(events.firstRemote, QList<quint64>{kTeacher});
+
+    QTest::qWait(300);
+    const QImage first = tile.grab().toImage();
+    QTest::qWait(400);
+    const QImage second = tile.grab().toImage();
+    EXPECT_NE(first, second);
+    // No bars: every edge of the tile is picture, not black.
+    for (QPoint at : {QPoint(0, 0), QPoint(299, 0), QPoint(0, 224), QPoint(299, 224), QPoint(150, 0), QPoint(0, 112)})
+        EXPECT_GT(qGray(second.pixel(at)), 40) << at.x() << "," << at.y();
+    EXPECT_EQ(events.firstRemote.size(), 1); // once per uid per join
+}
+
+TEST_F(RtcRelayTest, MuteLeaveAndDropOfTheTeacherReachTheDelegate)
+{
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
+
+    ASSERT_TRUE(teacher("mute?video=1"));
+    ASSERT_TRUE(waitUntil([&] { return !events.muted.isEmpty(); }));
+    EXPECT_EQ(events.muted.first(), qMakePair(true, kTeacher));
+    ASSERT_TRUE(teacher("mute?video=0"));
+    ASSERT_TRUE(waitUntil([&] { return events.muted.size() == 2; }));
+    EXPECT_EQ(events.muted.last(), qMakePair(false, kTeacher));
+
+    ASSERT_TRUE(teacher("leave"));
+    ASSERT_TRUE(waitUntil([&] { return !events.offline.isEmpty(); }));
+    EXPECT_EQ(events.offline.first(), qMakePair(kTeacher, 0));
+
+    // Back again: its first picture is reported again; then dropped.
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return events.firstRemote.size() == 2; }));
+    service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kTeacher));
+    ASSERT_TRUE(waitUntil([&] { return events.offline.size() == 2; }));
+    EXPECT_EQ(events.offline.last(), qMakePair(kTeacher, 1));
+}
+
+TEST_F(RtcRelayTest, AWrongKeyIsRefusedAndNoKeyIsLogged)
+{
+    g_logLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLogLine);
+    const QString wrongKey = QStringLiteral("dev-channel-key-course-1002");
+    joinAsStudent(wrongKey);
+    QTest::qWait(500);
+    EXPECT_FALSE(engine->isJoined());
+    EXPECT_EQ(engine->joinChannelByToken(kKey, kChannel, {}, kStudent, nullptr), -AgoraErrorCodeRefused);
+    engine->leaveChannel(nullptr);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kStudent));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(g_logLines.isEmpty());
+    for (const QString &line : std::as_const(g_logLines)) {
+        EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
+        EXPECT_FALSE(line.contains(wrongKey)) << line.toStdString();
+    }
+}
+
+TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
+{
+    auto source = std::make_shared<RecordingVideoSource>();
+    engine->setVideoSource(source);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
+
+    service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kStudent));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+
+    // A member sending garbage: pictures that are not JPEG, short and unknown messages.
+    QWebSocket stranger;
+    stranger.open(service.mediaUrl());
+    ASSERT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
+    stranger.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
+    QTest::qWait(100);
+    for (int i = 0; i < 20; ++i) {
+        stranger.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, 0, QByteArray(500, char(i))}.encode());
+        stranger.sendBinaryMessage(QByteArray(3, 'x'));
+        stranger.sendTextMessage(QStringLiteral("{not json"));
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(engine->isJoined());
+    EXPECT_EQ(stranger.state(), QAbstractSocket::ConnectedState);
+    QImage frame(320, 240, QImage::Format_RGB32);
+    frame.fill(Qt::darkCyan);
+    const int before = receivedFrom(kStudent).value("video").toInt();
+    for (int i = 0; i < 5; ++i) {
+        source->feed(frame);
+        QTest::qWait(80);
+    }
+    EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > before; }));
+}

@@ -1,0 +1,212 @@
+#include "DevServiceProcess.h"
+#include "PrivateSoundServer.h"
+#include "TestSupport.h"
+#include "kits/rtc/QtRtcEngine.h"
+#include "kits/rtc/RtcMicrophone.h"
+#include "kits/rtc/RtcSpeakerVolume.h"
+
+#include <QAudioSink>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QMediaDevices>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The whole program talks to a sound server of its own, started before any
+// test touches Qt Multimedia. A server that did not start fails every test
+// (a failure in the environment itself would only skip them).
+PrivateSoundServer *g_server = nullptr;
+QString g_serverError;
+
+class SoundServerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        g_server = new PrivateSoundServer;
+        if (!g_server->start(&g_serverError) && g_serverError.isEmpty())
+            g_serverError = QStringLiteral("the sound server did not start");
+    }
+    void TearDown() override
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+};
+
+const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+class RtcSound : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(g_serverError.isEmpty()) << g_serverError.toStdString(); }
+};
+
+struct Levels : AgoraRtcEngineDelegate
+{
+    QElapsedTimer clock;
+    QList<QPair<qint64, int>> reports; // ms since start, total volume
+    void reportAudioVolumeIndicationOfSpeakers(AgoraRtcEngineKit *, const QList<AgoraRtcAudioVolumeInfo> &,
+                                               int totalVolume) override
+    {
+        reports.append({clock.elapsed(), totalVolume});
+    }
+};
+
+QByteArray toneBurst(int milliseconds)
+{
+    const int samples = 16 * milliseconds;
+    QByteArray pcm(samples * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<qint16 *>(pcm.data());
+    for (int i = 0; i < samples; ++i)
+        out[i] = qint16(12000 * std::sin(2 * M_PI * 440.0 * i / 16000.0));
+    return pcm;
+}
+
+// The raw volume of the default output's first channel, as pactl prints it.
+int serverRawVolume()
+{
+    const QString text = g_server->pactl({QStringLiteral("get-sink-volume"), QStringLiteral("rtc_speaker")});
+    const auto match = QRegularExpression(QStringLiteral(":\\s*(\\d+)\\s*/")).match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// Recording or playing streams that a client (not a module of the server) holds open.
+int clientStreams(const QString &kind)
+{
+    int count = 0;
+    const QStringList lines = g_server->pactl({QStringLiteral("list"), QStringLiteral("short"), kind}).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() > 2 && columns[2] != u"-")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(RtcSound, DevicesOfThePrivateServer)
+{
+    QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
+    const auto microphones = engine.enumerateDevices(AgoraMediaDeviceTypeAudioRecording);
+    const auto speakers = engine.enumerateDevices(AgoraMediaDeviceTypeAudioPlayout);
+    ASSERT_TRUE(microphones && speakers);
+    EXPECT_FALSE(microphones->isEmpty());
+    EXPECT_EQ(speakers->size(), 1);
+}
+
+TEST_F(RtcSound, SpeakerVolumeIsTheServersAndReadsBackExactly)
+{
+    QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
+    for (int volume : {0, 1, 16, 128, 254, 255}) {
+        ASSERT_EQ(engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, volume), 0) << volume;
+        EXPECT_EQ(engine.getDeviceVolume(AgoraMediaDeviceTypeAudioPlayout), volume);
+        EXPECT_EQ(serverRawVolume(), (volume * 65536 + 127) / 255) << volume;
+    }
+    EXPECT_TRUE(RtcSpeakerVolume::instance().usesSoundServer());
+    EXPECT_FLOAT_EQ(RtcSpeakerVolume::instance().outputFactor(), 1.0f);
+}
+
+TEST_F(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
+{
+    QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    Levels levels;
+    engine.setDelegate(&levels);
+    engine.enableAudioVolumeIndication(50, 1);
+    bool started = false;
+    ASSERT_EQ(engine.startEchoTest([&](const QString &, quint64, int) { started = true; }), 0);
+    EXPECT_EQ(engine.startEchoTest(nullptr), -AgoraErrorCodeRefused);
+    ASSERT_TRUE(engine.isMicrophoneOpen());
+    QTest::qWait(500); // let the streams settle
+
+    // A short tone into the output: the microphone hears it at once, and the
+    // echo plays it into the output again about 2 seconds later.
+    QBuffer burst;
+    burst.setData(toneBurst(300));
+    burst.open(QIODevice::ReadOnly);
+    QAudioSink player(QMediaDevices::defaultAudioOutput(), RtcMicrophone::pcmFormat());
+    levels.reports.clear();
+    levels.clock.start();
+    player.start(&burst);
+
+    // Loud rounds, grouped into bursts separated by quiet.
+    const auto burstStarts = [&] {
+        QList<qint64> starts;
+        qint64 lastLoud = -1000;
+        for (const auto &[at, volume] : levels.reports) {
+            if (volume < 40)
+                continue;
+            if (at - lastLoud > 600)
+                starts << at;
+            lastLoud = at;
+        }
+        return starts;
+    };
+    waitUntil([&] { return burstStarts().size() >= 2; }, 8000);
+    player.stop();
+    EXPECT_TRUE(started);
+    QStringList heard;
+    for (const auto &[at, volume] : levels.reports)
+        heard << QStringLiteral("%1:%2").arg(at).arg(volume);
+    const QList<qint64> starts = burstStarts();
+    ASSERT_GE(starts.size(), 2) << heard.join(u' ').toStdString();
+    EXPECT_NEAR(double(starts[1] - starts[0]), 2000.0, 450.0) << heard.join(u' ').toStdString();
+
+    // An interval of 0 stops the reports.
+    engine.enableAudioVolumeIndication(0, 3);
+    levels.reports.clear();
+    QTest::qWait(300);
+    EXPECT_TRUE(levels.reports.isEmpty());
+
+    engine.stopEchoTest();
+    EXPECT_FALSE(engine.isEchoTesting());
+    EXPECT_FALSE(engine.isMicrophoneOpen());
+    EXPECT_TRUE(waitUntil([] {
+        return clientStreams(QStringLiteral("source-outputs")) == 0 && clientStreams(QStringLiteral("sink-inputs")) == 0;
+    }));
+}
+
+TEST_F(RtcSound, TheTeachersTonePlaysInTheLesson)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    Levels levels;
+    levels.clock.start();
+    engine.setDelegate(&levels);
+    engine.enableAudioVolumeIndication(100, 1);
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
+
+    // The microphone hears the output: the tone arrives there steadily.
+    EXPECT_TRUE(waitUntil([&] {
+        int loud = 0;
+        for (const auto &[at, volume] : levels.reports)
+            loud += volume > 40 ? 1 : 0;
+        return loud >= 5;
+    }, 8000));
+    EXPECT_GE(clientStreams(QStringLiteral("sink-inputs")), 1);
+
+    // Muted, the tone stops.
+    engine.muteRemoteAudioStream(DevServiceProcess::kTeacherUid, true);
+    QTest::qWait(500);
+    levels.reports.clear();
+    QTest::qWait(700);
+    for (const auto &[at, volume] : levels.reports)
+        EXPECT_LT(volume, 40) << at;
+    engine.leaveChannel(nullptr);
+}
