@@ -21,6 +21,27 @@ QString sha512Hex(const QString &text)
 }
 
 // A parameter as text; numbers (a timestamp sent as a number) in decimal.
+// The feedback window's limit, in UTF-16 units.
+constexpr qsizetype kFeedbackMaxLength = 140;
+
+// A surrogate without its partner, or the replacement character that one
+// becomes on its way through UTF-8: half of a character was sent.
+bool hasBrokenCharacter(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QChar::ReplacementCharacter)
+            return true;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 QString textParam(const QJsonObject &params, const QString &key)
 {
     const QJsonValue value = params.value(key);
@@ -200,6 +221,8 @@ QHttpServerResponse ApiRoutes::feedback(const Account &account, const QHttpServe
     const QString content = textParam(params, QStringLiteral("content"));
     if (content.trimmed().isEmpty())
         return refuse(QStringLiteral("请输入反馈意见"));
+    if (content.size() > kFeedbackMaxLength || hasBrokenCharacter(content))
+        return refuse(QStringLiteral("反馈内容不合法"));
     m_state.feedback.append(QJsonObject{{QStringLiteral("phone"), account.phone},
                                         {QStringLiteral("content"), content},
                                         {QStringLiteral("osName"), textParam(params, QStringLiteral("osName"))},

@@ -45,6 +45,7 @@ void CoursePage::install(QHttpServer &server)
         return pageImage(uuid, fileName);
     });
     server.route("/site", [] { return html(resource("site.html")); });
+    server.route("/site/download.html", [] { return html(resource("phoneapp.html")); });
     server.route("/uploadPath/appDownload/<arg>", [](const QString &) { return html(resource("download.html")); });
 }
 
@@ -74,6 +75,7 @@ QByteArray CoursePage::pageState(const QHttpServerRequest &request) const
                        {QStringLiteral("token"), query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded)},
                        {QStringLiteral("isFirst"), query.queryItemValue(QStringLiteral("isFirst")) == u"true"},
                        {QStringLiteral("device"), query.queryItemValue(QStringLiteral("device"))},
+                       {QStringLiteral("upload"), query.queryItemValue(QStringLiteral("upload")) == u"true"},
                        {QStringLiteral("studentName"), account->userName},
                        {QStringLiteral("lessons"), lessons}});
 }

@@ -74,8 +74,11 @@ QString FileHost::store(const QString &folder, const QString &fileName, const QB
 QHttpServerResponse FileHost::upload(const QHttpServerRequest &request)
 {
     const MultipartForm form = MultipartForm::parse(request.value("Content-Type"), request.body());
+    // The session token comes as a form field (the course-list page's upload)
+    // or as the API's "token" header (the client's own uploads).
     const MultipartForm::Field *token = form.field(QStringLiteral("token"));
-    const Account *account = token ? m_state.accountOfToken(QString::fromUtf8(token->content)) : nullptr;
+    const Account *account = token ? m_state.accountOfToken(QString::fromUtf8(token->content))
+                                   : m_state.accountOf(request);
     if (!account)
         return ApiEnvelope::sessionExpired();
     const MultipartForm::Field *file = form.field(QStringLiteral("originalFile"));

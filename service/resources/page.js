@@ -5,6 +5,7 @@
   'use strict';
 
   var REQUEST_ENTER = 2;
+  var REQUEST_CHOOSE = 8;
   var REQUEST_DEVICE_TEST = 11;
   var REQUEST_FEEDBACK = 16;
   var REQUEST_ABOUT = 24;
@@ -104,7 +105,15 @@
       item.appendChild(element('span', 'name', courseware.coursewareName));
       if (courseware.pageNum > 0)
         item.appendChild(element('span', 'pages', courseware.pageNum + ' 页'));
-      if (courseware.coursewareUrl) {
+      if (state.upload) {
+        // Picking mode: the client takes the chosen courseware into the lesson.
+        var choose = element('button', 'small', '选择');
+        choose.setAttribute('data-choose', courseware.coursewareUuid);
+        choose.addEventListener('click', function () {
+          send(REQUEST_CHOOSE, { coursewareUuid: courseware.coursewareUuid, coursewareName: courseware.coursewareName });
+        });
+        item.appendChild(choose);
+      } else if (courseware.coursewareUrl) {
         var download = element('button', 'small', '下载');
         download.addEventListener('click', function () {
           send(REQUEST_DOWNLOAD, { url: courseware.coursewareUrl });
@@ -182,6 +191,12 @@
   if (!state.valid) {
     byId('app').classList.add('hidden');
     byId('expired').classList.remove('hidden');
+    return;
+  }
+  if (state.upload) {
+    // Picking mode shows only the courseware list, in a small window.
+    document.body.classList.add('picker');
+    goCourseware();
     return;
   }
   byId('student-name').textContent = state.studentName;

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "app/KoMenuManager.h"
+#include "about/KoAboutUsViewController.h"
+#include "feedback/KoFeedbackViewController.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/ReachabilityMonitor.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/KoClassRoomWindowController.h"
@@ -31,6 +33,16 @@ AppDelegate::AppDelegate(QObject *parent)
         return create<KoLoginWindowController>(QRectF(0, 0, kLoginWidth, kLoginHeight), kLoginStyle);
     };
     m_mainWindowFactory = [] { return create<KoMainWindowController>(QRectF(0, 0, kMainWidth, kMainHeight)); };
+    installSideWindows();
+}
+
+void AppDelegate::installSideWindows()
+{
+    const auto about = []() -> KoBaseViewController * { return new KoAboutUsViewController; };
+    KoLoginViewController::setAboutViewControllerFactory(about);
+    MainViewController::setAboutViewControllerFactory(about);
+    MainViewController::setFeedbackViewControllerFactory(
+        []() -> KoBaseViewController * { return new KoFeedbackViewController; });
 }
 
 AppDelegate::~AppDelegate()

@@ -101,6 +101,8 @@ signals:
     void quitRequested();
 
 private:
+    // What the About and Feedback entries of the login and main screens open.
+    static void installSideWindows();
     void setMenuBarVisible(bool visible);
     // Leaves a running lesson the classroom's own way.
     void closeClassRoom();

@@ -462,6 +462,7 @@ void KQLivingClassRoom::closeClassRoom()
     m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
+<<<<<<< HEAD
     stopCountdown();
     {
         QMutexLocker lock(&m_instMutex);
@@ -489,4 +490,13 @@ void KQLivingClassRoom::leaveMedia()
     m_remoteSession = nullptr;
     m_videoSessions.clear();
     m_rtcEngine = nullptr;
+=======
+    if (m_inst) {
+        m_inst->clearCallbacks();
+        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
+        m_inst->logout();
+        m_inst = nullptr;
+    }
+    emit didLeaveClassRoom();
+>>>>>>> review
 }

@@ -161,6 +161,7 @@ private:
     KQLivingClassInfo m_livingClassInfo;
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
+<<<<<<< HEAD
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<QLabel> m_avaiableTimeL;
@@ -176,4 +177,8 @@ private:
     std::vector<std::unique_ptr<VideoSession>> m_videoSessions;
     VideoSession *m_localSession = nullptr;
     VideoSession *m_remoteSession = nullptr;
+=======
+    bool m_hasLeft = false;
+    AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
+>>>>>>> review
 };

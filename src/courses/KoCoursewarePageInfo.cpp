@@ -1,25 +1,20 @@
 #include "courses/KoCoursewarePageInfo.h"
 
 #include "foundation/ImageLoader.h"
+#include "foundation/ImageScale.h"
 #include "foundation/Threads.h"
 
-#include <QBuffer>
 #include <QPointer>
 
 namespace {
 
-// JPEG quality for list thumbnails: small files, the list shows them small.
-constexpr int kThumbnailJpegQuality = 20;
+// JPEG compression for list thumbnails: small files, the list shows them small.
+constexpr double kThumbnailCompression = 0.2;
 
-QImage reencodedAsJpeg(const QImage &image, int quality)
+QImage thumbnailOf(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "JPEG", quality))
-        return image;
-    QImage jpeg;
-    return jpeg.loadFromData(bytes, "JPEG") ? jpeg : image;
+    const QImage jpeg = ImageScale::representeWithCompressionFactor(image, kThumbnailCompression);
+    return jpeg.isNull() ? image : jpeg;
 }
 
 } // namespace
@@ -50,7 +45,7 @@ void KoCoursewarePageInfo::setWithThumbnailImage(QObject *context, ThumbnailBloc
         if (!ok || image.isNull())
             return;
         Threads::runGlobal([thumbnail, guard, block, image] {
-            const QImage jpeg = reencodedAsJpeg(image, kThumbnailJpegQuality);
+            const QImage jpeg = thumbnailOf(image);
             {
                 QMutexLocker lock(&thumbnail->mutex);
                 thumbnail->image = jpeg;

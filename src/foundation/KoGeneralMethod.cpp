@@ -83,6 +83,11 @@ QString KoGeneralMethod::latestInstallerUrl()
     return QString::fromUtf8(VantikoConfig::kDownloadUrl) + QString::fromUtf8(VantikoConfig::kInstallerName);
 }
 
+QString KoGeneralMethod::phoneAppUrl()
+{
+    return officialWebsiteUrl() + QStringLiteral("/download.html");
+}
+
 void KoGeneralMethod::goToOfficalWebsite()
 {
     UrlOpener::open(QUrl(officialWebsiteUrl()));

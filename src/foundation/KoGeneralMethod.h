@@ -46,4 +46,6 @@ public:
     // The addresses the two operations above open.
     static QString officialWebsiteUrl();
     static QString latestInstallerUrl();
+    // The page that offers the phone app, under the web site.
+    static QString phoneAppUrl();
 };

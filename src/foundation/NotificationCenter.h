@@ -42,4 +42,6 @@ inline const QString kOffNetwork = QStringLiteral("OffNetwork");
 inline const QString kSocketConnected = QStringLiteral("SocketConnectedNotify");
 inline const QString kAppNewVersion = QStringLiteral("AppNewVersionNotify");
 inline const QString kFaceUnitySwitch = QStringLiteral("FaceUnitySwitchNotify");
+// The session's token changed (set, replaced or cleared); no user info.
+inline const QString kSessionTokenChanged = QStringLiteral("SessionTokenChanged");
 } // namespace Notifications

@@ -1,6 +1,7 @@
 #include "home/CourseListRequest.h"
 
 #include "foundation/JsonValue.h"
+#include "foundation/PercentEncoding.h"
 
 #include <QUrlQuery>
 
@@ -49,10 +50,7 @@ QUrl CourseListRequest::pageAddress(const QUrl &pageHost, const QString &token, 
     QUrl address = pageHost;
     address.setPath(QStringLiteral("/static/href.html"));
     QUrlQuery query;
-    // Full encoding of each value, so a token can never add or change a query
-    // item.
-    auto encoded = [](const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
-    query.addQueryItem(QStringLiteral("token"), encoded(token));
+    query.addQueryItem(QStringLiteral("token"), PercentEncoding::encoded(token));
     query.addQueryItem(QStringLiteral("isFirst"), isFirst ? QStringLiteral("true") : QStringLiteral("false"));
     query.addQueryItem(QStringLiteral("device"), QString::fromLatin1(kDevice));
     address.setQuery(query);

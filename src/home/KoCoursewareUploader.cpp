@@ -3,8 +3,10 @@
 #include "VantikoConfig.h"
 #include "foundation/UrlOpener.h"
 #include "foundation/JsonValue.h"
+#include "foundation/PercentEncoding.h"
 #include "foundation/Threads.h"
 #include "home/KoCourseView.h"
+#include "home/KoFileManager.h"
 #include "home/KoProgressViewBack.h"
 #include "home/LBProgressBar.h"
 #include "session/UserManager.h"
@@ -28,21 +30,6 @@ const QString KoCoursewareUploader::kUploadSucceededText = QStringLiteral("ä¸Šä¼
 
 namespace {
 
-const QHash<QString, QByteArray> &arrayMimeType()
-{
-    static const QHash<QString, QByteArray> types{
-        {QStringLiteral("png"), "image/png"},
-        {QStringLiteral("doc"), "application/msword"},
-        {QStringLiteral("docx"), "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-        {QStringLiteral("ppt"), "application/vnd.ms-powerpoint"},
-        {QStringLiteral("pptx"), "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
-        {QStringLiteral("pdf"), "application/pdf"},
-        {QStringLiteral("jpg"), "image/jpeg"},
-        {QStringLiteral("jpeg"), "image/jpeg"},
-    };
-    return types;
-}
-
 QRectF centredIn(const QRectF &outer, const QSizeF &size)
 {
     return QRectF(outer.center().x() - size.width() / 2, outer.center().y() - size.height() / 2, size.width(),
@@ -56,11 +43,6 @@ void applyFrame(QWidget *view, const QRectF &frame)
 
 // Marks an upload this uploader cancelled itself.
 constexpr char kCancelledProperty[] = "vantikoCancelled";
-
-QString percentEncoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 // The text of a progress, as a percentage done.
 QString progressDescription(double fraction)
@@ -93,11 +75,7 @@ KoCoursewareUploader::~KoCoursewareUploader()
 
 QByteArray KoCoursewareUploader::mimeTypeForPath(const QString &path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    return arrayMimeType().value(name.mid(dot + 1));
+    return KoFileManager::mineTypeWithFilePath(path);
 }
 
 KoCoursewareUploader::UploadAnswer KoCoursewareUploader::classifyAnswer(const QByteArray &body)
@@ -132,8 +110,8 @@ std::optional<QUrl> KoCoursewareUploader::downloadAddress(const QUrl &fileHost, 
     // Each value is percent-encoded whole, so no "&", "=" or "#" in it can
     // add query items or cut the query short.
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("fileUrl"), percentEncoded(fileUrl));
-    query.addQueryItem(QStringLiteral("token"), percentEncoded(token));
+    query.addQueryItem(QStringLiteral("fileUrl"), PercentEncoding::encoded(fileUrl));
+    query.addQueryItem(QStringLiteral("token"), PercentEncoding::encoded(token));
     address.setQuery(query);
     return address;
 }

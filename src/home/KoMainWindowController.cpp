@@ -2,7 +2,6 @@
 
 #include "home/MainViewController.h"
 
-#include <QWindow>
 
 KoMainWindowController::KoMainWindowController(const QRectF &contentRect, QObject *parent)
     : KoBaseWindowController(contentRect, parent)
@@ -17,13 +16,7 @@ void KoMainWindowController::setWindowContentSize(const QSizeF &size)
 void KoMainWindowController::didCreate()
 {
     KoBaseWindowController::didCreate();
-    // Unlike the other windows, this one can be zoomed. The window is already
-    // on screen: tell the widget and its platform window separately, as the
-    // usual way would re-create (and so hide) it.
-    KoBaseWindow *main = window();
-    const Qt::WindowFlags flags = main->windowFlags() | Qt::WindowMaximizeButtonHint;
-    main->overrideWindowFlags(flags);
-    if (main->windowHandle())
-        main->windowHandle()->setFlags(flags);
+    // Unlike the other windows, this one can be zoomed.
+    window()->setWindowFlagInPlace(Qt::WindowMaximizeButtonHint, true);
     setContentViewController(new MainViewController);
 }

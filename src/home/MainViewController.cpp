@@ -1,7 +1,9 @@
 #include "home/MainViewController.h"
 
+#include "devicetest/KoDeviceViewController.h"
+
 #include "VantikoConfig.h"
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "home/CourseListPage.h"
@@ -9,7 +11,6 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoNaviMenuViewController.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
 #include "session/UserManager.h"
 #include "ui/BackgroundColor.h"
 #include "ui/ColorCustom.h"
@@ -18,6 +19,7 @@
 #include "ui/KoModalWindow.h"
 #include "ui/KoPopover.h"
 #include "ui/KoTipsViewController.h"
+#include "ui/KoWebViewBack.h"
 #include "ui/WindowEvents.h"
 
 #include <QEvent>
@@ -31,6 +33,18 @@ QUrl &configuredPageBaseUrl()
 {
     static QUrl url(QString::fromUtf8(VantikoConfig::kPageBaseUrl));
     return url;
+}
+
+MainViewController::ViewControllerFactory &feedbackFactory()
+{
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
+}
+
+MainViewController::ViewControllerFactory &aboutFactory()
+{
+    static MainViewController::ViewControllerFactory factory;
+    return factory;
 }
 
 } // namespace
@@ -349,19 +363,37 @@ void MainViewController::showUnavailableWindowNotice(const QString &name)
     KoModalWindow::presentViewControllerAsModalWindow(tips, dialogPresenter());
 }
 
+void MainViewController::setFeedbackViewControllerFactory(ViewControllerFactory factory)
+{
+    feedbackFactory() = std::move(factory);
+}
+
+void MainViewController::setAboutViewControllerFactory(ViewControllerFactory factory)
+{
+    aboutFactory() = std::move(factory);
+}
+
+void MainViewController::presentSideWindow(const ViewControllerFactory &factory)
+{
+    if (!factory)
+        return;
+    if (KoBaseViewController *controller = factory())
+        KoModalWindow::presentViewControllerAsModalWindow(controller, dialogPresenter());
+}
+
 void MainViewController::feedbackAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("意见反馈"));
+    presentSideWindow(feedbackFactory());
 }
 
 void MainViewController::aboutUsAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("关于我们"));
+    presentSideWindow(aboutFactory());
 }
 
 void MainViewController::deviceTestAction()
 {
-    showUnavailableWindowNotice(QStringLiteral("设备检测"));
+    KoModalWindow::presentViewControllerAsModalWindow(new KoDeviceViewController, dialogPresenter());
 }
 
 void MainViewController::upLoadFile(const std::optional<QStringList> &paths)

@@ -7,14 +7,15 @@
 #include "home/KoMainNaviView.h"
 #include "home/KoMainNaviViewDelegate.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
 #include "home/LessonEntry.h"
 #include "ui/KoBaseViewController.h"
+#include "ui/KoWebViewBack.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,8 @@ class MainViewController : public KoBaseViewController, public KoMainNaviViewDel
     Q_OBJECT
 
 public:
+    using ViewControllerFactory = std::function<KoBaseViewController *()>;
+
     static constexpr int kNaviHeight = 75;
     static constexpr int kRevealDelayMs = 2000;
 
@@ -70,6 +73,10 @@ public:
     void mainNaviView(KoMainNaviView *naviView, KoBaseButton *button) override;
     void naviMenuClickIndex(int index);
     void reloadPage();
+
+    // What the Feedback and About windows show; set at start-up.
+    static void setFeedbackViewControllerFactory(ViewControllerFactory factory);
+    static void setAboutViewControllerFactory(ViewControllerFactory factory);
 
     // The side windows the page and the menu open.
     virtual void feedbackAction();
@@ -117,6 +124,8 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Shows a notice in place of a window that is not available yet.
     void showUnavailableWindowNotice(const QString &name);
+    // A new controller of the factory as a modal window of this screen.
+    void presentSideWindow(const ViewControllerFactory &factory);
     // Where a dialog of this screen goes: over the classroom while one covers
     // the screen, else over the main window.
     QWidget *dialogPresenter();

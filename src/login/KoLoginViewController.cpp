@@ -2,8 +2,8 @@
 
 #include "VantikoConfig.h"
 #include "foundation/KoGeneralMethod.h"
-#include "app/KoMenuManager.h"
-#include "app/KoUpgradeVersionViewController.h"
+#include "ui/KoMenuManager.h"
+#include "ui/KoUpgradeVersionViewController.h"
 #include "foundation/JsonValue.h"
 #include "foundation/ModelMapper.h"
 #include "foundation/NotificationCenter.h"

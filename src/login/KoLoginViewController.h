@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KoUpgradeVersionViewController.h"
+#include "ui/KoUpgradeVersionViewController.h"
 #include "login/KoLoginView.h"
 #include "ui/KoQRCodeView.h"
 #include "login/KoRadioStyleButton.h"

@@ -1,11 +1,10 @@
 #include "login/KoLoginWindowController.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "login/KoLoginViewController.h"
 #include "ui/KoCreatable.h"
 #include "ui/WindowEvents.h"
 
-#include <QWindow>
 
 KoLoginWindowController::KoLoginWindowController(const QRectF &contentRect, quint64 styleMask, QObject *parent)
     : KoBaseWindowController(contentRect, styleMask, parent)
@@ -23,13 +22,7 @@ void KoLoginWindowController::didCreate()
     KoBaseWindowController::didCreate();
     setContentViewController(create<KoLoginViewController>());
 
-    // The window is already on screen: change its flags without re-creating it.
-    KoBaseWindow *loginWindow = window();
-    Qt::WindowFlags flags = loginWindow->windowFlags();
-    flags.setFlag(Qt::WindowMinimizeButtonHint, false);
-    loginWindow->overrideWindowFlags(flags);
-    if (QWindow *handle = loginWindow->windowHandle())
-        handle->setFlags(flags);
+    window()->setWindowFlagInPlace(Qt::WindowMinimizeButtonHint, false);
 
     connect(&WindowEvents::instance(), &WindowEvents::windowWillClose, this, [this] { terminateApp(); });
     setMenuAction();

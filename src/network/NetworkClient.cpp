@@ -1,6 +1,8 @@
 #include "network/NetworkClient.h"
 
 #include "VantikoConfig.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/PercentEncoding.h"
 #include "session/UserManager.h"
 #include "network/MultipartForm.h"
 
@@ -40,12 +42,6 @@ void appendFlattened(QList<QPair<QString, QString>> &pairs, const QString &name,
     }
 }
 
-// Percent-encodes everything but the unreserved characters, so that a "+" or
-// "&" in a value arrives as itself.
-QString encodeQueryPart(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 } // namespace
 
@@ -67,6 +63,8 @@ NetworkClient::NetworkClient(const QUrl &baseUrl, QObject *parent)
     , m_baseUrl(baseUrl)
 {
     setAuthorization();
+    NotificationCenter::defaultCenter().addObserver(this, Notifications::kSessionTokenChanged,
+                                                    [this](const QVariantMap &) { setAuthorization(); });
 }
 
 QUrl NetworkClient::baseUrl() const
@@ -130,7 +128,7 @@ QNetworkReply *NetworkClient::get(const QString &path, const RequestParams &para
     if (params && !params->isEmpty()) {
         QUrlQuery query(url);
         for (const auto &[name, value] : flattenParams(*params))
-            query.addQueryItem(encodeQueryPart(name), encodeQueryPart(value));
+            query.addQueryItem(PercentEncoding::encoded(name), PercentEncoding::encoded(value));
         url.setQuery(query);
     }
     return m_manager.get(requestFor(url));

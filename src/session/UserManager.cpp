@@ -2,7 +2,7 @@
 
 #include "foundation/ContextCallback.h"
 #include "foundation/KeychainSecretStore.h"
-#include "network/NetworkClient.h"
+#include "foundation/NotificationCenter.h"
 
 #include <QSettings>
 
@@ -45,9 +45,10 @@ void storeFlag(const QString &key, bool value)
     settings.sync();
 }
 
+// The API client, above this layer, takes the new token on this notice.
 void refreshAuthorization()
 {
-    NetworkClient::shareClient().setAuthorization();
+    NotificationCenter::defaultCenter().post(Notifications::kSessionTokenChanged);
 }
 
 } // namespace

@@ -71,6 +71,17 @@ void KoBaseWindow::setContentView(QWidget *view)
     }
 }
 
+void KoBaseWindow::setWindowFlagInPlace(Qt::WindowType flag, bool on)
+{
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(flag, on);
+    if (flags == windowFlags())
+        return;
+    overrideWindowFlags(flags);
+    if (QWindow *handle = windowHandle())
+        handle->setFlags(flags);
+}
+
 KoBaseViewController *KoBaseWindow::contentViewController() const
 {
     return m_contentViewController;

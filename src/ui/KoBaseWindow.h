@@ -37,6 +37,9 @@ public:
 
     void setUpWindow();
     void centerOnScreen();
+    // Turns one window flag on or off, also while the window is on screen:
+    // the usual way would re-create, and so hide, a window that is shown.
+    void setWindowFlagInPlace(Qt::WindowType flag, bool on);
 
     // The widget filling the window; the window does not take ownership.
     QWidget *contentView() const { return m_contentView; }

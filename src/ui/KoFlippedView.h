@@ -16,9 +16,10 @@ public:
     explicit KoFlippedView(QWidget *parent = nullptr);
     explicit KoFlippedView(const QRectF &frame, QWidget *parent = nullptr);
 
-    // A flag that subclasses consult in their own mouse handling.
+    // A flag that subclasses consult in their own mouse handling; a subclass
+    // may also act on it when it is set.
     bool userInteractionState() const { return m_userInteractionState; }
-    void setUserInteractionState(bool state) { m_userInteractionState = state; }
+    virtual void setUserInteractionState(bool state) { m_userInteractionState = state; }
 
     virtual void updatePartOfSubViewsUserInteractionState(bool state);
 

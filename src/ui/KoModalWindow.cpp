@@ -71,15 +71,7 @@ void KoModalWindow::centerOverPresenter()
 
 void KoModalWindow::setCloseButtonShown(bool shown)
 {
-    Qt::WindowFlags flags = windowFlags();
-    flags.setFlag(Qt::WindowCloseButtonHint, shown);
-    if (flags == windowFlags())
-        return;
-    // Changing the flags the usual way would re-create, and so hide, a window
-    // that is on screen; tell the widget and its platform window separately.
-    overrideWindowFlags(flags);
-    if (windowHandle())
-        windowHandle()->setFlags(flags);
+    setWindowFlagInPlace(Qt::WindowCloseButtonHint, shown);
 }
 
 bool KoModalWindow::isCloseButtonShown() const

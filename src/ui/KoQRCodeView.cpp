@@ -174,7 +174,7 @@ void KoQRCodeView::refreshNewQRCode()
 
 void KoQRCodeView::toDownLoadPhoneApp()
 {
-    UrlOpener::open(QUrl(KoGeneralMethod::officialWebsiteUrl() + QStringLiteral("/download.html")));
+    UrlOpener::open(QUrl(KoGeneralMethod::phoneAppUrl()));
 }
 
 QImage KoQRCodeView::creatQRCodeWith(const QString &text, int size)

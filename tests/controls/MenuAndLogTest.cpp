@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "VantikoConfig.h"
 #include "foundation/KoLogManager.h"
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 
 #include <QAction>

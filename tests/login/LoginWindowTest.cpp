@@ -1,6 +1,6 @@
 #include "LoginFixture.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "login/KoBorderedButton.h"
 #include "login/KoLoginWindowController.h"
 #include "ui/KoQRCodeView.h"

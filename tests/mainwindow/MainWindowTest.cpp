@@ -1,13 +1,13 @@
 #include "MainScreenFixture.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "home/CourseListPage.h"
 #include "home/KoMainNaviView.h"
 #include "home/KoNaviMenuViewController.h"
 #include "home/KoWKWebView.h"
-#include "home/KoWebViewBack.h"
+#include "ui/KoWebViewBack.h"
 #include "ui/KoBGColorButton.h"
 #include "ui/KoHoverButton.h"
 #include "ui/KoLabel.h"
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, EveryWindowCloseSendsOneNavBanAndTheClassroomCloseBringsT
     auto *screen = openRevealed();
     screen->scripts.clear();
 
-    screen->MainViewController::aboutUsAction();
+    screen->naviMenuClickIndex(2);
     ASSERT_EQ(openNotices().size(), 1);
     EXPECT_EQ(screen->navBans(), 0);
     openNotices().first()->closeWindowAction();

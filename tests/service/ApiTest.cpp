@@ -159,3 +159,52 @@ TEST_F(LessonApiTest, ControlPathChangesTheServedVersionAndListsReceivedRequests
 }
 
 } // namespace
+
+namespace {
+
+class FeedbackApiTest : public ServiceFixture
+{
+};
+
+TEST_F(FeedbackApiTest, StoresTextsOfUpTo140UnitsAndRefusesLongerOnesAndHalfCharacters)
+{
+    const QString token = service().login();
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    struct Case
+    {
+        const char *name;
+        QByteArray body; // JSON, so a lone surrogate can travel as an escape
+        bool stored;
+    };
+    const QByteArray a139(139, 'a');
+    const QList<Case> cases = {
+        {"140 units", "{\"content\":\"" + QByteArray(140, 'a') + "\"}", true},
+        {"139 units and a whole emoji", "{\"content\":\"" + QByteArray(138, 'a') + emoji.toUtf8() + "\"}", true},
+        {"141 units", "{\"content\":\"" + QByteArray(141, 'a') + "\"}", false},
+        {"a lone high surrogate", "{\"content\":\"" + a139 + "\\ud83d\"}", false},
+        {"a lone low surrogate", "{\"content\":\"x\\ude00y\"}", false},
+        {"a replacement character", "{\"content\":\"x\xEF\xBF\xBDy\"}", false},
+    };
+    int stored = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QNetworkRequest request(service().url("client/user/iosUserFeedback"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        request.setRawHeader("token", token.toUtf8());
+        const QJsonObject answer = service().send(request, "POST", c.body).json();
+        EXPECT_EQ(answer.value("hasError").toInt() == 0, c.stored) << answer.value("message").toString().toStdString();
+        stored += c.stored ? 1 : 0;
+        EXPECT_EQ(service().get("__control/feedback").json().value("feedback").toArray().size(), stored);
+    }
+}
+
+TEST_F(FeedbackApiTest, TheWebSiteOffersThePhoneAppPageTheAboutCodeLeadsTo)
+{
+    for (const char *path : {"site", "site/download.html"}) {
+        const Reply reply = service().get(path);
+        EXPECT_EQ(reply.status, 200) << path;
+    }
+    EXPECT_TRUE(QString::fromUtf8(service().get("site/download.html").body).contains(QStringLiteral("手机app")));
+}
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "ApiTestServer.h"
 #include "StartupFixture.h"
 
-#include "app/KoMenuManager.h"
+#include "ui/KoMenuManager.h"
 #include "classroom/KoClassRoomWindowController.h"
 #include "foundation/ImageLoader.h"
 #include "network/NetworkClient.h"

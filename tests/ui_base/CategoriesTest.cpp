@@ -2,7 +2,7 @@
 #include "ui/BackgroundColor.h"
 #include "ui/ColorCustom.h"
 #include "ui/FontCustom.h"
-#include "ui/ImageScale.h"
+#include "foundation/ImageScale.h"
 #include "ui/KoCenterLabel.h"
 #include "ui/KoImageAdditions.h"
 #include "ui/KoImageGif.h"

@@ -2,7 +2,7 @@
 #include "DevServiceProcess.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
-#include "app/KoUpgradeVersionViewController.h"
+#include "ui/KoUpgradeVersionViewController.h"
 #include "foundation/UrlOpener.h"
 #include "foundation/KoGeneralMethod.h"
 #include "foundation/MemorySecretStore.h"

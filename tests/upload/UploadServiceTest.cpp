@@ -105,8 +105,14 @@ TEST_F(UploadToService, FiftyMegabytesStreamFromDiskWithProgressAndArriveWhole)
     EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadSucceededText});
     EXPECT_GT(reportsWithPanel, 0);
     EXPECT_EQ(uploader->viewProgressBack(), nullptr);
+#ifndef VANTIKO_SANITIZED
+    // A sanitizer's shadow memory and quarantine make the process's figures
+    // meaningless; the check is left to the plain build.
     const qint64 peak = processMemoryKb("VmHWM");
     EXPECT_LT(peak - rssBefore, 25 * 1024) << "before " << rssBefore << " kB, peak " << peak << " kB";
+#else
+    Q_UNUSED(rssBefore);
+#endif
 
     const QString stored = storedFile(QStringLiteral("big.pdf"));
     ASSERT_FALSE(stored.isEmpty());

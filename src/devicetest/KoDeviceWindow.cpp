@@ -1,0 +1,14 @@
+#include "devicetest/KoDeviceWindow.h"
+
+#include "devicetest/KoDeviceViewController.h"
+
+void KoDeviceWindow::didCreate()
+{
+    // No minimise button: the test runs in front until it is closed. Set
+    // before the window first shows, as changing flags hides a shown window.
+    Qt::WindowFlags flags = window()->windowFlags();
+    flags.setFlag(Qt::WindowMinimizeButtonHint, false);
+    window()->setWindowFlags(flags);
+    KoBaseWindowController::didCreate();
+    setContentViewController(new KoDeviceViewController);
+}

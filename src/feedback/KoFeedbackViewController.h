@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/KoBaseViewController.h"
+
+#include <QColor>
+#include <QPointer>
+
+class KoLabel;
+class KoMYButton;
+class QLabel;
+class QPlainTextEdit;
+
+// The Feedback window: a text of at most 140 UTF-16 units with a counter, and
+// a submit button that posts it and closes the window 0.75 s later, whether
+// or not the service has answered.
+class KoFeedbackViewController : public KoBaseViewController
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize kViewSize{600, 400};
+    static constexpr int kMaxLength = 140;
+    static constexpr int kDismissDelayMs = 750;
+    static const QString kFeedbackApi;
+    static const QColor kIdleBackground;
+    static const QColor kActiveBackground;
+
+    explicit KoFeedbackViewController(QObject *parent = nullptr);
+
+    // Made on first use; the view owns them.
+    QWidget *textViewBack();
+    QPlainTextEdit *textView();
+    QLabel *labelPlaceHolder();
+    QLabel *labelCount();
+    QLabel *labelCountMax();
+    KoMYButton *commitButton();
+
+    // Applies the counting rules to the text as it now stands.
+    void textDidChange();
+    void commitFeedback();
+
+    // Test seams: the version sent (the application's by default) and the
+    // wait before the window closes.
+    void setAppVersion(const QString &version) { m_appVersion = version; }
+    void setDismissDelayMs(int ms) { m_dismissDelayMs = ms; }
+
+    // Where a text longer than the limit is cut: at the limit, or one unit
+    // earlier when the limit would split a surrogate pair.
+    static int cutLength(const QString &text, int limit);
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void setUpWindow() override;
+
+private:
+    void setCounterColor(const QColor &color);
+
+    QPointer<QWidget> m_textViewBack;
+    QPointer<QPlainTextEdit> m_textView;
+    QPointer<QLabel> m_labelPlaceHolder;
+    QPointer<QLabel> m_labelCount;
+    QPointer<QLabel> m_labelCountMax;
+    QPointer<KoMYButton> m_commitButton;
+    QString m_appVersion;
+    int m_dismissDelayMs = kDismissDelayMs;
+    bool m_cutting = false;
+    bool m_submitted = false;
+};

@@ -1,8 +1,0 @@
-#include "home/KoWebViewBack.h"
-
-KoWebViewBack::KoWebViewBack(QWidget *parent)
-    : QWebEngineView(parent)
-{
-    setAcceptDrops(false);
-    setContextMenuPolicy(Qt::NoContextMenu);
-}

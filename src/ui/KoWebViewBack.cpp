@@ -1,0 +1,8 @@
+#include "ui/KoWebViewBack.h"
+
+KoWebViewBack::KoWebViewBack(QWidget *parent)
+    : QWebEngineView(parent)
+{
+    setAcceptDrops(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+}

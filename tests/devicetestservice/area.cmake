@@ -1,0 +1,2 @@
+# Integration tests start the local service's program.
+set(AREA_DEPENDS vantiko-devservice)

@@ -1,0 +1,279 @@
+#include "SideWindowsFixture.h"
+
+#include "ApiTestServer.h"
+#include "DevServiceProcess.h"
+#include "feedback/KoFeedbackViewController.h"
+#include "feedback/KoMYButton.h"
+#include "foundation/KoGeneralMethod.h"
+#include "network/NetworkClient.h"
+#include "session/UserManager.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+const QColor kGrey(170, 170, 170);
+const QColor kRed(255, 0, 0);
+
+QColor colorOf(QLabel *label)
+{
+    return label->palette().color(QPalette::WindowText);
+}
+
+// A feedback controller in a window of its own, with the keyboard focus in its
+// text view.
+struct OpenFeedback
+{
+    OpenFeedback()
+        : controller(new KoFeedbackViewController)
+    {
+        controller->view()->show();
+        controller->textView()->setFocus();
+    }
+    std::unique_ptr<KoFeedbackViewController> controller;
+};
+
+enum class Entry { Typed, Pasted, InputMethod };
+
+// One key press per character, as a keyboard sends them (an emoji is one press
+// carrying two UTF-16 units).
+void type(QWidget *widget, const QString &text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, units));
+        QCoreApplication::sendEvent(widget, &press);
+        i += units;
+    }
+}
+
+void enter(QPlainTextEdit *edit, const QString &text, Entry how)
+{
+    switch (how) {
+    case Entry::Typed:
+        type(edit, text);
+        break;
+    case Entry::Pasted:
+        QGuiApplication::clipboard()->setText(text);
+        edit->paste();
+        break;
+    case Entry::InputMethod: {
+        // A composition shows first and counts only once it is committed.
+        QInputMethodEvent preedit(text, {});
+        QCoreApplication::sendEvent(edit, &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &commit);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+TEST(FeedbackCounting, CutsPast140UnitsKeepsCharactersWholeAndFollowsTheTextWithCountersAndButton)
+{
+    struct Case
+    {
+        const char *name;
+        QString start;
+        QString added;
+        QString count;
+        QColor color;
+    };
+    const QList<Case> cases = {
+        {"one past the limit", QString(140, 'a'), QStringLiteral("b"), "140", kRed},
+        {"an emoji over the limit", QString(139, 'a'), kEmoji, "139", kRed},
+        {"an emoji that fits", QString(138, 'a'), kEmoji, "140", kGrey},
+        {"a long text at once", QString(), QString(300, QChar(0x4E2D)), "140", kRed},
+        {"short", QString(), QStringLiteral("很好"), "2", kGrey},
+    };
+    for (const Entry how : {Entry::Typed, Entry::Pasted, Entry::InputMethod}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " / entry " << int(how));
+            OpenFeedback open;
+            KoFeedbackViewController *feedback = open.controller.get();
+            feedback->textView()->setPlainText(c.start);
+            feedback->textView()->moveCursor(QTextCursor::End);
+            enter(feedback->textView(), c.added, how);
+            const QString text = feedback->textView()->toPlainText();
+            EXPECT_EQ(QString::number(text.size()), c.count);
+            EXPECT_TRUE(text.isEmpty() || !text.back().isHighSurrogate());
+            EXPECT_EQ(feedback->labelCount()->text(), c.count);
+            EXPECT_EQ(colorOf(feedback->labelCount()), c.color);
+            EXPECT_EQ(colorOf(feedback->labelCountMax()), c.color);
+            EXPECT_EQ(feedback->textView()->textCursor().position(), text.size());
+            EXPECT_TRUE(feedback->commitButton()->isEnabled());
+            EXPECT_EQ(feedback->commitButton()->backgroundColor(), KoFeedbackViewController::kActiveBackground);
+            EXPECT_FALSE(feedback->labelPlaceHolder()->isVisible());
+        }
+    }
+}
+
+TEST(FeedbackCounting, ShorteningTurnsTheCountersGreyAndEmptyingDisablesTheButton)
+{
+    OpenFeedback open;
+    KoFeedbackViewController *feedback = open.controller.get();
+    EXPECT_FALSE(feedback->commitButton()->isEnabled());
+    EXPECT_TRUE(feedback->labelPlaceHolder()->isVisible());
+    EXPECT_EQ(feedback->labelCount()->text(), "0");
+
+    feedback->textView()->setPlainText(QString(141, 'a'));
+    EXPECT_EQ(colorOf(feedback->labelCount()), kRed);
+    QTest::keyClick(feedback->textView(), Qt::Key_Backspace);
+    EXPECT_EQ(feedback->labelCount()->text(), "139");
+    EXPECT_EQ(colorOf(feedback->labelCount()), kGrey);
+    EXPECT_EQ(colorOf(feedback->labelCountMax()), kGrey);
+
+    feedback->textView()->selectAll();
+    QTest::keyClick(feedback->textView(), Qt::Key_Delete);
+    EXPECT_EQ(feedback->labelCount()->text(), "0");
+    EXPECT_FALSE(feedback->commitButton()->isEnabled());
+    EXPECT_EQ(feedback->commitButton()->backgroundColor(), KoFeedbackViewController::kIdleBackground);
+    EXPECT_TRUE(feedback->labelPlaceHolder()->isVisible());
+}
+
+TEST(FeedbackLayout, PlacesTheTextAreaCountersAndButtonAsTheWindowIsDrawn)
+{
+    OpenFeedback open;
+    KoFeedbackViewController *feedback = open.controller.get();
+    EXPECT_EQ(feedback->view()->size(), QSize(600, 400));
+    EXPECT_EQ(feedback->textViewBack()->geometry(), QRect(20, 40, 560, 280));
+    EXPECT_EQ(feedback->textView()->geometry(), QRect(10, 10, 540, 270));
+    EXPECT_EQ(feedback->labelCountMax()->geometry(), QRect(505, 245, 35, 20));
+    EXPECT_EQ(feedback->labelCount()->geometry().right() + 1, 505);
+    EXPECT_EQ(feedback->labelPlaceHolder()->pos(), QPoint(5, 0));
+    EXPECT_EQ(feedback->commitButton()->geometry(), QRect(250, 340, 120, 40));
+}
+
+namespace {
+
+class FeedbackSubmit : public SideWindowsFixture
+{
+protected:
+    void TearDown() override
+    {
+        NetworkClient::resetForTesting();
+        SideWindowsFixture::TearDown();
+    }
+
+    // The Feedback window over the main screen, as the menu opens it.
+    KoFeedbackViewController *openFeedbackWindow()
+    {
+        auto *screen = openMainScreen(new MainViewController);
+        screen->naviMenuClickIndex(0);
+        const QList<KoBaseViewController *> open = openModalControllers();
+        return open.size() == 1 ? qobject_cast<KoFeedbackViewController *>(open.first()) : nullptr;
+    }
+};
+
+// Holds every request until the test lets the answers go.
+class LateServer
+{
+public:
+    LateServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_held.append(socket);
+        });
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    qsizetype heldRequests() const { return m_held.size(); }
+    void answerNow()
+    {
+        const QByteArray body = R"({"hasError":0,"code":0,"message":"","data":{}})";
+        for (QTcpSocket *socket : std::as_const(m_held)) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->flush();
+        }
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket *> m_held;
+};
+
+} // namespace
+
+TEST_F(FeedbackSubmit, ADoubleClickStoresOneWholeTextWithTheSystemAndVersion)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    const QString token = service.login();
+    UserManager::sharedManager().setToken(token);
+    NetworkClient::shareClient().setBaseUrl(service.url(QStringLiteral("/")));
+
+    KoFeedbackViewController *feedback = openFeedbackWindow();
+    ASSERT_TRUE(feedback);
+    // The answer is awaited here; the close on time has a test of its own.
+    feedback->setDismissDelayMs(kWebTimeoutMs);
+    feedback->textView()->setFocus();
+    type(feedback->textView(), QString(139, 'a'));
+    enter(feedback->textView(), kEmoji, Entry::Pasted);
+    // A double click: two clicks in quick succession.
+    QTest::mouseClick(feedback->commitButton(), Qt::LeftButton);
+    QTest::mouseClick(feedback->commitButton(), Qt::LeftButton);
+    EXPECT_FALSE(feedback->commitButton()->isEnabled());
+
+    ASSERT_TRUE(waitUntil([&] { return !toastTexts(feedback->view()).isEmpty(); }, kWebTimeoutMs));
+    EXPECT_EQ(toastTexts(feedback->view()), QStringList{"感谢您的反馈！"});
+    const QJsonArray stored = service.get(QStringLiteral("__control/feedback")).json().value("feedback").toArray();
+    ASSERT_EQ(stored.size(), 1);
+    const QJsonObject text = stored.first().toObject();
+    EXPECT_EQ(text.value("content").toString(), QString(139, 'a'));
+    EXPECT_EQ(text.value("osName").toString(), "OSX");
+    EXPECT_EQ(text.value("version").toString(), KoGeneralMethod::getAppVersion());
+}
+
+TEST_F(FeedbackSubmit, WithoutAVersionOnlyAToastAppearsAndNothingIsSent)
+{
+    ApiTestServer server;
+    NetworkClient::shareClient().setBaseUrl(server.baseUrl());
+    KoFeedbackViewController *feedback = openFeedbackWindow();
+    ASSERT_TRUE(feedback);
+    feedback->setAppVersion(QString());
+    feedback->setDismissDelayMs(0);
+    type(feedback->textView(), QStringLiteral("很好"));
+    feedback->commitButton()->click();
+    EXPECT_EQ(toastTexts(feedback->view()), QStringList{"请稍后再试"});
+    QTest::qWait(50);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(openModalControllers(), QList<KoBaseViewController *>{feedback});
+}
+
+TEST_F(FeedbackSubmit, TheWindowClosesAtItsTimeAndAnAnswerThatComesLaterDoesNothing)
+{
+    LateServer late;
+    NetworkClient::shareClient().setBaseUrl(late.baseUrl());
+    QPointer<KoFeedbackViewController> feedback = openFeedbackWindow();
+    ASSERT_TRUE(feedback);
+    feedback->setDismissDelayMs(100);
+    QPointer<QWidget> window = feedback->view()->window();
+    QPointer<QWidget> mainView = mainWindow->contentViewController()->view();
+    type(feedback->textView(), QStringLiteral("很好"));
+    feedback->commitButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return late.heldRequests() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return window.isNull() && feedback.isNull(); }));
+
+    late.answerNow();
+    QTest::qWait(200);
+    EXPECT_TRUE(openModalControllers().isEmpty());
+    ASSERT_TRUE(mainView);
+    EXPECT_TRUE(toastTexts(mainView).isEmpty()) << "the answer found no window to speak in";
+}
