@@ -9,6 +9,8 @@
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideoSession.h"
 #include "classroom/VideosAreaPlaceholder.h"
+#include "classroom/beauty/KoBeautySwitchState.h"
+#include "classroom/beauty/KoVideoSourceHandler.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
@@ -34,6 +36,7 @@ QString appId()
 
 KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
+    , m_beautySwitch(new KoBeautySwitchState(this))
 {
 }
 
@@ -355,6 +358,8 @@ AgoraRtcEngineKit *KQLivingClassRoom::rtcEngine()
     m_rtcEngine->setVideoProfile(20, true);
     if (m_channelProfile == AgoraChannelProfileLiveBroadcasting)
         m_rtcEngine->setClientRole(AgoraClientRoleBroadcaster);
+    // The camera through the beauty filter, on or off as the student left it.
+    m_rtcEngine->setVideoSource(m_beautySwitch->makeVideoSource());
     m_rtcEngine->setLocalVideoMirrorMode(AgoraVideoMirrorModeDisabled);
     m_rtcEngine->enableVideo();
     return m_rtcEngine;
@@ -462,7 +467,6 @@ void KQLivingClassRoom::closeClassRoom()
     m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
-<<<<<<< HEAD
     stopCountdown();
     {
         QMutexLocker lock(&m_instMutex);
@@ -490,13 +494,4 @@ void KQLivingClassRoom::leaveMedia()
     m_remoteSession = nullptr;
     m_videoSessions.clear();
     m_rtcEngine = nullptr;
-=======
-    if (m_inst) {
-        m_inst->clearCallbacks();
-        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
-        m_inst->logout();
-        m_inst = nullptr;
-    }
-    emit didLeaveClassRoom();
->>>>>>> review
 }

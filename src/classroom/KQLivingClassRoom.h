@@ -20,6 +20,7 @@
 
 class AgoraAPI;
 class AgoraRtcEngineKit;
+class KoBeautySwitchState;
 class ChannelCommandReceiver;
 class ClassRoomTopBarPlaceholder;
 class CoursewareAreaPlaceholder;
@@ -161,7 +162,6 @@ private:
     KQLivingClassInfo m_livingClassInfo;
     qint64 m_channelProfile = 0;
     std::function<void()> m_reLoadMainWebviewBlock;
-<<<<<<< HEAD
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<QLabel> m_avaiableTimeL;
@@ -173,12 +173,9 @@ private:
     AgoraAPI *m_inst = nullptr;
     std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
+    KoBeautySwitchState *m_beautySwitch; // owned as a child
     AgoraRtcEngineKit *m_rtcEngine = nullptr;
     std::vector<std::unique_ptr<VideoSession>> m_videoSessions;
     VideoSession *m_localSession = nullptr;
     VideoSession *m_remoteSession = nullptr;
-=======
-    bool m_hasLeft = false;
-    AgoraAPI *m_inst = nullptr; // the signaling client, while in the lesson
->>>>>>> review
 };

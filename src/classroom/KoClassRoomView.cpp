@@ -4,6 +4,8 @@
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideosAreaPlaceholder.h"
+#include "classroom/courseware/KoAddBlankBoardHeaderView.h"
+#include "classroom/courseware/KoCoursewareListView.h"
 #include "foundation/Threads.h"
 #include "whiteboard/KoPenModel.h"
 
@@ -40,22 +42,18 @@ CoursewareAreaPlaceholder *KoClassRoomView::coursewareArea()
     return m_coursewareArea;
 }
 
-AreaPlaceholder *KoClassRoomView::coursewareListView()
+KoCoursewareListView *KoClassRoomView::coursewareListView()
 {
-    if (!m_coursewareListView) {
-        m_coursewareListView = new AreaPlaceholder(QStringLiteral("课件列表尚未完成"), Qt::darkGray, this);
-        m_coursewareListView->hide();
-    }
-    return m_coursewareListView;
+    if (!m_coursewareViews)
+        m_coursewareViews = KoCoursewareViews::addTo(this);
+    return m_coursewareViews->coursewareListView;
 }
 
-AreaPlaceholder *KoClassRoomView::addBlankBoardHeaderView()
+KoAddBlankBoardHeaderView *KoClassRoomView::addBlankBoardHeaderView()
 {
-    if (!m_addBlankBoardHeaderView) {
-        m_addBlankBoardHeaderView = new AreaPlaceholder(QStringLiteral("白板标签尚未完成"), Qt::darkGray, this);
-        m_addBlankBoardHeaderView->hide();
-    }
-    return m_addBlankBoardHeaderView;
+    if (!m_coursewareViews)
+        m_coursewareViews = KoCoursewareViews::addTo(this);
+    return m_coursewareViews->addBlankBoardHeaderView;
 }
 
 void KoClassRoomView::setUpSubViews()

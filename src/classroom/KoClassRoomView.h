@@ -1,10 +1,14 @@
 #pragma once
 
+#include "classroom/courseware/KoCoursewareViews.h"
 #include "ui/KoFlippedView.h"
 
 #include <QPointer>
 
-class AreaPlaceholder;
+#include <optional>
+
+class KoAddBlankBoardHeaderView;
+class KoCoursewareListView;
 class ClassRoomTopBarPlaceholder;
 class CoursewareAreaPlaceholder;
 class ToolBarPlaceholder;
@@ -31,9 +35,10 @@ public:
     VideosAreaPlaceholder *videosAreaV();
     ToolBarPlaceholder *toolBarAreaView();
     CoursewareAreaPlaceholder *coursewareArea();
-    // Made hidden on request; the root view gives them no place.
-    AreaPlaceholder *coursewareListView();
-    AreaPlaceholder *addBlankBoardHeaderView();
+    // Both made hidden on the first request of either; the root view gives
+    // them no place.
+    KoCoursewareListView *coursewareListView();
+    KoAddBlankBoardHeaderView *addBlankBoardHeaderView();
 
     // Allows or forbids drawing; from any thread.
     void brushState(bool allowed);
@@ -48,8 +53,7 @@ private:
     QPointer<VideosAreaPlaceholder> m_videosAreaV;
     QPointer<ToolBarPlaceholder> m_toolBarAreaView;
     QPointer<CoursewareAreaPlaceholder> m_coursewareArea;
-    QPointer<AreaPlaceholder> m_coursewareListView;
-    QPointer<AreaPlaceholder> m_addBlankBoardHeaderView;
+    std::optional<KoCoursewareViews> m_coursewareViews;
     quint64 m_lastPressTimestamp = 0;
     QPointF m_lastPressPosition;
 };

@@ -25,13 +25,15 @@ TEST_F(ClassRoomController, JoiningTheCommandChannelJoinsTheMediaOnceWithTheLess
 {
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
     EXPECT_EQ(m_engine.callNames(),
-              (QStringList{"setParameters", "setChannelProfile", "setVideoProfile", "setLocalVideoMirrorMode",
+              (QStringList{"setParameters", "setChannelProfile", "setVideoProfile", "setVideoSource",
+                           "setLocalVideoMirrorMode",
                            "enableVideo", "setupLocalVideo", "enableLocalVideo", "startPreview", "startPreview",
                            "joinChannelByToken"}));
     EXPECT_EQ(QJsonDocument::fromJson(m_engine.lastArguments("setParameters").value(0).toString().toUtf8()).object(),
               (QJsonObject{{"rtc.log_filter", 32783}}));
     EXPECT_EQ(m_engine.lastArguments("setVideoProfile"), (QVariantList{20, true}));
     EXPECT_EQ(m_engine.lastArguments("setLocalVideoMirrorMode"), QVariantList{2});
+    EXPECT_NE(m_engine.videoSource(), nullptr);
     const QVariantList join = m_engine.lastArguments("joinChannelByToken");
     EXPECT_EQ(join.value(0).toString(), "media-key");
     EXPECT_EQ(join.value(1).toString(), "media-1");

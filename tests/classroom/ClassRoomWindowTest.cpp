@@ -1,13 +1,14 @@
 #include "ClassRoomFixture.h"
 
 #include "app/AppDelegate.h"
-#include "classroom/AreaPlaceholder.h"
 #include "classroom/ClassRoomTopBarPlaceholder.h"
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoClassRoomWindowController.h"
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideosAreaPlaceholder.h"
+#include "classroom/courseware/KoAddBlankBoardHeaderView.h"
+#include "classroom/courseware/KoCoursewareListView.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -52,7 +53,8 @@ TEST_F(ClassRoomWindow, AreasAtTwoScreenSizesWithListAndTabsHiddenAndDrawingOff)
     }
     EXPECT_TRUE(root->coursewareListView()->isHidden());
     EXPECT_TRUE(root->addBlankBoardHeaderView()->isHidden());
-    EXPECT_EQ(root->coursewareListView()->geometry(), root->addBlankBoardHeaderView()->geometry());
+    EXPECT_TRUE(root->coursewareListView()->geometry().isEmpty());
+    EXPECT_TRUE(root->addBlankBoardHeaderView()->geometry().isEmpty());
     EXPECT_EQ(root->videosAreaV()->remoteVideoContainer()->size(), QSize(300, 225));
     EXPECT_EQ(root->videosAreaV()->localVideoContainer()->size(), QSize(300, 225));
     QCoreApplication::processEvents();
@@ -171,6 +173,7 @@ TEST_P(CloseTable, ReloadLeaveLogoutAndMediaLeaveEachOnce)
     EXPECT_EQ(m_leaves, 1);
     const bool joined = c.way != CloseCase::BeforeTheJoin && c.way != CloseCase::ReconnectDialogOpen;
     EXPECT_EQ(engineCalls("leaveChannel"), joined ? 1 : 0);
+    EXPECT_EQ(m_engine.videoSource(), nullptr);
     EXPECT_EQ(engineCalls("joinChannelByToken"), joined ? 1 : 0);
     if (joined)
         EXPECT_TRUE(teacherEvents().waitFor("userLeft:" + kStudent));
