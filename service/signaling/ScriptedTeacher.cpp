@@ -9,6 +9,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QTimer>
 
 using namespace SignalingProtocol;
 
@@ -56,6 +57,8 @@ public:
         }
         object.insert(QStringLiteral("to"), account);
         owner.m_received.append(object);
+        if (object.value(Key::op) == Op::inst && object.value(Key::msg).toString() == u"00")
+            owner.answerLeaveRequest(account, object.value(Key::from).toString());
     }
     void close() override { closed = true; }
 
@@ -69,6 +72,7 @@ public:
     ScriptedTeacher &owner;
     QString account;
     QString channel;
+    QString courseUuid;
     SignalingHub::ConnectionId connection = 0;
     QJsonObject lastAnswer;
     bool closed = false;
@@ -136,8 +140,42 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
         for (const auto &[name, peer] : m_peers)
             if (!peer->closed)
                 accounts.append(QJsonObject{{QString(Key::account), peer->account}, {QString(Key::channel), peer->channel}});
-        return QJsonObject{{QStringLiteral("received"), m_received}, {QStringLiteral("accounts"), accounts}};
+        QJsonArray instants;
+        QJsonArray stopRecords;
+        for (const QJsonValue &value : std::as_const(m_received)) {
+            const QJsonObject frame = value.toObject();
+            if (frame.value(Key::op) == Op::inst)
+                instants.append(frame);
+            const QJsonObject command = QJsonDocument::fromJson(frame.value(Key::msg).toString().toUtf8()).object();
+            if (frame.value(Key::op) == Op::chan && command.value(QStringLiteral("methodtype")).toString() == u"24")
+                stopRecords.append(frame);
+        }
+        return QJsonObject{{QStringLiteral("received"), m_received},
+                           {QStringLiteral("accounts"), accounts},
+                           {QStringLiteral("instants"), instants},
+                           {QStringLiteral("stopRecords"), stopRecords}};
     }
+    if (command == u"leavePolicy") {
+        const QString answer = item(QStringLiteral("answer"));
+        if (answer != u"ok" && answer != u"no" && answer != u"none")
+            return failure(QHttpServerResponse::StatusCode::BadRequest, QStringLiteral("answer is ok, no or none"));
+        m_leavePolicy = answer;
+        return QJsonObject{{QStringLiteral("leavePolicy"), m_leavePolicy}};
+    }
+    if (command == u"ask") {
+        const ScriptedPeer *peer = peerFor(role);
+        const Lesson *lesson = peer ? m_state.seed.lesson(peer->courseUuid) : nullptr;
+        const Account *student = lesson ? m_state.seed.accountByPhone(lesson->studentPhone) : nullptr;
+        return send(role, {{QString(Key::op), QString(Op::inst)},
+                           {QString(Key::to), student ? QString::number(student->agoraUid) : QString()},
+                           {QString(Key::msg), QStringLiteral("00")}});
+    }
+    if (command == u"delay")
+        return sendCommand(role, QStringLiteral("21"),
+                           {{QStringLiteral("delayTime"), item(QStringLiteral("minutes")).toLongLong()}});
+    if (command == u"clock")
+        return sendCommand(role, QStringLiteral("25"),
+                           {{QStringLiteral("duration"), item(QStringLiteral("duration")).toLongLong()}});
     return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
 }
 
@@ -153,6 +191,7 @@ QHttpServerResponse ScriptedTeacher::join(const QString &courseUuid, const QStri
     release(role);
     auto peer = std::make_unique<ScriptedPeer>(*this, QString::number(who->agoraUid));
     peer->channel = lesson->signallingChannelId;
+    peer->courseUuid = lesson->courseUuid;
     peer->connection = m_hub.connect(peer.get());
     const QJsonObject login = peer->request({{QString(Key::op), QString(Op::login)},
                                              {QString(Key::appId), m_state.options.appId},
@@ -197,6 +236,33 @@ QHttpServerResponse ScriptedTeacher::send(const QString &role, QJsonObject frame
     if (reply.contains(Key::code))
         result.insert(Key::code, reply.value(Key::code));
     return result;
+}
+
+QHttpServerResponse ScriptedTeacher::sendCommand(const QString &role, const QString &code, const QJsonObject &param)
+{
+    const ScriptedPeer *peer = peerFor(role);
+    const QJsonObject command{{QStringLiteral("methodtype"), code},
+                              {QStringLiteral("methodparam"),
+                               QString::fromUtf8(QJsonDocument(param).toJson(QJsonDocument::Compact))},
+                              {QStringLiteral("scaling"), QString()}};
+    return send(role, {{QString(Key::op), QString(Op::chan)},
+                       {QString(Key::channel), peer ? peer->channel : QString()},
+                       {QString(Key::msg), QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact))}});
+}
+
+void ScriptedTeacher::answerLeaveRequest(const QString &account, const QString &from)
+{
+    if (m_leavePolicy == u"none")
+        return;
+    QJsonObject answer{{QString(Key::op), QString(Op::inst)}, {QString(Key::to), from}, {QString(Key::msg), m_leavePolicy}};
+    if (m_leavePolicy == u"ok")
+        answer.insert(Key::id, QStringLiteral("Agree_leave_classroom"));
+    // Not from inside the rules' delivery of the request.
+    QTimer::singleShot(0, &m_context, [this, account, answer] {
+        for (const auto &[role, peer] : m_peers)
+            if (peer->account == account && !peer->closed)
+                peer->request(answer);
+    });
 }
 
 ScriptedTeacher::ScriptedPeer *ScriptedTeacher::peerFor(const QString &role) const
