@@ -47,6 +47,7 @@ TEST(DelayTimeDialog, TheChoicesAndTheConfirmButtonSitWhereTheyShould)
     EXPECT_EQ(dialog.confirmButton()->attributedTitle()->text, QStringLiteral("确认"));
     EXPECT_EQ(selection(choices), (QList<bool>{true, false, false}));
     EXPECT_EQ(dialog.delayTime(), 5);
+    view->grab().save(QStringLiteral(VANTIKO_BINARY_DIR "/lessonflow-delay-dialog.png"));
 }
 
 TEST(DelayTimeDialog, ConfirmingReportsTheChosenMinutesAndCloses)

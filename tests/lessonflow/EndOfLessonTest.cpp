@@ -111,6 +111,7 @@ TEST_F(EndOfLessonTest, TheLabelCountsDownWarnsAtThreeMinutesAndFollowsTheTeache
     nowMs += 1000;
     classRoom->countdownDriver().applyDueTicks();
     EXPECT_EQ(label->text(), QStringLiteral("00:03:00"));
+    classRoom->view()->grab().save(QStringLiteral(VANTIKO_BINARY_DIR "/lessonflow-countdown.png"));
     ASSERT_TRUE(waitForDialog());
     EXPECT_EQ(dialogTexts(), QStringList{"提示|距离教室关闭还有3分钟|知道了"});
     endDialog(1);
