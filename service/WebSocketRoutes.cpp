@@ -4,6 +4,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 WebSocketRoutes::WebSocketRoutes(QHttpServer &server, QObject *parent)
     : QObject(parent)
@@ -38,4 +39,23 @@ void WebSocketRoutes::takePending()
         }
         (*handler)(socket);
     }
+}
+
+std::unique_ptr<QWebSocketServer> WebSocketRoutes::listen(const QHostAddress &host, quint16 port, const QString &what,
+                                                          Handler handler, QString *errorText)
+{
+    auto server = std::make_unique<QWebSocketServer>(QStringLiteral("vantiko-devservice"), QWebSocketServer::NonSecureMode);
+    if (!server->listen(host, port)) {
+        *errorText = QStringLiteral("cannot listen for %1 on %2:%3: %4")
+                         .arg(what, host.toString())
+                         .arg(port)
+                         .arg(server->errorString());
+        return nullptr;
+    }
+    QWebSocketServer *raw = server.get();
+    QObject::connect(raw, &QWebSocketServer::newConnection, raw, [raw, handler = std::move(handler)] {
+        while (raw->hasPendingConnections())
+            handler(raw->nextPendingConnection());
+    });
+    return server;
 }

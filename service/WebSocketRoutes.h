@@ -5,9 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class QHostAddress;
 class QHttpServer;
 class QWebSocket;
+class QWebSocketServer;
 
 // WebSocket paths on the HTTP port. QHttpServer hands an upgrade on to its
 // WebSocket queue only when a route on the request's path takes the responder
@@ -24,6 +27,12 @@ public:
 
     explicit WebSocketRoutes(QHttpServer &server, QObject *parent = nullptr);
     void add(const QString &path, Handler handler);
+
+    // A WebSocket server on a port of its own (0 picks one) that hands every
+    // connection, whatever its path, to the handler; nothing when it cannot
+    // listen, with the reason (naming `what`) in errorText.
+    static std::unique_ptr<QWebSocketServer> listen(const QHostAddress &host, quint16 port, const QString &what,
+                                                    Handler handler, QString *errorText);
 
 private:
     void takePending();

@@ -1,6 +1,7 @@
 #include "media/MediaRelay.h"
 
 #include "ServiceState.h"
+#include "WebSocketRoutes.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcQuality.h"
 #include "media/MediaTeacher.h"
@@ -62,20 +63,9 @@ MediaRelay::~MediaRelay()
 
 quint16 MediaRelay::listen(const QHostAddress &host, quint16 port, QString *errorText)
 {
-    m_ownServer = std::make_unique<QWebSocketServer>(QStringLiteral("vantiko-devservice"),
-                                                     QWebSocketServer::NonSecureMode);
-    if (!m_ownServer->listen(host, port)) {
-        *errorText = QStringLiteral("cannot listen for media on %1:%2: %3")
-                         .arg(host.toString())
-                         .arg(port)
-                         .arg(m_ownServer->errorString());
-        return 0;
-    }
-    connect(m_ownServer.get(), &QWebSocketServer::newConnection, this, [this] {
-        while (m_ownServer->hasPendingConnections())
-            accept(m_ownServer->nextPendingConnection());
-    });
-    return m_ownServer->serverPort();
+    m_ownServer = WebSocketRoutes::listen(host, port, QStringLiteral("media"),
+                                          [this](QWebSocket *socket) { accept(socket); }, errorText);
+    return m_ownServer ? m_ownServer->serverPort() : 0;
 }
 
 void MediaRelay::accept(QWebSocket *socket)

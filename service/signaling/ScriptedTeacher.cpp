@@ -3,6 +3,7 @@
 #include "ServiceState.h"
 #include "kits/signaling/rules/SignalingProtocol.h"
 #include "media/MediaRelay.h"
+#include "signaling/ChunkedCommands.h"
 #include "signaling/SignalingKey.h"
 
 #include <QFile>
@@ -59,6 +60,12 @@ public:
         owner.m_received.append(object);
         if (object.value(Key::op) == Op::inst && object.value(Key::msg).toString() == u"00")
             owner.answerLeaveRequest(account, object.value(Key::from).toString());
+        if (object.value(Key::op) == Op::chan) {
+            const QString from = object.value(Key::from).toString();
+            if (const std::optional<QString> command = joiner.take(from, object.value(Key::msg).toString()))
+                owner.m_commands.append(QJsonObject{{QString(Key::from), from}, {QStringLiteral("to"), account},
+                                                    {QStringLiteral("command"), *command}});
+        }
     }
     void close() override { closed = true; }
 
@@ -76,6 +83,7 @@ public:
     SignalingHub::ConnectionId connection = 0;
     QJsonObject lastAnswer;
     bool closed = false;
+    ChunkedCommands::Joiner joiner;
 };
 
 ScriptedTeacher::ScriptedTeacher(ServiceState &state, SignalingHub &hub)
@@ -127,9 +135,15 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
     }
     if (command == u"channel") {
         const ScriptedPeer *peer = peerFor(role);
-        return send(role, {{QString(Key::op), QString(Op::chan)},
-                           {QString(Key::channel), peer ? peer->channel : QString()},
-                           {QString(Key::msg), body}});
+        const int chunkUnits = item(QStringLiteral("chunk")).toInt();
+        const QStringList messages = chunkUnits > 0 ? ChunkedCommands::cut(body, chunkUnits) : QStringList{body};
+        QHttpServerResponse result(QHttpServerResponse::StatusCode::Ok);
+        for (const QString &message : messages) {
+            result = send(role, {{QString(Key::op), QString(Op::chan)},
+                                 {QString(Key::channel), peer ? peer->channel : QString()},
+                                 {QString(Key::msg), message}});
+        }
+        return result;
     }
     if (command == u"instant")
         return send(role, {{QString(Key::op), QString(Op::inst)},
@@ -141,16 +155,17 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
             if (!peer->closed)
                 accounts.append(QJsonObject{{QString(Key::account), peer->account}, {QString(Key::channel), peer->channel}});
         QJsonArray instants;
-        QJsonArray stopRecords;
-        for (const QJsonValue &value : std::as_const(m_received)) {
-            const QJsonObject frame = value.toObject();
-            if (frame.value(Key::op) == Op::inst)
+        for (const QJsonValue &frame : std::as_const(m_received))
+            if (frame.toObject().value(Key::op) == Op::inst)
                 instants.append(frame);
-            const QJsonObject command = QJsonDocument::fromJson(frame.value(Key::msg).toString().toUtf8()).object();
-            if (frame.value(Key::op) == Op::chan && command.value(QStringLiteral("methodtype")).toString() == u"24")
-                stopRecords.append(frame);
+        QJsonArray stopRecords;
+        for (const QJsonValue &entry : std::as_const(m_commands)) {
+            const QString text = entry.toObject().value(QStringLiteral("command")).toString();
+            if (QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("methodtype")).toString() == u"24")
+                stopRecords.append(entry);
         }
         return QJsonObject{{QStringLiteral("received"), m_received},
+                           {QStringLiteral("commands"), m_commands},
                            {QStringLiteral("accounts"), accounts},
                            {QStringLiteral("instants"), instants},
                            {QStringLiteral("stopRecords"), stopRecords}};

@@ -22,11 +22,14 @@ struct ServiceState;
 // (loopback only), under /__control/teacher/:
 //   join?course=UUID[&as=teacher|cc|cr]  log in and join the lesson's channel
 //   leave[?as=...]                       leave and log out (all when no "as")
-//   channel[?as=...]                     the POST body, as it is, to the channel
+//   channel[?as=...][&chunk=UNITS]       the POST body to the channel, as it is or
+//                                        cut into chunk commands of UNITS units
+//   received                             every frame the scripted accounts got, and
+//                                        under "commands" the channel's commands
+//                                        with chunk commands joined per sender,
+//                                        under "instants" the instant messages and
+//                                        under "stopRecords" the "24" commands
 //   instant?to=ACCOUNT[&as=...]          the POST body as an instant message
-//   received                             every frame the scripted accounts got,
-//                                        with the instant messages and the
-//                                        stop-recording ("24") commands apart
 //   mute?video=0|1&audio=0|1             the teacher's picture or tone held back (1) or sent
 //   leavePolicy?answer=ok|no|none        how a student's request to end the lesson
 //                                        ("00") is answered ("ok" at first)
@@ -65,6 +68,7 @@ private:
     SignalingHub &m_hub;
     std::map<QString, std::unique_ptr<ScriptedPeer>> m_peers; // by role
     QJsonArray m_received;
+    QJsonArray m_commands; // {from, to, command}
     MediaRelay *m_media = nullptr;
     QString m_leavePolicy = QStringLiteral("ok");
     QObject m_context; // queued answers are dropped with the teacher

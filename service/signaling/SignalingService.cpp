@@ -112,20 +112,11 @@ bool SignalingService::listen(const QHostAddress &host, quint16 port, quint16 ht
         m_port = httpPort;
         return true;
     }
-    m_ownServer = std::make_unique<QWebSocketServer>(QStringLiteral("vantiko-devservice"),
-                                                     QWebSocketServer::NonSecureMode);
-    if (!m_ownServer->listen(host, port)) {
-        *errorText = QStringLiteral("cannot listen for signaling on %1:%2: %3")
-                         .arg(host.toString())
-                         .arg(port)
-                         .arg(m_ownServer->errorString());
+    m_ownServer = WebSocketRoutes::listen(host, port, QStringLiteral("signaling"),
+                                          [this](QWebSocket *socket) { accept(socket); }, errorText);
+    if (!m_ownServer)
         return false;
-    }
     m_port = m_ownServer->serverPort();
-    connect(m_ownServer.get(), &QWebSocketServer::newConnection, this, [this] {
-        while (m_ownServer->hasPendingConnections())
-            accept(m_ownServer->nextPendingConnection());
-    });
     return true;
 }
 

@@ -281,7 +281,7 @@ void AppDelegate::connectScreen(KoBaseViewController *content)
         connect(login, &KoLoginViewController::qrCodeLoginRequested, this, &AppDelegate::setQRCodeLoginRequested);
     } else if (auto *main = qobject_cast<MainViewController *>(content)) {
         connect(main, &MainViewController::loginOutRequested, this, &AppDelegate::loginOut);
-        connect(main, &MainViewController::enterClassRoomRequested, this,
+        connect(main->lessonEntry(), &LessonEntry::enterClassRoomRequested, this,
                 &AppDelegate::enterClassRoomWithViewController);
     }
 }

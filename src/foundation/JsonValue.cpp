@@ -22,10 +22,10 @@ qint64 saturate(double number)
     return qint64(std::trunc(number));
 }
 
-qint64 leadingInteger(const QString &text)
+qint64 leadingInteger(QStringView text)
 {
-    int i = 0;
-    const int n = text.size();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
     while (i < n && text.at(i).isSpace())
         ++i;
     bool negative = false;
@@ -95,6 +95,11 @@ qint64 toInt(const QJsonValue &value)
     default:
         return 0;
     }
+}
+
+qint64 textToInt(QStringView text)
+{
+    return leadingInteger(text);
 }
 
 double toDouble(const QJsonValue &value)

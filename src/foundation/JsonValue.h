@@ -15,6 +15,8 @@ namespace JsonValue {
 // its leading blanks, sign and digits ("12abc" is 12, "abc" is 0); true/false
 // as 1/0; anything else 0.
 qint64 toInt(const QJsonValue &value);
+// A text read as toInt reads a JSON text, without making a JSON value of it.
+qint64 textToInt(QStringView text);
 
 // A number as it is; a text by its leading number ("1.5x" is 1.5); true/false
 // as 1/0; anything else 0.

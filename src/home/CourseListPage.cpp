@@ -123,11 +123,23 @@ void CourseListPage::deliver(const QVariant &body)
     emit scriptMessageReceived(QLatin1String(kMessageName), body.toString());
 }
 
-bool CourseListPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+void CourseListPage::noteUserGesture()
+{
+    m_lastUserGesture.start();
+}
+
+bool CourseListPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame || isTrustedUrl(url))
         return true;
-    emit externalNavigationRequested(url);
+    // The engine reports a script's own navigations as links too; only the
+    // student's recent input tells them apart. Each input hands out one.
+    const bool byStudent = type == NavigationTypeLinkClicked && m_lastUserGesture.isValid()
+        && m_lastUserGesture.elapsed() <= kUserGestureMs;
+    if (byStudent) {
+        m_lastUserGesture.invalidate();
+        emit externalNavigationRequested(url);
+    }
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -14,14 +15,19 @@ class QWebChannel;
 //   delivered in order once it is;
 // - the page's alerts, confirms and prompts and its requests for new windows
 //   do nothing;
-// - a main-frame navigation to another origin does not happen here: it is
-//   reported, so the caller can open it in the default browser.
+// - a main-frame navigation to another origin does not happen here. When the
+//   student started it (a link followed right after a click or key press on
+//   the page) it is reported, so the caller can open it in the default
+//   browser; one that a script or redirect started on its own is dropped, so
+//   a page cannot open browser tabs without the student.
 class CourseListPage : public QWebEnginePage
 {
     Q_OBJECT
 
 public:
     static constexpr char kMessageName[] = "sendData";
+    // How long after the student's click or key press a link counts as theirs.
+    static constexpr int kUserGestureMs = 1000;
 
     CourseListPage(const QUrl &trustedOrigin, QObject *parent = nullptr);
 
@@ -29,6 +35,9 @@ public:
     // Stops delivering messages for good (sign-out detaches the page).
     void removeScriptMessageHandler();
     bool isScriptMessageHandlerRemoved() const { return m_handlerRemoved; }
+    // The student clicked or pressed a key on the page; the next link to
+    // another origin followed soon after is handed out.
+    void noteUserGesture();
 
 signals:
     // A text posted through the channel by the trusted page.
@@ -51,4 +60,5 @@ private:
     QUrl m_trustedOrigin;
     QWebChannel *m_channel;
     bool m_handlerRemoved = false;
+    QElapsedTimer m_lastUserGesture;
 };

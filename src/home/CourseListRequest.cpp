@@ -29,6 +29,9 @@ CourseListRequest CourseListRequest::resolve(const QString &body)
     case DownloadFile:
         return {DownloadFile, data.toObject()};
     case EnterLesson:
+        // Without the lesson's uuid there is no room to ask for.
+        if (JsonValue::toText(data.toObject().value(QStringLiteral("courseUuid"))).isEmpty())
+            return {};
         return {EnterLesson, data.toObject()};
     case Feedback:
         return {Feedback, {}};

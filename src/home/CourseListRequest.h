@@ -24,6 +24,7 @@ struct CourseListRequest
         DownloadFile = 31,
     };
 
+    // A lesson entry without a "courseUuid" in its "data" is no request.
     Type type = None;
     // The request's "data" object (empty when absent or not an object).
     QJsonObject data;

@@ -35,9 +35,16 @@ void KoCourseView::dragMoveEvent(QDragMoveEvent *event)
     event->accept();
 }
 
+void KoCourseView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    event->accept();
+    hide();
+}
+
 void KoCourseView::dropEvent(QDropEvent *event)
 {
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    hide();
     performDragOperation(event->mimeData());
 }

@@ -5,8 +5,9 @@
 
 #include <functional>
 
-// The invisible drop target laid over the course-list page: files dropped on
-// it are handed to its upload block. It accepts any drag as a copy.
+// The invisible drop target laid over the course-list page while a drag is
+// over the page: files dropped on it are handed to its upload block. It
+// accepts any drag as a copy, and goes away when the drag leaves it or drops.
 class KoCourseView : public QWidget
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:

@@ -11,6 +11,8 @@
 #include "ui/BundleImage.h"
 #include "ui/KoBaseButton.h"
 
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -52,6 +54,9 @@ void applyFrame(QWidget *view, const QRectF &frame)
     view->setGeometry(frame.toRect());
 }
 
+// Marks an upload this uploader cancelled itself.
+constexpr char kCancelledProperty[] = "vantikoCancelled";
+
 QString percentEncoded(const QString &text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
@@ -80,8 +85,7 @@ KoCoursewareUploader::KoCoursewareUploader(Host host, QObject *parent)
 
 KoCoursewareUploader::~KoCoursewareUploader()
 {
-    if (m_task)
-        m_task->abort();
+    abortTask();
     delete m_viewProgressBack;
     delete m_viewCourse;
     delete m_filePanel;
@@ -204,6 +208,8 @@ void KoCoursewareUploader::startUpload(const QString &path, const QByteArray &mi
     form->append(filePart);
 
     QNetworkRequest request(fileHostAddress(m_fileHostUrl, QStringLiteral("courseware/uploadFile")));
+    // Counts from the last byte moved, so a large file on a slow line still goes.
+    request.setTransferTimeout(m_noProgressTimeoutMs);
     QNetworkReply *reply = m_network.post(request, form);
     form->setParent(reply);
     m_task = reply;
@@ -219,18 +225,25 @@ void KoCoursewareUploader::startUpload(const QString &path, const QByteArray &mi
 void KoCoursewareUploader::finishUpload(QNetworkReply *reply, Origin origin)
 {
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::OperationCanceledError)
+    // Cancelled here: silent. The transfer time-out reports a cancel as well,
+    // and that is a failure.
+    if (reply->property(kCancelledProperty).toBool())
         return;
+    // A failure ends the panel only when it is the upload in flight: an older
+    // one failing leaves a newer one running.
+    const bool inFlight = reply == m_task;
     if (reply->error() != QNetworkReply::NoError) {
         toast(kUploadFailedText);
-        cancleUpload();
+        if (inFlight)
+            cancleUpload();
         return;
     }
     const UploadAnswer answer = classifyAnswer(reply->readAll());
     switch (answer.kind) {
     case UploadAnswer::Kind::Unreadable:
         toast(kUploadFailedText);
-        cancleUpload();
+        if (inFlight)
+            cancleUpload();
         break;
     case UploadAnswer::Kind::Refused:
         toast(answer.message.isEmpty() ? kUploadFailedText : answer.message);
@@ -312,10 +325,17 @@ void KoCoursewareUploader::buildProgressPanel()
     m_viewProgressBack->raise();
 }
 
+void KoCoursewareUploader::abortTask()
+{
+    if (!m_task)
+        return;
+    m_task->setProperty(kCancelledProperty, true);
+    m_task->abort();
+}
+
 void KoCoursewareUploader::cancleUpload()
 {
-    if (m_task)
-        m_task->abort();
+    abortTask();
     if (m_indicator)
         m_indicator->stopAnimation();
     forgetProgressPanel();
@@ -342,20 +362,77 @@ void KoCoursewareUploader::downloadFile(const QString &url)
         UrlOpener::open(*address);
 }
 
+// The target is not laid down here: a view over the page would take every
+// click meant for the page. The root view takes the drags that reach it over
+// the page (the page itself accepts none) and lays the target down for them.
 void KoCoursewareUploader::addDropTarget()
 {
-    if (!m_viewCourse)
+    if (m_dropMode || !m_viewCourse || !m_host.rootView)
         return;
-    if (m_host.pageArea)
-        applyFrame(m_viewCourse, m_host.pageArea());
-    m_viewCourse->show();
-    m_viewCourse->raise();
+    m_dropMode = true;
+    m_host.rootView->setAcceptDrops(true);
+    m_host.rootView->installEventFilter(this);
 }
 
 void KoCoursewareUploader::removeDropTarget()
 {
     if (m_viewCourse)
         m_viewCourse->hide();
+    if (!m_dropMode)
+        return;
+    m_dropMode = false;
+    if (m_host.rootView) {
+        m_host.rootView->removeEventFilter(this);
+        m_host.rootView->setAcceptDrops(false);
+    }
+}
+
+bool KoCoursewareUploader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_host.rootView || !m_dropMode)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (showDropTargetFor(drag->position())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        // A drop before the drag moved on to the target.
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (m_viewCourse && m_viewCourse->isVisible()) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            m_viewCourse->hide();
+            m_viewCourse->performDragOperation(drop->mimeData());
+        }
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+bool KoCoursewareUploader::showDropTargetFor(const QPointF &positionInRoot)
+{
+    const QRectF page = m_host.pageArea ? m_host.pageArea() : QRectF(m_host.rootView->rect());
+    if (!page.contains(positionInRoot))
+        return false;
+    if (m_viewProgressBack && QRectF(m_viewProgressBack->geometry()).contains(positionInRoot))
+        return false;
+    applyFrame(m_viewCourse, page);
+    m_viewCourse->show();
+    m_viewCourse->raise();
+    // The progress panel, and its close button, stay on top.
+    if (m_viewProgressBack)
+        m_viewProgressBack->raise();
+    return true;
 }
 
 void KoCoursewareUploader::toast(const QString &text) const

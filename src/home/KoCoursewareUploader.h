@@ -52,6 +52,8 @@ public:
         QString message; // the host's message when it refused
     };
 
+    // An upload that moves no bytes for this long fails (total time is not limited).
+    static constexpr int kNoProgressTimeoutMs = 20000;
     static constexpr QSizeF kPanelSize{669, 465};
     static constexpr QSizeF kBarSize{400, 20};
     static constexpr QSizeF kLabelSize{80, 30};
@@ -68,6 +70,7 @@ public:
     // The file host, by default the configured one.
     QUrl fileHostUrl() const { return m_fileHostUrl; }
     void setFileHostUrl(const QUrl &url) { m_fileHostUrl = url; }
+    void setNoProgressTimeoutMs(int timeoutMs) { m_noProgressTimeoutMs = timeoutMs; }
 
     // Nothing: asks for files with a file panel. Paths: the files dropped on
     // the drop target.
@@ -79,9 +82,12 @@ public:
     // Opens the file host's download address of the page's file in the browser.
     void downloadFile(const QString &url);
 
-    // The drop target: laid over the page's area, and taken away again.
+    // Drop mode: while it is on, a drag that enters the page's area lays the
+    // drop target over the page (under the progress panel) until the drag
+    // leaves or drops; the page stays usable in between.
     void addDropTarget();
     void removeDropTarget();
+    bool isDropModeOn() const { return m_dropMode; }
     KoCourseView *viewCourse() const { return m_viewCourse; }
 
     // The MIME type of the upload for the file's last extension (exact case),
@@ -110,11 +116,15 @@ private:
     void handleChosenPaths(const QStringList &paths, Origin origin);
     void startUpload(const QString &path, const QByteArray &mimeType, Origin origin);
     void finishUpload(QNetworkReply *reply, Origin origin);
+    void abortTask();
     void showProgress(double fraction);
     void buildProgressPanel();
     void forgetProgressPanel();
     void toast(const QString &text) const;
     static QUrl fileHostAddress(const QUrl &fileHost, const QString &path);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The drop target over the page for a drag entering the root view there.
+    bool showDropTargetFor(const QPointF &positionInRoot);
 
     Host m_host;
     QUrl m_fileHostUrl;
@@ -127,4 +137,6 @@ private:
     QPointer<LBProgressBar> m_indicator;
     QPointer<QLabel> m_label;
     QPointer<KoBaseButton> m_buttonCancle;
+    bool m_dropMode = false;
+    int m_noProgressTimeoutMs = kNoProgressTimeoutMs;
 };

@@ -15,6 +15,10 @@ public:
     // Runs a page function; its result and any error are ignored.
     void evaluateJavaScript(const QString &script);
 
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     CourseListPage *m_page;
 };

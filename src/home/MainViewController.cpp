@@ -4,9 +4,6 @@
 #include "app/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
 #include "classroom/KQLivingClassRoom.h"
-#include "whiteboard/KoPenModel.h"
-#include "courses/KQCoursesModelManager.h"
-#include "courses/KoUserAgroaInfo.h"
 #include "home/CourseListPage.h"
 #include "home/CourseListRequest.h"
 #include "home/KoMainNaviView.h"
@@ -14,7 +11,6 @@
 #include "home/KoWKWebView.h"
 #include "home/KoWebViewBack.h"
 #include "session/UserManager.h"
-#include "network/DataProcessCenter.h"
 #include "ui/BackgroundColor.h"
 #include "ui/ColorCustom.h"
 #include "ui/KoBaseWindow.h"
@@ -25,13 +21,10 @@
 #include "ui/WindowEvents.h"
 
 #include <QEvent>
-#include <QMetaMethod>
-#include <QNetworkReply>
 #include <QTimer>
 
 namespace {
 
-const QString kParticipantsApi = QStringLiteral("common/getCourseUserList");
 const QUrl kLoadingPage(QStringLiteral("qrc:/pages/loading.html"));
 
 QUrl &configuredPageBaseUrl()
@@ -40,19 +33,20 @@ QUrl &configuredPageBaseUrl()
     return url;
 }
 
-QVariantMap courseParam(const CourseModel &course)
-{
-    QVariantMap param;
-    if (!course.courseUuid.isNull())
-        param.insert(QStringLiteral("courseUuid"), course.courseUuid);
-    return param;
-}
-
 } // namespace
 
 MainViewController::MainViewController(QObject *parent)
     : KoBaseViewController(parent)
 {
+    LessonEntry::Host host;
+    host.showToast = [this](const QString &text) { showHudInformationWithText(text); };
+    host.makeClassRoom = [this] { return makeClassRoom(); };
+    host.reloadCourseList = [this] { reloadPage(); };
+    host.closeMainWindow = [this] {
+        if (QWidget *main = view()->window(); main != view())
+            main->close();
+    };
+    m_lessonEntry = new LessonEntry(std::move(host), this);
 }
 
 MainViewController::~MainViewController()
@@ -296,7 +290,7 @@ void MainViewController::userHasBeenKickedOut()
 
 QWidget *MainViewController::dialogPresenter()
 {
-    if (KQLivingClassRoom *classRoom = openClassRoom(); classRoom && classRoom->isViewLoaded()) {
+    if (KQLivingClassRoom *classRoom = m_lessonEntry->openClassRoom(); classRoom && classRoom->isViewLoaded()) {
         if (QWidget *window = classRoom->view()->window(); window->isVisible())
             return window;
     }
@@ -407,87 +401,20 @@ void MainViewController::removeCourseView()
 }
 void MainViewController::changeHeaderIcon() {}
 
-KQLivingClassRoom *MainViewController::openClassRoom() const
-{
-    return m_classRoom && !m_classRoom->hasLeftClassRoom() ? m_classRoom.data() : nullptr;
-}
-
 void MainViewController::getLivingClassInfoWith(const CourseModel &course)
 {
-    // One lesson at a time: a second entry would open a second classroom.
-    if (m_enteringLesson || openClassRoom())
-        return;
-    m_enteringLesson = true;
-    QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
-        courseParam(course), this,
-        [this, course](const KQLivingClassInfo &livingClassInfo) { getAgroaUidListWith(course, livingClassInfo); },
-        entryFailure());
-    watchEntryStep(reply);
+    m_lessonEntry->getLivingClassInfoWith(course);
 }
 
 void MainViewController::getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo)
 {
-    QNetworkReply *reply = DataProcessCenter::getWithAPI<KoClassAgoraUidList>(
-        kParticipantsApi, courseParam(course), this,
-        [this, course, livingClassInfo](const DataProcessCenter::ModelResult<KoClassAgoraUidList> &result) {
-            if (const auto *list = std::get_if<KoClassAgoraUidList>(&result))
-                enterLivingRoomWith(course, *list, livingClassInfo);
-        },
-        entryFailure());
-    watchEntryStep(reply);
-}
-
-// A failed fetch ends the entry with the failure's message (none for an empty
-// answer or code 112).
-std::function<void(const QString &message, int kind)> MainViewController::entryFailure()
-{
-    return [this](const QString &message, int) {
-        endEntry();
-        showHudInformationWithText(message);
-    };
-}
-
-void MainViewController::watchEntryStep(QNetworkReply *reply)
-{
-    const int step = ++m_entryStep;
-    if (!reply) {
-        endEntry();
-        return;
-    }
-    // An answer that calls neither callback ends the entry when its reply goes.
-    connect(reply, &QObject::destroyed, this, [this, step] {
-        if (m_entryStep == step)
-            endEntry();
-    });
-}
-
-void MainViewController::endEntry()
-{
-    m_enteringLesson = false;
+    m_lessonEntry->getAgroaUidListWith(course, livingClassInfo);
 }
 
 void MainViewController::enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
                                              const KQLivingClassInfo &livingClassInfo)
 {
-    ++m_entryStep;
-    endEntry();
-    if (openClassRoom() || !isSignalConnected(QMetaMethod::fromSignal(&MainViewController::enterClassRoomRequested)))
-        return;
-    KoUserAgroaInfo::shareRole().resetUserAgroaInfo();
-    KoPenModel::sharePen().resetPen();
-    KQLivingClassRoom *classRoom = makeClassRoom();
-    classRoom->setCourseModel(course);
-    classRoom->setAgroaUidList(agroaUidList);
-    classRoom->setLivingClassInfo(livingClassInfo);
-    classRoom->setChannelProfile(0);
-    classRoom->setReLoadMainWebviewBlock([self = QPointer(this)] {
-        if (self)
-            self->reloadPage();
-    });
-    m_classRoom = classRoom;
-    if (QWidget *main = view()->window(); main != view())
-        main->close();
-    emit enterClassRoomRequested(classRoom);
+    m_lessonEntry->enterLivingRoomWith(course, agroaUidList, livingClassInfo);
 }
 
 KQLivingClassRoom *MainViewController::makeClassRoom()

@@ -8,6 +8,7 @@
 #include "home/KoMainNaviViewDelegate.h"
 #include "home/KoWKWebView.h"
 #include "home/KoWebViewBack.h"
+#include "home/LessonEntry.h"
 #include "ui/KoBaseViewController.h"
 
 #include <QPointer>
@@ -18,7 +19,6 @@
 #include <optional>
 
 class KQLivingClassRoom;
-class QNetworkReply;
 
 // The main screen: the course-list page under the top bar. Until the page has
 // first finished loading (and 2 seconds after that) a loading page shows in
@@ -88,22 +88,17 @@ public:
     KoCoursewareUploader *coursewareUploader() const { return m_uploader.get(); }
     virtual void changeHeaderIcon();
 
-    // Lesson entry: the room, then the participants, then the classroom. A
-    // request while an entry runs or a lesson is open is ignored.
+    // Lesson entry, done by the lesson entry (see LessonEntry).
     virtual void getLivingClassInfoWith(const CourseModel &course);
     void getAgroaUidListWith(const CourseModel &course, const KQLivingClassInfo &livingClassInfo);
     void enterLivingRoomWith(const CourseModel &course, const KoClassAgoraUidList &agroaUidList,
                              const KQLivingClassInfo &livingClassInfo);
-    bool isEnteringLesson() const { return m_enteringLesson; }
-    // The classroom this screen opened, while its lesson has not been left.
-    KQLivingClassRoom *openClassRoom() const;
+    LessonEntry *lessonEntry() const { return m_lessonEntry; }
+    bool isEnteringLesson() const { return m_lessonEntry->isEnteringLesson(); }
 
 signals:
     // Sign-out: the session ends and the login window replaces this one.
     void loginOutRequested();
-    // The main window is closed; the classroom window should open with this
-    // classroom. Nothing happens when nobody answers.
-    void enterClassRoomRequested(KQLivingClassRoom *classRoom);
 
 protected:
     void loadView() override;
@@ -125,9 +120,6 @@ private:
     // Where a dialog of this screen goes: over the classroom while one covers
     // the screen, else over the main window.
     QWidget *dialogPresenter();
-    void watchEntryStep(QNetworkReply *reply);
-    std::function<void(const QString &message, int kind)> entryFailure();
-    void endEntry();
 
     QPointer<KoWKWebView> m_webView;
     QPointer<KoWebViewBack> m_webViewBack;
@@ -136,8 +128,6 @@ private:
     QUrl m_pageAddress;
     int m_revealDelayMs = kRevealDelayMs;
     bool m_revealScheduled = false;
-    bool m_enteringLesson = false;
     bool m_signingOut = false;
-    int m_entryStep = 0;
-    QPointer<KQLivingClassRoom> m_classRoom;
+    LessonEntry *m_lessonEntry;
 };

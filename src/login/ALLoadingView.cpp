@@ -1,6 +1,6 @@
 #include "login/ALLoadingView.h"
 
-#include "login/BezierPathQuartzUtilities.h"
+#include "ui/BezierPathQuartzUtilities.h"
 #include "ui/ViewLayout.h"
 
 #include <QPainter>

@@ -12,6 +12,7 @@ void JsonObjectStream::clear()
     m_depth = 0;
     m_inString = false;
     m_escaped = false;
+    m_discarding = false;
 }
 
 QList<QByteArray> JsonObjectStream::append(const QByteArray &bytes)
@@ -30,6 +31,8 @@ QList<QByteArray> JsonObjectStream::append(const QByteArray &bytes)
             m_scanned = 0;
         }
         ++m_scanned;
+        if (m_scanned > m_cap)
+            m_discarding = true;
         if (m_inString) {
             if (m_escaped)
                 m_escaped = false;
@@ -44,16 +47,18 @@ QList<QByteArray> JsonObjectStream::append(const QByteArray &bytes)
         } else if (c == '{' || c == '[') {
             ++m_depth;
         } else if ((c == '}' || c == ']') && --m_depth == 0) {
-            objects.append(m_buffer.left(m_scanned));
+            if (!m_discarding)
+                objects.append(m_buffer.left(m_scanned));
+            m_discarding = false;
             m_buffer.remove(0, m_scanned);
             m_scanned = 0;
         }
     }
-    if (m_depth == 0) {
+    if (m_depth == 0 || m_discarding) {
+        // Nothing kept: no object open, or one too large to keep.
+        m_discarding = m_depth > 0;
         m_buffer.clear();
         m_scanned = 0;
-    } else if (m_buffer.size() > m_cap) {
-        clear();
     }
     return objects;
 }

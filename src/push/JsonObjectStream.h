@@ -6,9 +6,10 @@
 // Cuts a byte stream of bare JSON objects, with no framing, into whole objects.
 // TCP may split one object over several reads or join several in one; the
 // scanner tracks nesting and strings (with escapes) to find where each object
-// ends. Bytes before an object's opening brace are skipped. A buffer that grows
-// past the cap without completing an object is dropped, so a peer cannot make
-// it grow without end.
+// ends. Bytes before an object's opening brace are skipped. An object that
+// grows past the cap is dropped whole, so a peer cannot make the buffer grow
+// without end: its bytes are no longer kept, but they are still scanned until
+// its nesting closes, so nothing inside it is ever taken for an object.
 class JsonObjectStream
 {
 public:
@@ -29,4 +30,6 @@ private:
     int m_depth = 0;
     bool m_inString = false;
     bool m_escaped = false;
+    // Past the cap: scanning the rest of an object that is not kept.
+    bool m_discarding = false;
 };

@@ -68,6 +68,11 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
     EXPECT_EQ(toastTexts(classRoom->view()), QStringList{"主讲开启授权"});
     EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
+    // A picture of the classroom at 1440 x 900, kept beside the build for a look.
+    m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
+    classRoom->view()->show();
+    QTest::qWait(50);
+    classRoom->view()->grab().save(QStringLiteral(VANTIKO_BINARY_DIR "/classroom-1440x900.png"));
 
     teacherSends(envelope(kWithdrawPen, QString()));
     ASSERT_TRUE(waitUntil([&] { return !m_pen.authDraw(); }));
@@ -202,4 +207,26 @@ TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
     QTest::qWait(200);
     EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
     EXPECT_EQ(m_leaves, 1);
+}
+
+TEST_F(ClassRoomController, MessagesDuringAndAfterTheCloseTouchNothingFreed)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    using namespace ChannelCommands;
+    const QStringList commands{envelope(kGrantPen, QString()), chat(QStringLiteral("在吗"), 0),
+                               envelope(kLessonStart, QStringLiteral(R"({"role":0,"uid":"100001"})")),
+                               clearBoard(0)};
+    for (int i = 0; i < 200; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    QTest::qWait(5);
+    classRoom->closeClassRoom();
+    for (int i = 0; i < 50; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    delete classRoom;
+    for (int i = 0; i < 50; ++i)
+        teacherSends(commands.at(i % commands.size()));
+    QTest::qWait(200);
+    EXPECT_EQ(m_leaves, 1);
+    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
 }

@@ -1,4 +1,5 @@
 #include "ApiTestServer.h"
+#include "DevServiceProcess.h"
 #include "TestSupport.h"
 
 #include "courses/KQCoursesModelManager.h"
@@ -6,6 +7,7 @@
 #include "session/UserManager.h"
 #include "network/NetworkClient.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,6 +141,78 @@ TEST(RecordParameters, IdleLimitIsTheServerTimeToTheLessonEnd)
     CourseModel noUuid = lesson;
     noUuid.courseUuid = QString();
     EXPECT_FALSE(KQCoursesModelManager::recordParameters(noUuid, room, 1, 1).contains("courseUuid"));
+}
+
+TEST(FetchersLocalService, EachFetcherReachesItsPathWithItsParametersAndMapsTheAnswer)
+{
+    DevServiceProcess service;
+    QString errorText;
+    ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
+    UserManager::resetForTesting(std::make_unique<MemorySecretStore>());
+    UserManager::sharedManager().setToken(service.login());
+    NetworkClient::resetForTesting();
+    NetworkClient::shareClient().setBaseUrl(service.url(QStringLiteral("/")));
+    service.get(QStringLiteral("/__control/clear"));
+    QObject context;
+    auto noFailure = [](const QString &message, int kind) {
+        ADD_FAILURE() << "failed: " << message.toStdString() << " kind " << kind;
+    };
+
+    QList<KoCoursewareInfoPtr> list;
+    KQCoursesModelManager::handleCourseWareListWithParam(
+        {}, &context, [&](const QList<KoCoursewareInfoPtr> &answer) { list = answer; }, noFailure);
+    ASSERT_TRUE(waitUntil([&] { return !list.isEmpty(); }));
+    EXPECT_EQ(list.first()->coursewareUuid, "cw-3001");
+
+    KoCoursewareInfoPtr info;
+    KQCoursesModelManager::handleCourseWareInfoWithParam(
+        {{"coursewareUuid", "cw-3002"}}, &context, [&](const KoCoursewareInfoPtr &answer) { info = answer; }, noFailure);
+    ASSERT_TRUE(waitUntil([&] { return info != nullptr; }));
+    EXPECT_EQ(info->coursewareName, "英语阅读训练");
+
+    QList<KoCoursewarePageInfoPtr> pages;
+    KQCoursesModelManager::handleCourseWareImagesWithParam(
+        {{"coursewareUuid", "cw-3001"}}, &context, [&](const QList<KoCoursewarePageInfoPtr> &answer) { pages = answer; },
+        noFailure);
+    ASSERT_TRUE(waitUntil([&] { return !pages.isEmpty(); }));
+    EXPECT_EQ(pages.size(), 5);
+    EXPECT_FALSE(pages.first()->imageUrl.isEmpty());
+
+    CourseModel lesson;
+    lesson.courseUuid = QStringLiteral("course-1001");
+    std::optional<KQLivingClassInfo> room;
+    KQCoursesModelManager::handleClassInfoWithParam(
+        {{"courseUuid", lesson.courseUuid}}, &context, [&](const KQLivingClassInfo &answer) { room = answer; },
+        noFailure);
+    ASSERT_TRUE(waitUntil([&] { return room.has_value(); }));
+    QJsonValue recorded;
+    KQCoursesModelManager::startRecordServicesWith(
+        lesson, *room, &context, [&](const QJsonValue &data) { recorded = data; }, noFailure);
+    ASSERT_TRUE(waitUntil([&] { return recorded.isObject(); }));
+    EXPECT_EQ(recorded.toObject().value("recordId").toDouble(), 5001);
+
+    // What the service saw, in order: each path with its parameters.
+    QList<QPair<QString, QJsonObject>> seen;
+    for (const QJsonValue &entry : service.get(QStringLiteral("/__control/requests")).json().value("requests").toArray())
+        seen.append({entry.toObject().value("path").toString(), entry.toObject().value("params").toObject()});
+    ASSERT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen[0].first, "/client/courseware/getCoursewareListByJson");
+    EXPECT_EQ(seen[0].second, QJsonObject());
+    EXPECT_EQ(seen[1].first, "/client/courseware/getCoursewareListByJson");
+    EXPECT_EQ(seen[1].second, QJsonObject({{"coursewareUuid", "cw-3002"}}));
+    EXPECT_EQ(seen[2].first, "/client/courseware/iosGetCoursewareImageList");
+    EXPECT_EQ(seen[2].second, QJsonObject({{"coursewareUuid", "cw-3001"}}));
+    EXPECT_EQ(seen[3].first, "/client/course/iosGetCourseRoom");
+    EXPECT_EQ(seen[4].first, "/client/course/record");
+    const QJsonObject record = seen[4].second;
+    EXPECT_EQ(record.value("courseUuid").toString(), "course-1001");
+    EXPECT_EQ(record.value("recordId").toString(), "5001");
+    EXPECT_EQ(record.value("commChannelId").toString(), "rtc-course-1001");
+    EXPECT_EQ(record.value("signallingChannelId").toString(), "sig-course-1001");
+    EXPECT_TRUE(record.value("recordRoleUid").isString());
+    EXPECT_TRUE(record.value("recordRole").isString());
+    EXPECT_TRUE(record.value("idleLimitSec").isString());
+    NetworkClient::resetForTesting();
 }
 
 } // namespace

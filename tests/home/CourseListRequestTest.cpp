@@ -32,6 +32,12 @@ TEST(CourseListRequest, DecodesEveryRequestAndIgnoresWhatIsNotOne)
         {R"({"requesttype":26})", CourseListRequest::AddDropTarget},
         {R"({"requesttype":27})", CourseListRequest::RemoveDropTarget},
         {R"({"requesttype":2,"data":{"courseUuid":"c"}})", CourseListRequest::EnterLesson},
+        {R"({"requesttype":2,"data":{"courseUuid":7}})", CourseListRequest::EnterLesson},
+        {R"({"requesttype":2})", CourseListRequest::None},
+        {R"({"requesttype":2,"data":"x"})", CourseListRequest::None},
+        {R"({"requesttype":2,"data":{"value":{}}})", CourseListRequest::None},
+        {R"({"requesttype":2,"data":{"courseUuid":""}})", CourseListRequest::None},
+        {R"({"requesttype":2,"data":{"courseUuid":{}}})", CourseListRequest::None},
         {R"({"requesttype":31,"data":{"url":"a b"}})", CourseListRequest::DownloadFile},
         {R"({"requesttype":99})", CourseListRequest::None},
         {R"({"requesttype":-1})", CourseListRequest::None},
@@ -43,7 +49,6 @@ TEST(CourseListRequest, DecodesEveryRequestAndIgnoresWhatIsNotOne)
     }
     EXPECT_EQ(CourseListRequest::resolve(R"({"requesttype":31,"data":{"url":"a b"}})").data.value("url").toString(), "a b");
     EXPECT_EQ(CourseListRequest::resolve(R"({"requesttype":2,"data":{"courseUuid":"c"}})").data.value("courseUuid").toString(), "c");
-    EXPECT_TRUE(CourseListRequest::resolve(R"({"requesttype":2,"data":"x"})").data.isEmpty());
 }
 
 TEST(CourseListRequest, PageAddressEncodesEveryValue)

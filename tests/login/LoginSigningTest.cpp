@@ -1,6 +1,6 @@
 #include "LoginFixture.h"
 
-#include "login/BezierPathQuartzUtilities.h"
+#include "ui/BezierPathQuartzUtilities.h"
 
 TEST(LoginSigningTest, DigestIsSha512HexOfTheWholeUtf8Text)
 {

@@ -179,8 +179,14 @@ TEST_F(MainWindowTest, TheTrustedPageReachesTheScreenAndForeignAddressesGoToTheB
     page->runJavaScript(R"(window.webkit.messageHandlers.sendData.postMessage('{"requesttype":16}'))");
     EXPECT_TRUE(waitUntil([screen] { return screen->actions == QStringList{"feedback"}; }));
 
+    // Only after the student's input (see the page-bridge test for real clicks).
     const QUrl elsewhere = foreign.baseUrl().resolved(QUrl("/x"));
-    page->runJavaScript(QStringLiteral("location.href = '%1'").arg(elsewhere.toString()));
+    const QString leave = QStringLiteral("location.href = '%1'").arg(elsewhere.toString());
+    page->runJavaScript(leave);
+    QTest::qWait(300);
+    EXPECT_TRUE(opened.isEmpty());
+    page->noteUserGesture();
+    page->runJavaScript(leave);
     EXPECT_TRUE(waitUntil([&] { return opened == QList<QUrl>{elsewhere}; }));
     EXPECT_EQ(page->url(), screen->pageAddress());
     EXPECT_EQ(foreign.count("/x"), 0);
@@ -259,6 +265,28 @@ TEST_F(MainWindowTest, TheSignOutQuestionSignsOutOnlyThroughItsFirstButton)
         EXPECT_EQ(loginWindows, c.signsOut ? 1 : 0);
         EXPECT_TRUE(openNotices().isEmpty());
     }
+}
+
+TEST_F(MainWindowTest, InDropModeClicksReachThePageAndDragsReachTheDropTarget)
+{
+    auto *screen = openRevealed<MainViewController>();
+    QWidget *window = screen->view()->window();
+    const QPoint onPage = screen->webView()->mapTo(window, screen->webView()->rect().center());
+    auto reachesPage = [&] {
+        QWidget *under = window->childAt(onPage);
+        return under && (under == screen->webView() || screen->webView()->isAncestorOf(under));
+    };
+    EXPECT_EQ(dragReceiver(window, onPage), nullptr) << "the page accepts no dragged files";
+
+    screen->resolveJsData(QStringLiteral(R"({"requesttype":26})"));
+    EXPECT_TRUE(reachesPage());
+    EXPECT_EQ(dragReceiver(window, onPage), screen->view());
+    screen->reloadPage();
+    EXPECT_TRUE(reachesPage());
+
+    screen->resolveJsData(QStringLiteral(R"({"requesttype":27})"));
+    EXPECT_TRUE(reachesPage());
+    EXPECT_EQ(dragReceiver(window, onPage), nullptr);
 }
 
 TEST_F(MainWindowTest, TheKickedOutNoticeShowsOverTheClassroomAndOnlySignsOut)

@@ -3,6 +3,7 @@
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QTest>
 #include <QJsonObject>
@@ -12,11 +13,11 @@
 
 namespace {
 
-constexpr quint64 kStudent = 200001;
-constexpr quint64 kTeacher = 100001;
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
 constexpr quint64 kConsultant = 300001;
-const QString kChannel = QStringLiteral("rtc-course-1001");
-const QString kKey = QStringLiteral("dev-channel-key-course-1001");
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
 // A bare relay member: what it receives, by message.
 struct RelayPeer
@@ -76,7 +77,7 @@ protected:
     {
         QString error;
         ASSERT_TRUE(service.start(&error)) << error.toStdString();
-        url = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+        url = service.mediaUrl();
     }
 
     DevServiceProcess service;
@@ -136,6 +137,18 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
 
     const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
     EXPECT_EQ(received.value(QString::number(kStudent)).toObject().value("video").toInt(), 1);
+
+    // Every 2 seconds each member hears of every link, its own as uid 0.
+    QSet<qint64> graded;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QJsonObject quality = student.await("quality", 100); !quality.isEmpty(); quality = student.await("quality", 0)) {
+            EXPECT_GE(quality.value("rx").toInt(), 1);
+            EXPECT_LE(quality.value("rx").toInt(), 6);
+            graded.insert(quality.value("uid").toInteger());
+        }
+        return graded.size() == 2;
+    }, 5000));
+    EXPECT_EQ(graded, (QSet<qint64>{0, qint64(kTeacher)}));
 }
 
 TEST_F(MediaRelayTest, MuteLeaveDropAndOversizeReachTheOthers)

@@ -32,12 +32,23 @@ TEST(JsonObjectStream, CutsObjectsWhereverTheReadsSplitOrJoinThem)
     }
 }
 
-TEST(JsonObjectStream, DropsAnUnfinishedObjectPastTheCap)
+TEST(JsonObjectStream, AnObjectPastTheCapIsDroppedWholeAndNothingInsideItIsDelivered)
 {
-    JsonObjectStream stream(16);
-    EXPECT_TRUE(stream.append("{\"x\":\"0123456789abcdef").isEmpty());
-    EXPECT_EQ(stream.bufferedSize(), 0);
-    EXPECT_EQ(stream.append("{\"reply\":3}"), QList<QByteArray>{"{\"reply\":3}"});
+    // A nested object after the cap must not come out as a message of its own.
+    const QByteArray oversized = "{\"pad\":\"" + QByteArray(70000, 'x') + "\\\"}{\\\\\",\"inner\":{\"reply\":3}}";
+    const QByteArray next = "{\"reply\":5}";
+    for (const qsizetype chunk : {qsizetype(1000), qsizetype(4096), qsizetype(65536), oversized.size() - 5}) {
+        SCOPED_TRACE(chunk);
+        JsonObjectStream stream;
+        QList<QByteArray> got;
+        const QByteArray input = oversized + next;
+        for (qsizetype at = 0; at < input.size(); at += chunk) {
+            got += stream.append(input.mid(at, chunk));
+            EXPECT_LE(stream.bufferedSize(), JsonObjectStream::kDefaultCap);
+        }
+        EXPECT_EQ(got, QList<QByteArray>{next});
+        EXPECT_EQ(stream.bufferedSize(), 0);
+    }
 }
 
 } // namespace

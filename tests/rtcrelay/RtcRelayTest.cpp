@@ -15,11 +15,11 @@ namespace {
 // No sound server and no camera here: the lesson's pictures come from a video source.
 const bool kNoSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/vantiko-no-sound");
 
-constexpr quint64 kStudent = 200001;
-constexpr quint64 kTeacher = 100001;
-const QString kCourse = QStringLiteral("course-1001");
-const QString kChannel = QStringLiteral("rtc-course-1001");
-const QString kKey = QStringLiteral("dev-channel-key-course-1001");
+constexpr quint64 kStudent = DevServiceProcess::kStudentUid;
+constexpr quint64 kTeacher = DevServiceProcess::kTeacherUid;
+const QString kCourse = QString::fromLatin1(DevServiceProcess::kLessonNow);
+const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
+const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
 struct Events : AgoraRtcEngineDelegate
 {
@@ -48,7 +48,7 @@ protected:
         QString error;
         ASSERT_TRUE(service.start(&error)) << error.toStdString();
         QtRtcEngineSettings settings;
-        settings.mediaUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+        settings.mediaUrl = service.mediaUrl();
         settings.rejoinDelaysMs = {50, 100};
         engine = std::make_unique<QtRtcEngine>(QStringLiteral("id"), settings);
         engine->setDelegate(&events);
@@ -74,6 +74,13 @@ protected:
     Events events;
     std::unique_ptr<QtRtcEngine> engine;
 };
+
+// Every log line of the program while a test runs.
+QStringList g_logLines;
+void keepLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logLines << message;
+}
 
 bool sameColour(QColor a, QColor b, int tolerance = 12)
 {
@@ -177,12 +184,27 @@ TEST_F(RtcRelayTest, MuteLeaveAndDropOfTheTeacherReachTheDelegate)
     EXPECT_EQ(events.offline.last(), qMakePair(kTeacher, 1));
 }
 
-TEST_F(RtcRelayTest, AWrongKeyIsRefused)
+TEST_F(RtcRelayTest, AWrongKeyIsRefusedAndNoKeyIsLogged)
 {
-    joinAsStudent(QStringLiteral("dev-channel-key-course-1002"));
+    g_logLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLogLine);
+    const QString wrongKey = QStringLiteral("dev-channel-key-course-1002");
+    joinAsStudent(wrongKey);
     QTest::qWait(500);
     EXPECT_FALSE(engine->isJoined());
     EXPECT_EQ(engine->joinChannelByToken(kKey, kChannel, {}, kStudent, nullptr), -AgoraErrorCodeRefused);
+    engine->leaveChannel(nullptr);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    service.get(QStringLiteral("__control/media/drop?uid=%1").arg(kStudent));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }));
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(g_logLines.isEmpty());
+    for (const QString &line : std::as_const(g_logLines)) {
+        EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
+        EXPECT_FALSE(line.contains(wrongKey)) << line.toStdString();
+    }
 }
 
 TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
@@ -200,7 +222,7 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
 
     // A member sending garbage: pictures that are not JPEG, short and unknown messages.
     QWebSocket stranger;
-    stranger.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort())));
+    stranger.open(service.mediaUrl());
     ASSERT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
     stranger.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
         {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));

@@ -19,8 +19,10 @@
 namespace {
 
 // The whole program talks to a sound server of its own, started before any
-// test touches Qt Multimedia.
+// test touches Qt Multimedia. A server that did not start fails every test
+// (a failure in the environment itself would only skip them).
 PrivateSoundServer *g_server = nullptr;
+QString g_serverError;
 
 class SoundServerEnvironment : public ::testing::Environment
 {
@@ -28,8 +30,8 @@ public:
     void SetUp() override
     {
         g_server = new PrivateSoundServer;
-        QString error;
-        ASSERT_TRUE(g_server->start(&error)) << error.toStdString();
+        if (!g_server->start(&g_serverError) && g_serverError.isEmpty())
+            g_serverError = QStringLiteral("the sound server did not start");
     }
     void TearDown() override
     {
@@ -39,6 +41,12 @@ public:
 };
 
 const auto *const kEnvironment = ::testing::AddGlobalTestEnvironment(new SoundServerEnvironment);
+
+class RtcSound : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(g_serverError.isEmpty()) << g_serverError.toStdString(); }
+};
 
 struct Levels : AgoraRtcEngineDelegate
 {
@@ -84,7 +92,7 @@ int clientStreams(const QString &kind)
 
 } // namespace
 
-TEST(RtcSound, DevicesOfThePrivateServer)
+TEST_F(RtcSound, DevicesOfThePrivateServer)
 {
     QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
     const auto microphones = engine.enumerateDevices(AgoraMediaDeviceTypeAudioRecording);
@@ -94,7 +102,7 @@ TEST(RtcSound, DevicesOfThePrivateServer)
     EXPECT_EQ(speakers->size(), 1);
 }
 
-TEST(RtcSound, SpeakerVolumeIsTheServersAndReadsBackExactly)
+TEST_F(RtcSound, SpeakerVolumeIsTheServersAndReadsBackExactly)
 {
     QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
     for (int volume : {0, 1, 16, 128, 254, 255}) {
@@ -106,7 +114,7 @@ TEST(RtcSound, SpeakerVolumeIsTheServersAndReadsBackExactly)
     EXPECT_FLOAT_EQ(RtcSpeakerVolume::instance().outputFactor(), 1.0f);
 }
 
-TEST(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
+TEST_F(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
 {
     QtRtcEngine engine(QStringLiteral("id"), QtRtcEngineSettings{});
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
@@ -166,23 +174,23 @@ TEST(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
     }));
 }
 
-TEST(RtcSound, TheTeachersTonePlaysInTheLesson)
+TEST_F(RtcSound, TheTeachersTonePlaysInTheLesson)
 {
     DevServiceProcess service;
     QString error;
     ASSERT_TRUE(service.start(&error)) << error.toStdString();
     QtRtcEngineSettings settings;
-    settings.mediaUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+    settings.mediaUrl = service.mediaUrl();
     QtRtcEngine engine(QStringLiteral("id"), settings);
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
     Levels levels;
     levels.clock.start();
     engine.setDelegate(&levels);
     engine.enableAudioVolumeIndication(100, 1);
-    ASSERT_EQ(engine.joinChannelByToken(QStringLiteral("dev-channel-key-course-1001"), QStringLiteral("rtc-course-1001"),
-                                        {}, 200001, nullptr), 0);
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
-    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=course-1001")).status, 200);
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
 
     // The microphone hears the output: the tone arrives there steadily.
     EXPECT_TRUE(waitUntil([&] {
@@ -194,7 +202,7 @@ TEST(RtcSound, TheTeachersTonePlaysInTheLesson)
     EXPECT_GE(clientStreams(QStringLiteral("sink-inputs")), 1);
 
     // Muted, the tone stops.
-    engine.muteRemoteAudioStream(100001, true);
+    engine.muteRemoteAudioStream(DevServiceProcess::kTeacherUid, true);
     QTest::qWait(500);
     levels.reports.clear();
     QTest::qWait(700);

@@ -53,7 +53,7 @@ TEST(RtcTiles, TheTeachersPictureAndTheLocalPreviewFillTheirTiles)
     QString error;
     ASSERT_TRUE(service.start(&error)) << error.toStdString();
     QtRtcEngineSettings settings;
-    settings.mediaUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(service.httpPort()));
+    settings.mediaUrl = service.mediaUrl();
     QtRtcEngine engine(QStringLiteral("id"), settings);
 
     struct Binder : AgoraRtcEngineDelegate
@@ -94,10 +94,10 @@ TEST(RtcTiles, TheTeachersPictureAndTheLocalPreviewFillTheirTiles)
     local.setView(column.studentVideo);
     engine.setupLocalVideo(local);
     engine.startPreview();
-    ASSERT_EQ(engine.joinChannelByToken(QStringLiteral("dev-channel-key-course-1001"),
-                                        QStringLiteral("rtc-course-1001"), {}, 200001, nullptr), 0);
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
-    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=course-1001")).status, 200);
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
     ASSERT_TRUE(waitUntil([&] { return binder.remote; }));
     QTest::qWait(500);
 

@@ -173,9 +173,14 @@ TEST_F(InMemoryLesson, MessagesAboveTheByteLimitAndSendsWhileLoggedOutAreRefused
     SignalingRecorder idleEvents(*idle);
     idle->messageChannelSend(kChannel, QStringLiteral("lost"), QString());
     idle->messageInstantSend(kTeacher, 0, QStringLiteral("lost"), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return idleEvents.events().size() == 4; }));
+    // Nor while the first login is still on its way.
+    login(*idle, QStringLiteral("300001"));
+    idle->messageChannelSend(kChannel, QStringLiteral("lost"), QStringLiteral("early"));
+    ASSERT_TRUE(idleEvents.waitFor(QStringLiteral("loginSuccess")));
     EXPECT_EQ(idleEvents.events(), (QStringList{QStringLiteral("sendError::301"), QStringLiteral("error:301"),
-                                                QStringLiteral("sendError:<none>:301"), QStringLiteral("error:301")}));
+                                                QStringLiteral("sendError:<none>:301"), QStringLiteral("error:301"),
+                                                QStringLiteral("sendError:early:301"), QStringLiteral("error:301"),
+                                                QStringLiteral("loginSuccess")}));
     EXPECT_EQ(teacher->events().filter(QStringLiteral(":lost")), QStringList());
 }
 

@@ -5,6 +5,7 @@
 #include "kits/signaling/WebSocketSignalingTransport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QWebSocket>
@@ -283,6 +284,29 @@ TEST_F(SignalingServiceTest, HugeAndGarbageFramesLeaveBothSidesServing)
     student->messageChannelSend(channel(), QStringLiteral("still here"), QString());
     EXPECT_TRUE(teacherGot(QStringLiteral("chan"), QStringLiteral("still here")));
     EXPECT_EQ(events->count(QStringLiteral("reconnecting")), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SignalingServicePort, SignalingCanHaveAPortOfItsOwn)
+{
+    DevServiceProcess service({QStringLiteral("--signaling-port"), QStringLiteral("0")});
+    QString errorText;
+    ASSERT_TRUE(service.start(&errorText)) << errorText.toStdString();
+    ASSERT_NE(service.signalingUrl().port(), int(service.httpPort()));
+
+    QWebSocket socket;
+    QStringList answers;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) { answers.append(text); });
+    socket.open(service.signalingUrl());
+    ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.sendTextMessage(
+        QStringLiteral(R"({"op":"login","appId":"x","account":"200001","uid":200001,"token":"t","seq":7})"));
+    ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(QJsonDocument::fromJson(answers.first().toUtf8()).object(),
+              (QJsonObject{{"op", "login_fail"}, {"code", 202}, {"seq", 7}}));
 }
 
 } // namespace

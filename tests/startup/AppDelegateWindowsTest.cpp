@@ -1,8 +1,10 @@
+#include "ApiTestServer.h"
 #include "StartupFixture.h"
 
 #include "app/KoMenuManager.h"
 #include "classroom/KoClassRoomWindowController.h"
 #include "foundation/ImageLoader.h"
+#include "network/NetworkClient.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/WindowEvents.h"
 
@@ -195,6 +197,30 @@ TEST_F(AppDelegateWindowsTest, OnlyTheStudentClosingTheLoginOrMainWindowAsksToQu
     QCloseEvent close;
     QCoreApplication::sendEvent(delegate->mainWindowController()->window()->windowHandle(), &close);
     EXPECT_EQ(quit.count(), 1);
+}
+
+TEST_F(AppDelegateWindowsTest, TheUpgradeCheckRunsAtTheEndOfLaunchAndWhenTheNetworkComesBack)
+{
+    // A refused answer leaves the check to be run again on the next occasion.
+    ApiTestServer api;
+    api.setReply(R"({"hasError":1,"message":"busy"})");
+    NetworkClient::resetForTesting();
+    NetworkClient::shareClient().setBaseUrl(api.baseUrl());
+    auto checks = [&] { return api.requestCount(); };
+
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return checks() == 1; }));
+    EXPECT_EQ(api.lastRequest().url.path(), "/common/getAppInfo");
+
+    reachability.emitStatus(ReachabilityMonitor::NotReachable);
+    reachability.emitStatus(ReachabilityMonitor::Unknown);
+    QTest::qWait(100);
+    EXPECT_EQ(checks(), 1);
+    reachability.emitStatus(ReachabilityMonitor::ReachableViaWiFi);
+    EXPECT_TRUE(waitUntil([&] { return checks() == 2; }));
+    reachability.emitStatus(ReachabilityMonitor::ReachableViaWWAN);
+    EXPECT_TRUE(waitUntil([&] { return checks() == 3; }));
+    NetworkClient::resetForTesting();
 }
 
 TEST_F(AppDelegateWindowsTest, WindowsGoingWithTheDelegateAnnounceTheirCloseWhileTheirControllerIsWhole)

@@ -73,6 +73,11 @@ QUrl DevServiceProcess::url(const QString &pathAndQuery) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_httpPort)).resolved(QUrl(pathAndQuery));
 }
 
+QUrl DevServiceProcess::mediaUrl() const
+{
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_httpPort));
+}
+
 QJsonObject DevServiceProcess::loginParams(const QString &phone, const QString &password, const QString &word,
                                            qint64 timestamp)
 {

@@ -22,6 +22,12 @@ public:
     static constexpr const char *kPhone = "13800000001";
     static constexpr const char *kPassword = "123456";
     static constexpr const char *kSignWord = "devkey";
+    // The lesson of now of kPhone's student, and its media channel.
+    static constexpr const char *kLessonNow = "course-1001";
+    static constexpr const char *kMediaChannel = "rtc-course-1001";
+    static constexpr const char *kMediaKey = "dev-channel-key-course-1001";
+    static constexpr quint64 kStudentUid = 200001;
+    static constexpr quint64 kTeacherUid = 100001;
 
     explicit DevServiceProcess(const QStringList &extraArguments = {});
     ~DevServiceProcess();
@@ -33,6 +39,8 @@ public:
     QUrl signalingUrl() const { return m_signalingUrl; }
     qint64 processId() const { return m_process.processId(); }
     QUrl url(const QString &pathAndQuery) const;
+    // The media relay at /media on the HTTP port.
+    QUrl mediaUrl() const;
 
     // The signed login parameters the client sends.
     static QJsonObject loginParams(const QString &phone, const QString &password, const QString &word,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <ostream>
@@ -23,6 +24,19 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// The widget that a drag at the point of the window reaches: the one under
+// it, or the nearest parent that accepts drops, as the window system routes
+// drags; nullptr when nothing there takes drags.
+inline QWidget *dragReceiver(QWidget *window, const QPoint &point)
+{
+    QWidget *widget = window->childAt(point);
+    if (!widget)
+        widget = window;
+    while (widget && !widget->isWindow() && !widget->acceptDrops())
+        widget = widget->parentWidget();
+    return widget && widget->acceptDrops() ? widget : nullptr;
 }
 
 // Lets GoogleTest print texts readably in failure messages.

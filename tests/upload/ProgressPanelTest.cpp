@@ -166,29 +166,90 @@ TEST_F(ProgressPanel, CloseButtonRemovesThePanelWithoutANotice)
 
 using DropTarget = UploaderFixture;
 
-TEST_F(DropTarget, CoversThePageBetweenAddAndRemoveAndHandsDroppedFilesOn)
+// Sends a drag event of the type to whatever the point reaches; false when
+// nothing takes drags there or the receiver refused it.
+bool drag(QEvent::Type type, QWidget *window, const QPoint &point, const QMimeData &data)
 {
+    QWidget *receiver = dragReceiver(window, point);
+    if (!receiver)
+        return false;
+    const QPoint local = receiver->mapFrom(window, point);
+    if (type == QEvent::Drop) {
+        QDropEvent drop(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        return drop.isAccepted();
+    }
+    QDragEnterEvent enter(local, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &enter);
+    return enter.isAccepted();
+}
+
+TEST_F(DropTarget, DropModeLeavesThePageUsableAndLaysTheTargetDownOnlyForADrag)
+{
+    auto *pageContent = new PressRecorder(page);
+    pageContent->resize(page->size());
+    pageContent->show();
     KoCourseView *target = uploader->viewCourse();
     ASSERT_TRUE(target);
-    EXPECT_FALSE(target->isVisible());
-    uploader->addDropTarget();
-    EXPECT_TRUE(target->isVisible());
-    EXPECT_EQ(target->geometry(), kPageArea.toRect());
-    EXPECT_EQ(root.childAt(QPoint(50, 300)), target);
-
-    QMimeData colour;
-    colour.setColorData(QColor(Qt::red));
-    colour.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    target->performDragOperation(&colour);
-    EXPECT_TRUE(toasts.isEmpty());
-
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/notes.txt"))});
-    target->performDragOperation(&files);
-    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUnsupportedTypeText});
+    const QPoint onPage(50, 300);
 
+    EXPECT_FALSE(drag(QEvent::DragEnter, &root, onPage, files)) << "no drops before drop mode";
+    uploader->addDropTarget();
+    EXPECT_TRUE(uploader->isDropModeOn());
+    EXPECT_FALSE(target->isVisible());
+    QTest::mouseClick(&root, Qt::LeftButton, {}, onPage);
+    QTest::mouseClick(root.childAt(onPage), Qt::LeftButton);
+    EXPECT_EQ(pageContent->presses, 1) << "a click in drop mode reaches the page";
+
+    // Above the page (the top bar) a drag is refused; over the page the target comes.
+    EXPECT_FALSE(drag(QEvent::DragEnter, &root, QPoint(50, 20), files));
+    EXPECT_FALSE(target->isVisible());
+    EXPECT_TRUE(drag(QEvent::DragEnter, &root, onPage, files));
+    EXPECT_TRUE(target->isVisible());
+    EXPECT_EQ(target->geometry(), kPageArea.toRect());
+    EXPECT_EQ(dragReceiver(&root, onPage), target);
+    // The application passes a leave on only from the window's own drag
+    // handling; hand it to the target the way that handling does.
+    QDragLeaveEvent leave;
+    static_cast<QObject *>(target)->event(&leave);
+    EXPECT_FALSE(target->isVisible()) << "the target goes with the drag";
+    QTest::mouseClick(root.childAt(onPage), Qt::LeftButton);
+    EXPECT_EQ(pageContent->presses, 2);
+
+    // A drop hands the files on and takes the target away, whether it lands
+    // on the target or straight on the root view.
+    EXPECT_TRUE(drag(QEvent::DragEnter, &root, onPage, files));
+    EXPECT_TRUE(drag(QEvent::Drop, &root, onPage, files));
+    EXPECT_FALSE(target->isVisible());
+    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUnsupportedTypeText});
+    EXPECT_TRUE(drag(QEvent::DragEnter, &root, onPage, files));
     uploader->removeDropTarget();
     EXPECT_FALSE(target->isVisible());
+    EXPECT_FALSE(drag(QEvent::Drop, &root, onPage, files));
+    EXPECT_EQ(toasts.size(), 1);
+
+    // A colour dragged along with files is read and nothing more happens.
+    QMimeData colour;
+    colour.setColorData(QColor(Qt::red));
+    colour.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))});
+    target->performDragOperation(&colour);
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(DropTarget, NeverCoversTheProgressPanel)
+{
+    uploader->createProgressView(10, 100);
+    ASSERT_TRUE(uploader->buttonCancle());
+    uploader->addDropTarget();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(makeFile(QStringLiteral("lesson.pdf")))});
+    const QPoint closeButton = uploader->buttonCancle()->mapTo(&root, uploader->buttonCancle()->rect().center());
+    EXPECT_FALSE(drag(QEvent::DragEnter, &root, closeButton, files));
+    EXPECT_FALSE(drag(QEvent::DragEnter, &root, QPoint(50, 300), files));
+    EXPECT_FALSE(uploader->viewCourse()->isVisible());
+    EXPECT_EQ(root.childAt(closeButton), uploader->buttonCancle());
 }
 
 } // namespace

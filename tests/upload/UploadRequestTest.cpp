@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -36,6 +37,33 @@ public:
 
 private:
     QTcpServer m_server;
+};
+
+// Like the stalling server, but drops every connection and goes away when asked.
+class DroppingServer
+{
+public:
+    DroppingServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                m_sockets.append(socket);
+        });
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+    bool hasConnection() const { return !m_sockets.isEmpty(); }
+    // Stops listening too, so the client's retry fails as well.
+    void dropAll()
+    {
+        m_server.close();
+        for (QTcpSocket *socket : m_sockets)
+            socket->abort();
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sockets;
 };
 
 TEST_F(UploadRequest, SendsOnlyTheFirstFileAsAFormWithTheTokenFieldAndNoTokenHeader)
@@ -162,6 +190,42 @@ TEST_F(UploadRequest, RefusingANewChoiceLeavesARunningUploadAlone)
     EXPECT_TRUE(running.isNull() || running->error() == QNetworkReply::OperationCanceledError);
     QTest::qWait(20);
     EXPECT_EQ(toasts.size(), 2);
+}
+
+TEST_F(UploadRequest, AnOlderUploadFailingLeavesTheNewerOneRunning)
+{
+    DroppingServer dropping;
+    StallingServer stalling;
+    uploader->setFileHostUrl(dropping.baseUrl());
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("first.pdf"), 32 << 20)});
+    QPointer<QNetworkReply> older = uploader->task();
+    ASSERT_TRUE(waitUntil([&] { return dropping.hasConnection(); }));
+    uploader->setFileHostUrl(stalling.baseUrl());
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("second.pdf"), 32 << 20)});
+    QPointer<QNetworkReply> newer = uploader->task();
+    ASSERT_TRUE(waitUntil([&] { return uploader->viewProgressBack() != nullptr; }));
+
+    dropping.dropAll();
+    ASSERT_TRUE(waitUntil([&] { return older.isNull() || older->isFinished(); }));
+    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadFailedText});
+    QTest::qWait(50);
+    ASSERT_TRUE(newer);
+    EXPECT_FALSE(newer->isFinished());
+    EXPECT_NE(uploader->viewProgressBack(), nullptr);
+    uploader->cancleUpload();
+}
+
+TEST_F(UploadRequest, AnUploadThatStopsMovingFailsAfterTheNoProgressTimeOut)
+{
+    StallingServer stalling;
+    uploader->setFileHostUrl(stalling.baseUrl());
+    uploader->setNoProgressTimeoutMs(300);
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("big.pdf"), 32 << 20)});
+    ASSERT_TRUE(waitUntil([&] { return uploader->viewProgressBack() != nullptr; }));
+    ASSERT_TRUE(waitForUploadEnd());
+    QTest::qWait(20);
+    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadFailedText});
+    EXPECT_EQ(uploader->viewProgressBack(), nullptr);
 }
 
 } // namespace

@@ -76,30 +76,83 @@ TEST_F(CourseListBridgeTest, TextsPostedByTheTrustedPageArriveInOrderEvenBeforeI
     EXPECT_EQ(messages, (QStringList{R"({"requesttype":24})", "second"}));
 }
 
-TEST_F(CourseListBridgeTest, AForeignMainFrameNavigationIsHandedOutAndSubFramesGetNoChannel)
+TEST_F(CourseListBridgeTest, SubFramesGetNoChannelAndSignOutStopsTheMainFrames)
 {
-    foreign.addPage("/other", R"(<html><body><script>
-        var ok = !!(window.webkit && window.webkit.messageHandlers);
-        try { parent.webkit.messageHandlers.sendData.postMessage('from a foreign frame'); } catch (e) {}
-        </script></body></html>)");
-    trusted.addPage("/framed", QStringLiteral(R"(<html><body><iframe src="%1"></iframe>
-        <a id="out" href="%1">out</a></body></html>)")
-                                   .arg(foreign.url("/other").toString())
+    // Each frame tells the page whether it sees a handler, and tries to post.
+    const QByteArray frame = R"(<html><body><script>
+        var seen = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sendData);
+        parent.postMessage(location.port + ' sees ' + seen, '*');
+        try { window.webkit.messageHandlers.sendData.postMessage('from a frame'); } catch (e) {}
+        </script></body></html>)";
+    trusted.addPage("/frame", frame);
+    foreign.addPage("/frame", frame);
+    trusted.addPage("/framed", QStringLiteral(R"(<html><body><script>
+        window.addEventListener('message', function (e) { window.webkit.messageHandlers.sendData.postMessage(e.data); });
+        </script><iframe src="/frame"></iframe><iframe src="%1"></iframe></body></html>)")
+                                   .arg(foreign.url("/frame").toString())
                                    .toUtf8());
-    QSignalSpy external(view->coursePage(), &CourseListPage::externalNavigationRequested);
     ASSERT_TRUE(loadAndSettle(trusted.url("/framed")));
-    EXPECT_TRUE(messages.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return messages.size() >= 2; }, kWebTimeoutMs));
+    QTest::qWait(300);
+    messages.sort();
+    QStringList expected{QStringLiteral("%1 sees undefined").arg(trusted.url("/").port()),
+                         QStringLiteral("%1 sees undefined").arg(foreign.url("/").port())};
+    expected.sort();
+    EXPECT_EQ(messages, expected);
 
-    view->page()->runJavaScript("document.getElementById('out').click()");
-    ASSERT_TRUE(external.wait(kWebTimeoutMs));
-    EXPECT_EQ(external.first().first().toUrl(), foreign.url("/other"));
-    QTest::qWait(200);
-    EXPECT_EQ(view->url().port(), trusted.url("/").port());
-
+    messages.clear();
     view->coursePage()->removeScriptMessageHandler();
     view->page()->runJavaScript("window.webkit.messageHandlers.sendData.postMessage('after sign-out')");
     QTest::qWait(300);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(CourseListBridgeTest, OnlyALinkTheStudentFollowsIsHandedOutAndThePageStays)
+{
+    const QString other = foreign.url("/other").toString();
+    foreign.addPage("/other", "<html><body>elsewhere</body></html>");
+    trusted.addPage("/link", QStringLiteral(R"(<html><body style="margin:0">
+        <a id="out" href="%1" style="display:block;width:400px;height:300px">out</a></body></html>)")
+                                 .arg(other)
+                                 .toUtf8());
+    trusted.addPage("/script", QStringLiteral(R"(<html><body><script>
+        setTimeout(function () { location.href = '%1'; }, 10);</script></body></html>)")
+                                   .arg(other)
+                                   .toUtf8());
+    trusted.addPage("/loop", QStringLiteral(R"(<html><body><script>
+        setInterval(function () { window.open('%1', '_self'); }, 20);</script></body></html>)")
+                                 .arg(other)
+                                 .toUtf8());
+    trusted.addPage("/refresh", QStringLiteral(R"(<html><head><meta http-equiv="refresh" content="0; url=%1">
+        </head><body></body></html>)")
+                                    .arg(other)
+                                    .toUtf8());
+    QSignalSpy external(view->coursePage(), &CourseListPage::externalNavigationRequested);
+
+    // Navigations the page starts by itself go nowhere.
+    for (const char *path : {"/script", "/loop", "/refresh"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(loadAndSettle(trusted.url(path)));
+        QTest::qWait(300);
+        EXPECT_EQ(external.count(), 0);
+        EXPECT_EQ(view->url(), trusted.url(path));
+    }
+
+    // A script's click without the student's is not the student's either.
+    ASSERT_TRUE(loadAndSettle(trusted.url("/link")));
+    view->page()->runJavaScript("document.getElementById('out').click()");
+    QTest::qWait(300);
+    EXPECT_EQ(external.count(), 0);
+
+    // The student's click is handed out, once; the page stays where it was.
+    QWidget *input = view->focusProxy() ? view->focusProxy() : view.get();
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(waitUntil([&] { return external.count() == 1; }, kWebTimeoutMs));
+    EXPECT_EQ(external.first().first().toUrl(), foreign.url("/other"));
+    view->page()->runJavaScript("document.getElementById('out').click()");
+    QTest::qWait(300);
+    EXPECT_EQ(external.count(), 1);
+    EXPECT_EQ(view->url(), trusted.url("/link"));
 }
 
 } // namespace

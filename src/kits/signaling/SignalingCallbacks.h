@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // A message identifier as the program gives it: none and the empty text are
@@ -41,13 +41,13 @@ public:
     template <class Function>
     void set(Function SignalingCallbackSet::*member, Function function)
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_set.*member = std::move(function);
     }
 
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         m_set = {};
     }
 
@@ -55,13 +55,13 @@ public:
     template <class Function, class... Args>
     void invoke(Function SignalingCallbackSet::*member, Args &&...args)
     {
-        QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         const Function function = m_set.*member;
         if (function)
             function(std::forward<Args>(args)...);
     }
 
 private:
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
     SignalingCallbackSet m_set;
 };

@@ -133,12 +133,12 @@ void SignalingSession::submit(QJsonObject frame, const Request &request)
     case State::LoggedIn:
         transmit(std::move(frame), request);
         return;
-    case State::LoggingIn:
     case State::Reconnecting:
         if (m_held.size() >= kMaxHeldFrames)
             return refuse(request, Code::queueFull);
         m_held.push_back({std::move(frame), request});
         return;
+    case State::LoggingIn: // not logged in yet: nothing is held before the first login
     case State::LoggedOut:
         refuse(request, Code::notLoggedIn);
         return;
@@ -251,9 +251,8 @@ void SignalingSession::giveUp(int loginCode)
 {
     const bool wasLoggingIn = m_state == State::LoggingIn;
     qCInfo(lcSignaling) << "giving up after" << m_attempt << "attempts, code" << loginCode;
-    const int heldCode = wasLoggingIn ? loginCode : Code::connectionLost;
     for (const Held &held : std::exchange(m_held, {}))
-        refuse(held.request, heldCode);
+        refuse(held.request, Code::connectionLost);
     endSession();
     if (wasLoggingIn)
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);

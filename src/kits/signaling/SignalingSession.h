@@ -62,7 +62,7 @@ private:
     // A channel or instant message to the target (a channel, or an account).
     void sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target, const QString &msg,
                      const SignalingMessageId &msgID);
-    // Sends now when logged in, holds while logging in or reconnecting.
+    // Sends now when logged in, holds while reconnecting, else refuses.
     void submit(QJsonObject frame, const Request &request);
     void transmit(QJsonObject frame, const Request &request);
     // Reports a request that did not reach the service.
@@ -73,7 +73,7 @@ private:
     void attemptFailed();
     void loggedIn();
     // The attempts ended without a login: held requests fail, and the program
-    // hears of it (login failure, or a logout after a lost connection).
+    // hears of it (a login failure, or a logout after a lost connection).
     void giveUp(int loginCode);
     void connectionLost();
     void endSession();

@@ -72,7 +72,9 @@ inline constexpr int queueFull = 308; // too many sends held while reconnecting
 inline constexpr int kMaxMessageBytes = 16384; // UTF-8 bytes of one message text
 inline constexpr int kMaxNameBytes = 64;       // account and channel names, UTF-8 bytes
 inline constexpr int kMaxFrameBytes = 64 * 1024;
+// Each end pings every kPingIntervalMs and, at the same ticks, takes a peer
+// silent for more than kDeadPeerMs as dead: found within 10 seconds.
 inline constexpr int kPingIntervalMs = 3000;
-inline constexpr int kDeadPeerMs = 10000; // silence after which a connection is taken as dead
+inline constexpr int kDeadPeerMs = 7000;
 
 } // namespace SignalingProtocol

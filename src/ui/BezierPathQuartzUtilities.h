@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// Converts a drawing path into the closed path the spinner strokes.
+// Converts a drawing path into a closed path of plain elements (the login
+// spinner and the whiteboard use it).
 namespace BezierPathQuartzUtilities {
 
 // A new path with the same move, line and curve elements. A subpath counts as

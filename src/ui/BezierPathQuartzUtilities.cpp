@@ -1,4 +1,4 @@
-#include "login/BezierPathQuartzUtilities.h"
+#include "ui/BezierPathQuartzUtilities.h"
 
 namespace BezierPathQuartzUtilities {
 

@@ -1,0 +1,3 @@
+#include "whiteboard/FlippedClipView.h"
+
+FlippedClipView::FlippedClipView(QWidget *parent) : QWidget(parent) {}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "whiteboard/KQBaseShape.h"
+#include "whiteboard/LineControl.h"
+
+#include <optional>
+
+// A stroked mark: a received pen, line or eraser stroke, or any path the
+// student drew here (rectangles and ellipses included). lineWidth is in board
+// units for a received shape and in view points for the student's own.
+class KQCommentPath : public KQBaseShape
+{
+public:
+    KQCommentPath() : KQCommentPath(Kind::Path) {}
+
+    void setReceivedShapeInfo(const QJsonObject &info) override;
+
+    qint64 lineWidth() const { return m_lineWidth; }
+    void setLineWidth(qint64 width) { m_lineWidth = width; }
+
+    // The view width: lineWidth times the scale factor, worked out once.
+    double scalePenSize();
+    void setScalePenSize(double size) { m_scalePenSize = size; }
+
+    // The path in view points, built from the points on first use unless the
+    // canvas has set one.
+    const LineControl::StrokedPath &shapeBezierPath();
+    void setShapeBezierPath(LineControl::StrokedPath path) { m_shapeBezierPath = std::move(path); }
+
+protected:
+    explicit KQCommentPath(Kind kind) : KQBaseShape(kind) {}
+
+    virtual LineControl::StrokedPath buildBezierPath();
+    void writeShapeInfo(QJsonObject &info) const override;
+    void keepBoardUnits(double scale) override;
+
+private:
+    qint64 m_lineWidth = 0;
+    double m_scalePenSize = 0;
+    // The width the live command carried, in board units.
+    std::optional<qint64> m_boardLineWidth;
+    std::optional<LineControl::StrokedPath> m_shapeBezierPath;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "whiteboard/KQCommentRect.h"
+
+#include <QFont>
+#include <QTextCharFormat>
+
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+// A text note: the text laid out in the box from its first point to its last,
+// the box grown to the text's height. size is the font size in board units for
+// a received note (in view pixels for the student's own).
+//
+// The laid-out text is a QTextDocument, a QObject: it is built on first use,
+// on the main thread, where notes are drawn. Parsing makes plain data only.
+class KQCommentWords : public KQCommentRect
+{
+public:
+    KQCommentWords();
+    ~KQCommentWords() override;
+
+    void setReceivedShapeInfo(const QJsonObject &info) override;
+
+    QString text() const { return m_text; }
+    void setText(const QString &text) { m_text = text; }
+    qint64 size() const { return m_size; }
+    void setSize(qint64 size) { m_size = size; }
+
+    // The interface's text face at size times the scale factor, in pixels.
+    QFont font();
+    void setFont(const QFont &font) { m_font = font; }
+    // The note's colour and font.
+    QTextCharFormat textAttributes();
+    // The text in the note's colour and font, never read as rich text, with no
+    // margin; built on first use (main thread) unless the canvas has set one.
+    QTextDocument *textStorage();
+    void setTextStorage(std::unique_ptr<QTextDocument> storage);
+
+protected:
+    QRectF buildScaleRect() override;
+    void writeShapeInfo(QJsonObject &info) const override;
+    void keepBoardUnits(double scale) override;
+
+private:
+    QString m_text;
+    qint64 m_size = 0;
+    // The size the live command carried, in board units.
+    std::optional<qint64> m_boardSize;
+    std::optional<QFont> m_font;
+    std::optional<QTextCharFormat> m_textAttributes;
+    std::unique_ptr<QTextDocument> m_textStorage;
+};

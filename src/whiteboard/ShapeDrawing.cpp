@@ -1,0 +1,79 @@
+#include "whiteboard/ShapeDrawing.h"
+
+#include "whiteboard/KQCommentWords.h"
+
+#include <QPainter>
+#include <QTextDocument>
+
+namespace ShapeDrawing {
+namespace {
+
+const QString kEraserMode = QStringLiteral("07");
+
+// Qt strokes nothing for a path whose points all coincide; with round caps
+// that is a dot of the line's width.
+void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, const QColor &color)
+{
+    if (stroked.isSinglePoint()) {
+        if (stroked.capStyle != Qt::RoundCap)
+            return;
+        const double radius = stroked.lineWidth / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QPointF(stroked.path.elementAt(0)), radius, radius);
+        return;
+    }
+    painter.setPen(stroked.pen(color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(stroked.path);
+}
+
+void drawPath(QPainter &painter, KQCommentPath &shape)
+{
+    painter.save();
+    if (shape.drawMode() == kEraserMode) {
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        strokePath(painter, shape.shapeBezierPath(), Qt::black);
+    } else {
+        strokePath(painter, shape.shapeBezierPath(), shape.rgb_color());
+    }
+    painter.restore();
+}
+
+void drawRect(QPainter &painter, KQCommentRect &shape)
+{
+    painter.save();
+    strokePath(painter, shape.shapeBezierPath(), shape.rgb_color());
+    painter.restore();
+}
+
+void drawWords(QPainter &painter, KQCommentWords &shape)
+{
+    const QRectF box = shape.scaleRect();
+    QTextDocument *storage = shape.textStorage();
+    if (storage->textWidth() != box.width())
+        storage->setTextWidth(box.width());
+    painter.save();
+    painter.translate(box.topLeft());
+    storage->drawContents(&painter);
+    painter.restore();
+}
+
+} // namespace
+
+void drawShape(QPainter &painter, KQBaseShape &shape)
+{
+    switch (shape.kind()) {
+    case KQBaseShape::Kind::Path:
+        drawPath(painter, static_cast<KQCommentPath &>(shape));
+        break;
+    case KQBaseShape::Kind::Rect:
+        drawRect(painter, static_cast<KQCommentRect &>(shape));
+        break;
+    case KQBaseShape::Kind::Words:
+        drawWords(painter, static_cast<KQCommentWords &>(shape));
+        break;
+    }
+}
+
+} // namespace ShapeDrawing

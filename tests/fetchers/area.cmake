@@ -1,0 +1,2 @@
+# One test runs the fetchers against the local service.
+set(AREA_DEPENDS vantiko-devservice)
