@@ -42,12 +42,6 @@ ChannelCommandReceiver::ChannelCommandReceiver(const KoClassAgoraUidList &partic
 {
 }
 
-bool ChannelCommandReceiver::isOtherParticipant(const QString &account, const KoClassAgoraUidList &participants)
-{
-    const std::optional<quint64> id = accountId(account);
-    return id && otherParticipantIds(participants).contains(*id);
-}
-
 void ChannelCommandReceiver::filtReceivedChannelMSG(const QString &msg, const QString &account)
 {
     const std::optional<quint64> id = accountId(account);

@@ -9,20 +9,16 @@
 class ChannelCommandHandler;
 
 // The receiving end of the command channel: takes messages only from the
-// lesson's other participants, reassembles chunk commands per sender and
-// hands each command to the handler by its code. Runs on the signaling
-// client's thread.
+// lesson's other participants (a plain decimal account equal to a non-zero id
+// of the teacher, course consultant, class teacher, pat, technical assistance
+// or one of the observer lists, never the student's), reassembles chunk
+// commands per sender and hands each command to the handler by its code. Runs
+// on the signaling client's thread.
 class ChannelCommandReceiver
 {
 public:
     // The handler must outlive the receiver.
     ChannelCommandReceiver(const KoClassAgoraUidList &participants, ChannelCommandHandler &handler);
-
-    // Whether the account is a participant of the lesson other than the
-    // student: a plain decimal account equal to a non-zero id of the teacher,
-    // course consultant, class teacher, pat, technical assistance or one of the
-    // observer lists.
-    static bool isOtherParticipant(const QString &account, const KoClassAgoraUidList &participants);
 
     // One channel message.
     void filtReceivedChannelMSG(const QString &msg, const QString &account);

@@ -10,11 +10,9 @@ KoClassRoomWindowController::~KoClassRoomWindowController() = default;
 
 KoClassRoomWindowController *KoClassRoomWindowController::classRoomWindowWith(KQLivingClassRoom *viewController)
 {
-    auto *controller = create<KoClassRoomWindowController>(
-        QRectF(), quint64(KoBaseWindow::Titled | KoBaseWindow::Closable | KoBaseWindow::Miniaturizable));
+    // No title bar and so none of its buttons: the lesson is left from inside.
+    auto *controller = create<KoClassRoomWindowController>(QRectF(), quint64(0));
     KoBaseWindow *window = controller->window();
-    window->hide();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     controller->setContentViewController(viewController);
     window->setMovableByWindowBackground(false);
     window->setMinimumSize(0, 0);

@@ -245,7 +245,7 @@ void KoUserAgroaInfo::correctTimeWith(qint64 durationMs)
 
 void KoUserAgroaInfo::correctTimeWithDuration(const QJsonValue &duration)
 {
-    if (!duration.isNull())
+    if (!duration.isNull() && !duration.isUndefined())
         correctTimeWith(JsonValue::toInt(duration));
 }
 

@@ -81,8 +81,8 @@ public:
     void resetClassStartDate();
     // The teacher's clock: reads the given milliseconds now and runs on.
     void correctTimeWith(qint64 durationMs);
-    // The clock command's "duration" as received: JSON null changes nothing,
-    // anything else is read as integer milliseconds.
+    // The clock command's "duration" as received: JSON null or a missing
+    // member changes nothing, anything else is read as integer milliseconds.
     void correctTimeWithDuration(const QJsonValue &duration);
 
     // Before each lesson: clears what belongs to the previous one. The own role,

@@ -52,6 +52,8 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     using namespace ChannelCommands;
     teacherSends(envelope(kLessonStart, QStringLiteral(R"({"role":"0","time":0,"uid":"100001"})")));
     teacherSends(envelope(kGrantPen, QString()));
+    // The notice stays a second: looked for as soon as it can show.
+    EXPECT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"主讲开启授权"}; }));
     teacherSends(chat(QStringLiteral("同学好"), 0).replace(R"(\"role\":1)", R"(\"role\":0)"));
     const QString longLine(9000, u'长');
     for (const QString &piece : ChannelChunkPlanner::plan(
@@ -66,7 +68,6 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     EXPECT_TRUE(m_pen.authDraw());
     EXPECT_TRUE(classRoom->toolBarAreaView()->isDrawingAllowed());
     EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
-    EXPECT_EQ(toastTexts(classRoom->view()), QStringList{"主讲开启授权"});
     EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
     // A picture of the classroom at 1440 x 900, kept beside the build for a look.
     m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
@@ -192,6 +193,15 @@ INSTANTIATE_TEST_SUITE_P(Endings, ReconnectTable,
                                          ReconnectCase{"connectionLostButton", true, 1},
                                          ReconnectCase{"connectionLostClose", true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClassRoomController, ARefusedLoginShowsNoNotice)
+{
+    m_acceptLogins = false;
+    makeClassRoom()->view();
+    QTest::qWait(300);
+    EXPECT_TRUE(openDialogs().isEmpty());
+    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+}
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
 {

@@ -66,9 +66,9 @@ protected:
 
     static QString appId() { return QString::fromUtf8(VantikoConfig::kAppId); }
 
-    static SignalingHub::Policy policy()
+    SignalingHub::Policy policy()
     {
-        return {[](const SignalingHub::LoginRequest &) { return true; },
+        return {[this](const SignalingHub::LoginRequest &) { return m_acceptLogins.load(); },
                 [](const QString &, const QString &) { return true; }};
     }
 
@@ -134,6 +134,7 @@ protected:
     FakeRtcEngine m_engine;
     KoUserAgroaInfo m_room;
     KoPenModel m_pen;
+    std::atomic_bool m_acceptLogins{true};
     InMemorySignalingServer m_server{policy()};
     KoClassAgoraUidList m_participants;
     KQLivingClassInfo m_info;

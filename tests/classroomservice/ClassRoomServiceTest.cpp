@@ -136,6 +136,8 @@ TEST_F(ClassRoomServiceTest, TheTeachersCommandsReachTheClassroomAndALongChatLin
     const QString teacherUid = QString::number(m_participants.teaAgoraUid());
     ASSERT_TRUE(teacherSends(envelope(kLessonStart, QJsonObject{{"role", 0}, {"time", 0}, {"uid", teacherUid}})));
     ASSERT_TRUE(teacherSends(envelope(kGrantPen, QString())));
+    // The notice stays a second: looked for as soon as it can show.
+    EXPECT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()).contains("主讲开启授权"); }));
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", "请看黑板"}, {"role", 0}, {"time", 1}})));
     const QString longLine(7000, u'题');
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", longLine}, {"role", 0}, {"time", 2}}), 5120));
@@ -145,7 +147,6 @@ TEST_F(ClassRoomServiceTest, TheTeachersCommandsReachTheClassroomAndALongChatLin
     EXPECT_EQ(m_room.broadcastAgoraUid(), quint64(m_participants.teaAgoraUid()));
     EXPECT_TRUE(m_room.hasStartDate());
     EXPECT_TRUE(m_pen.authDraw());
-    EXPECT_TRUE(toastTexts(classRoom->view()).contains("主讲开启授权"));
 
     const QString studentLine(6000, u'答');
     videos->chatField()->setText(studentLine);

@@ -2,6 +2,8 @@
 #include "foundation/Threads.h"
 #include "TestSupport.h"
 
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -60,6 +62,8 @@ TEST_F(RoomStateTest, LessonClockFollowsTheTeachersCommands)
             break;
         case Event::NullClock:
             room.correctTimeWithDuration(QJsonValue(QJsonValue::Null));
+            // A clock command without "duration" is read the same way.
+            room.correctTimeWithDuration(QJsonObject().value(QStringLiteral("duration")));
             break;
         case Event::SetStart:
             room.setClassStartDate();
