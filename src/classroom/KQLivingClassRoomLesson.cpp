@@ -73,7 +73,7 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
     if (account == QString::number(m_agroaUidList.stuAgoraUid()))
         return;
     if (msg == LeaveHandshake::kAsk) {
-        if (ChannelCommandReceiver::isOtherParticipant(account, m_agroaUidList))
+        if (m_receiver->isOtherParticipant(account))
             receiveLeaveClassApplicationFromAccount(account);
         return;
     }

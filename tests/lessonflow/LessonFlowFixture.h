@@ -25,7 +25,10 @@ protected:
     ~LessonFlowFixture() override
     {
         closeDialogs();
+        // The student's client records into m_sent until it is gone.
+        delete m_classRoom;
         m_others.clear();
+        AgoraAPI::setSharedInstanceForTesting(nullptr);
     }
 
     // Another account logged in (and in the lesson's channel).
