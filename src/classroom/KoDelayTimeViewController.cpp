@@ -83,9 +83,5 @@ void KoDelayTimeViewController::confirmDelayTime(KoBaseButton *)
 void KoDelayTimeViewController::setUpWindow()
 {
     KoBaseViewController::setUpWindow();
-    QWidget *window = view()->window();
-    if (window == view())
-        return;
-    window->setWindowTitle(QString());
-    window->setFixedSize(view()->size());
+    fixWindowToView();
 }
