@@ -70,16 +70,39 @@ QString ApiRoutes::signedPassword(const QString &phone, const QString &password,
     return sha512Hex(sha512Hex(phone + u'&' + password + u':' + word) + timestamp);
 }
 
+std::optional<QHttpServerResponse> ApiRoutes::takeRefusal(const QHttpServerRequest &request)
+{
+    const QString api = request.url().path().mid(1);
+    const auto it = m_state.refusals.find(api);
+    if (it == m_state.refusals.end())
+        return std::nullopt;
+    const QString message = *it;
+    m_state.refusals.erase(it);
+    return refuse(message);
+}
+
 void ApiRoutes::install(QHttpServer &server)
 {
-    server.route("/client/user/iosLogin", [this](const QHttpServerRequest &request) { return login(request); });
-    server.route("/common/getAppInfo", [this](const QHttpServerRequest &request) { return appInfo(request); });
+    server.route("/client/user/iosLogin", [this](const QHttpServerRequest &request) {
+        if (std::optional<QHttpServerResponse> refusal = takeRefusal(request))
+            return std::move(*refusal);
+        return login(request);
+    });
+    server.route("/common/getAppInfo", [this](const QHttpServerRequest &request) {
+        if (std::optional<QHttpServerResponse> refusal = takeRefusal(request))
+            return std::move(*refusal);
+        return appInfo(request);
+    });
 
     using Handler = QHttpServerResponse (ApiRoutes::*)(const Account &, const QHttpServerRequest &);
     const auto withSession = [this, &server](const char *path, Handler handler) {
         server.route(path, [this, handler](const QHttpServerRequest &request) {
             const Account *account = m_state.accountOf(request);
-            return account ? (this->*handler)(*account, request) : ApiEnvelope::sessionExpired();
+            if (!account)
+                return ApiEnvelope::sessionExpired();
+            if (std::optional<QHttpServerResponse> refusal = takeRefusal(request))
+                return std::move(*refusal);
+            return (this->*handler)(*account, request);
         });
     };
     withSession("/client/course/iosGetCourseRoom", &ApiRoutes::courseRoom);

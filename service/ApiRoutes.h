@@ -2,6 +2,8 @@
 
 #include <QHttpServerResponse>
 
+#include <optional>
+
 class QHttpServer;
 class QHttpServerRequest;
 struct Account;
@@ -23,6 +25,9 @@ public:
     static constexpr qint64 kLoginWindowSeconds = 5 * 60;
 
 private:
+    // The refusal set for the request's API through the control path, if
+    // any; it is used up.
+    std::optional<QHttpServerResponse> takeRefusal(const QHttpServerRequest &request);
     QHttpServerResponse login(const QHttpServerRequest &request);
     QHttpServerResponse appInfo(const QHttpServerRequest &request);
     QHttpServerResponse courseRoom(const Account &account, const QHttpServerRequest &request);

@@ -6,6 +6,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonArray>
+#include <QUrlQuery>
 
 void ControlRoutes::install(QHttpServer &server)
 {
@@ -39,7 +40,42 @@ QHttpServerResponse ControlRoutes::answer(const QString &command, const QHttpSer
     }
     if (command == u"feedback")
         return QJsonObject{{QStringLiteral("feedback"), m_state.feedback}};
+    if (command == u"refuse") {
+        const QString api = query.queryItemValue(QStringLiteral("api"), QUrl::FullyDecoded);
+        if (api.isEmpty())
+            return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
+        m_state.refusals.insert(api, query.queryItemValue(QStringLiteral("message"), QUrl::FullyDecoded));
+        return QJsonObject{{QStringLiteral("refuse"), api}};
+    }
+    if (command == u"lesson")
+        return moveLessons(query);
     if (command == u"push")
         return QJsonObject{{QStringLiteral("userMarks"), QJsonArray::fromStringList(m_push.connectedUserMarks())}};
     return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+}
+
+QHttpServerResponse ControlRoutes::moveLessons(const QUrlQuery &query)
+{
+    bool isNumber = false;
+    const qint64 minutes = query.queryItemValue(QStringLiteral("endIn")).toLongLong(&isNumber);
+    if (!isNumber || minutes < 0 || minutes > 24 * 60)
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::BadRequest);
+    const QString course = query.queryItemValue(QStringLiteral("course"), QUrl::FullyDecoded);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // The course list shows whole minutes: the end moves to the next one.
+    const qint64 endMs = now.toMSecsSinceEpoch() + minutes * 60000;
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch((endMs + 59999) / 60000 * 60000, Qt::UTC);
+    QJsonArray moved;
+    for (Lesson &lesson : m_state.seed.lessons()) {
+        const bool named = course.isEmpty() ? lesson.start <= now && now < lesson.end : lesson.courseUuid == course;
+        if (!named)
+            continue;
+        lesson.end = end;
+        if (lesson.start >= end)
+            lesson.start = end.addSecs(-60 * 60);
+        moved.append(QJsonObject{{QStringLiteral("courseUuid"), lesson.courseUuid},
+                                 {QStringLiteral("startMs"), double(lesson.start.toMSecsSinceEpoch())},
+                                 {QStringLiteral("endMs"), double(lesson.end.toMSecsSinceEpoch())}});
+    }
+    return QJsonObject{{QStringLiteral("lessons"), moved}};
 }

@@ -5,6 +5,7 @@
 class PushServer;
 class QHttpServer;
 class QHttpServerRequest;
+class QUrlQuery;
 struct ServiceState;
 
 // The test control path under /__control/, answered to loopback peers only:
@@ -14,6 +15,10 @@ struct ServiceState;
 //   version?value=V  changes the version "common/getAppInfo" answers
 //   feedback         the feedback texts received
 //   push             the user marks holding a push connection
+//   refuse?api=A&message=M  the next answer of the API A ("client/course/updateEndTime")
+//                    is a refusal with the message M
+//   lesson?endIn=N[&course=UUID]  the lesson (by default every lesson running
+//                    now) ends in N minutes, at the next whole minute
 class ControlRoutes
 {
 public:
@@ -24,6 +29,7 @@ public:
 
 private:
     QHttpServerResponse answer(const QString &command, const QHttpServerRequest &request);
+    QHttpServerResponse moveLessons(const QUrlQuery &query);
 
     ServiceState &m_state;
     PushServer &m_push;

@@ -69,6 +69,7 @@ public:
 
     const QList<Account> &accounts() const { return m_accounts; }
     const QList<Lesson> &lessons() const { return m_lessons; }
+    QList<Lesson> &lessons() { return m_lessons; }
     QList<Courseware> &coursewares() { return m_coursewares; }
     const QList<Courseware> &coursewares() const { return m_coursewares; }
 

@@ -5,6 +5,7 @@
 #include "SeedData.h"
 #include "SessionStore.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 class QHttpServerRequest;
@@ -20,6 +21,9 @@ struct ServiceState
     QString dataDir;      // absolute, canonical
     QString servedVersion;
     QJsonArray feedback;  // texts received through the feedback request
+    // API paths ("client/course/updateEndTime") whose next answer is a
+    // refusal with the message.
+    QHash<QString, QString> refusals;
 
     // The account of the request's "token" header, or none.
     const Account *accountOf(const QHttpServerRequest &request) const;

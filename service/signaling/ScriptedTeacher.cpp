@@ -10,6 +10,7 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QJsonDocument>
+#include <QTimer>
 
 using namespace SignalingProtocol;
 
@@ -57,6 +58,8 @@ public:
         }
         object.insert(QStringLiteral("to"), account);
         owner.m_received.append(object);
+        if (object.value(Key::op) == Op::inst && object.value(Key::msg).toString() == u"00")
+            owner.answerLeaveRequest(account, object.value(Key::from).toString());
         if (object.value(Key::op) == Op::chan) {
             const QString from = object.value(Key::from).toString();
             if (const std::optional<QString> command = joiner.take(from, object.value(Key::msg).toString()))
@@ -76,6 +79,7 @@ public:
     ScriptedTeacher &owner;
     QString account;
     QString channel;
+    QString courseUuid;
     SignalingHub::ConnectionId connection = 0;
     QJsonObject lastAnswer;
     bool closed = false;
@@ -150,10 +154,43 @@ QHttpServerResponse ScriptedTeacher::answer(const QString &command, const QHttpS
         for (const auto &[name, peer] : m_peers)
             if (!peer->closed)
                 accounts.append(QJsonObject{{QString(Key::account), peer->account}, {QString(Key::channel), peer->channel}});
+        QJsonArray instants;
+        for (const QJsonValue &frame : std::as_const(m_received))
+            if (frame.toObject().value(Key::op) == Op::inst)
+                instants.append(frame);
+        QJsonArray stopRecords;
+        for (const QJsonValue &entry : std::as_const(m_commands)) {
+            const QString text = entry.toObject().value(QStringLiteral("command")).toString();
+            if (QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("methodtype")).toString() == u"24")
+                stopRecords.append(entry);
+        }
         return QJsonObject{{QStringLiteral("received"), m_received},
                            {QStringLiteral("commands"), m_commands},
-                           {QStringLiteral("accounts"), accounts}};
+                           {QStringLiteral("accounts"), accounts},
+                           {QStringLiteral("instants"), instants},
+                           {QStringLiteral("stopRecords"), stopRecords}};
     }
+    if (command == u"leavePolicy") {
+        const QString answer = item(QStringLiteral("answer"));
+        if (answer != u"ok" && answer != u"no" && answer != u"none")
+            return failure(QHttpServerResponse::StatusCode::BadRequest, QStringLiteral("answer is ok, no or none"));
+        m_leavePolicy = answer;
+        return QJsonObject{{QStringLiteral("leavePolicy"), m_leavePolicy}};
+    }
+    if (command == u"ask") {
+        const ScriptedPeer *peer = peerFor(role);
+        const Lesson *lesson = peer ? m_state.seed.lesson(peer->courseUuid) : nullptr;
+        const Account *student = lesson ? m_state.seed.accountByPhone(lesson->studentPhone) : nullptr;
+        return send(role, {{QString(Key::op), QString(Op::inst)},
+                           {QString(Key::to), student ? QString::number(student->agoraUid) : QString()},
+                           {QString(Key::msg), QStringLiteral("00")}});
+    }
+    if (command == u"delay")
+        return sendCommand(role, QStringLiteral("21"),
+                           {{QStringLiteral("delayTime"), item(QStringLiteral("minutes")).toLongLong()}});
+    if (command == u"clock")
+        return sendCommand(role, QStringLiteral("25"),
+                           {{QStringLiteral("duration"), item(QStringLiteral("duration")).toLongLong()}});
     return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
 }
 
@@ -169,6 +206,7 @@ QHttpServerResponse ScriptedTeacher::join(const QString &courseUuid, const QStri
     release(role);
     auto peer = std::make_unique<ScriptedPeer>(*this, QString::number(who->agoraUid));
     peer->channel = lesson->signallingChannelId;
+    peer->courseUuid = lesson->courseUuid;
     peer->connection = m_hub.connect(peer.get());
     const QJsonObject login = peer->request({{QString(Key::op), QString(Op::login)},
                                              {QString(Key::appId), m_state.options.appId},
@@ -213,6 +251,33 @@ QHttpServerResponse ScriptedTeacher::send(const QString &role, QJsonObject frame
     if (reply.contains(Key::code))
         result.insert(Key::code, reply.value(Key::code));
     return result;
+}
+
+QHttpServerResponse ScriptedTeacher::sendCommand(const QString &role, const QString &code, const QJsonObject &param)
+{
+    const ScriptedPeer *peer = peerFor(role);
+    const QJsonObject command{{QStringLiteral("methodtype"), code},
+                              {QStringLiteral("methodparam"),
+                               QString::fromUtf8(QJsonDocument(param).toJson(QJsonDocument::Compact))},
+                              {QStringLiteral("scaling"), QString()}};
+    return send(role, {{QString(Key::op), QString(Op::chan)},
+                       {QString(Key::channel), peer ? peer->channel : QString()},
+                       {QString(Key::msg), QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact))}});
+}
+
+void ScriptedTeacher::answerLeaveRequest(const QString &account, const QString &from)
+{
+    if (m_leavePolicy == u"none")
+        return;
+    QJsonObject answer{{QString(Key::op), QString(Op::inst)}, {QString(Key::to), from}, {QString(Key::msg), m_leavePolicy}};
+    if (m_leavePolicy == u"ok")
+        answer.insert(Key::id, QStringLiteral("Agree_leave_classroom"));
+    // Not from inside the rules' delivery of the request.
+    QTimer::singleShot(0, &m_context, [this, account, answer] {
+        for (const auto &[role, peer] : m_peers)
+            if (peer->account == account && !peer->closed)
+                peer->request(answer);
+    });
 }
 
 ScriptedTeacher::ScriptedPeer *ScriptedTeacher::peerFor(const QString &role) const

@@ -4,6 +4,7 @@
 
 #include <QHttpServerResponse>
 #include <QJsonArray>
+#include <QObject>
 
 #include <map>
 #include <memory>
@@ -25,9 +26,16 @@ struct ServiceState;
 //                                        cut into chunk commands of UNITS units
 //   received                             every frame the scripted accounts got, and
 //                                        under "commands" the channel's commands
-//                                        with chunk commands joined per sender
+//                                        with chunk commands joined per sender,
+//                                        under "instants" the instant messages and
+//                                        under "stopRecords" the "24" commands
 //   instant?to=ACCOUNT[&as=...]          the POST body as an instant message
 //   mute?video=0|1&audio=0|1             the teacher's picture or tone held back (1) or sent
+//   leavePolicy?answer=ok|no|none        how a student's request to end the lesson
+//                                        ("00") is answered ("ok" at first)
+//   ask[?as=...]                         "00" to the lesson's student: a request to end it
+//   delay?minutes=M[&as=...]             "21": the lesson is extended by M minutes
+//   clock?duration=MS[&as=...]           "25": the lesson clock reads MS milliseconds
 // The teacher also takes part in the lesson's media channel while joined,
 // with a moving test picture and a tone (MediaRelay).
 // and the page /__control/teacher.html.
@@ -48,6 +56,10 @@ private:
     QHttpServerResponse join(const QString &courseUuid, const QString &role);
     QHttpServerResponse leave(const QString &role);
     QHttpServerResponse send(const QString &role, QJsonObject frame);
+    QHttpServerResponse sendCommand(const QString &role, const QString &code, const QJsonObject &param);
+    // Answers a student's "00" by the leave policy, after the current frame
+    // has been handled.
+    void answerLeaveRequest(const QString &account, const QString &from);
     // The scripted account playing the role ("teacher" when empty), if joined.
     ScriptedPeer *peerFor(const QString &role) const;
     void release(const QString &role);
@@ -58,4 +70,6 @@ private:
     QJsonArray m_received;
     QJsonArray m_commands; // {from, to, command}
     MediaRelay *m_media = nullptr;
+    QString m_leavePolicy = QStringLiteral("ok");
+    QObject m_context; // queued answers are dropped with the teacher
 };

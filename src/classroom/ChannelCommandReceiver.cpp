@@ -42,10 +42,15 @@ ChannelCommandReceiver::ChannelCommandReceiver(const KoClassAgoraUidList &partic
 {
 }
 
-void ChannelCommandReceiver::filtReceivedChannelMSG(const QString &msg, const QString &account)
+bool ChannelCommandReceiver::isOtherParticipant(const QString &account) const
 {
     const std::optional<quint64> id = accountId(account);
-    if (!id || !m_senders.contains(*id))
+    return id && m_senders.contains(*id);
+}
+
+void ChannelCommandReceiver::filtReceivedChannelMSG(const QString &msg, const QString &account)
+{
+    if (!isOtherParticipant(account))
         return;
     const QJsonObject command = ChannelCommands::parseObject(msg).value_or(QJsonObject());
     if (command.value(QStringLiteral("methodtype")).toString() != ChannelCommands::kChunk) {

@@ -20,6 +20,10 @@ public:
     // The handler must outlive the receiver.
     ChannelCommandReceiver(const KoClassAgoraUidList &participants, ChannelCommandHandler &handler);
 
+    // Whether the account is one of the lesson's other participants; the
+    // leave-lesson handshake takes requests by the same rule.
+    bool isOtherParticipant(const QString &account) const;
+
     // One channel message.
     void filtReceivedChannelMSG(const QString &msg, const QString &account);
     // One parsed command.

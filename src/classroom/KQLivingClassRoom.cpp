@@ -6,6 +6,8 @@
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
+#include "classroom/LeaveHandshake.h"
+#include "classroom/LessonCountdownDriver.h"
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideoSession.h"
 #include "classroom/VideosAreaPlaceholder.h"
@@ -37,6 +39,8 @@ QString appId()
 KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
     , m_beautySwitch(new KoBeautySwitchState(this))
+    , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
+    , m_countdown(new LessonCountdownDriver({}, this))
 {
 }
 
@@ -88,11 +92,10 @@ void KQLivingClassRoom::loadView()
 void KQLivingClassRoom::viewDidLoad()
 {
     KoBaseViewController::viewDidLoad();
-    m_canApplyLeave = true;
     setUpSubviews();
     joinAgoraSignal();
-    startRecordRequest();
-    startCountdown();
+    startRecordServices();
+    setTimer();
 }
 
 void KQLivingClassRoom::setUpSubviews()
@@ -213,21 +216,6 @@ void KQLivingClassRoom::updateRemoteUserState()
     });
 }
 
-void KQLivingClassRoom::handleInstanceMSG(const QString &, const QString &)
-{
-}
-
-void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
-{
-    if (KoUserAgroaInfo::shareRole().broadcastAgoraUid() != 0)
-        return;
-    popAlertWith(QStringLiteral("提示"), QStringLiteral("确定离开教室？"), {QStringLiteral("确定"), QStringLiteral("取消")},
-                 [self = QPointer(this)](int tag) {
-                     if (self && tag == 1)
-                         self->closeClassRoom();
-                 });
-}
-
 void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, const QStringList &actionTitles,
                                      ClickBlock clickBlock)
 {
@@ -296,10 +284,6 @@ void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
         if (VideosAreaPlaceholder *videos = videosAreaV())
             videos->receiveMessage(message);
     });
-}
-
-void KQLivingClassRoom::delayTime(const QString &)
-{
 }
 
 void KQLivingClassRoom::markAnchor(quint64 uid, qint64 role)
@@ -467,7 +451,8 @@ void KQLivingClassRoom::closeClassRoom()
     m_hasLeft = true;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
-    stopCountdown();
+    cancleTimer();
+    m_leaveHandshake->cancel();
     {
         QMutexLocker lock(&m_instMutex);
         if (m_inst) {

@@ -21,6 +21,8 @@
 class AgoraAPI;
 class AgoraRtcEngineKit;
 class KoBeautySwitchState;
+class LeaveHandshake;
+class LessonCountdownDriver;
 class ChannelCommandReceiver;
 class ClassRoomTopBarPlaceholder;
 class CoursewareAreaPlaceholder;
@@ -97,6 +99,36 @@ public:
     // "26" naming the student as anchor.
     void classRoombroadCastNotify();
 
+    // The leave-lesson handshake (main thread unless said otherwise).
+    // The toolbar's end-lesson button: without an anchor, a confirmation to
+    // leave without ending the lesson; else "00" to the anchor, at most once
+    // per cooldown.
+    void toolBarAreaViewApplyLeaveClass();
+    // The other side asks to end the lesson; from any thread.
+    void receiveLeaveClassApplicationFromAccount(const QString &account);
+    // Somebody asks to speak: "19" (agreed, the own video stops) or "20".
+    void receiveApplySpeakWithAccount(const QString &account);
+    const LeaveHandshake &leaveHandshake() const { return *m_leaveHandshake; }
+
+    // The lesson's countdown, recording and end.
+    // Shows the lesson's remaining time and starts counting it down.
+    void setTimer();
+    void cancleTimer();
+    // The remaining-time label shows the seconds (a negative remainder as 0).
+    void updateAvaiableTime(qint64 seconds);
+    LessonCountdownDriver &countdownDriver() const { return *m_countdown; }
+    // Asks the service to record the lesson; once per classroom.
+    void startRecordServices();
+    // The lesson ends by agreement: "24" to stop the recording, then the end
+    // reported to the service, which closes the classroom when it answers with
+    // data.
+    void activeEndCourse();
+    void stopRecordRequest();
+    // Before the view loads: the cooldown between two leave requests, and the
+    // steady clock (milliseconds) the countdown reads.
+    void setLeaveCooldownMs(int ms);
+    void setCountdownClock(std::function<qint64()> clock);
+
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
     VideosAreaPlaceholder *videosAreaV() const;
@@ -124,14 +156,8 @@ signals:
 protected:
     void loadView() override;
     void viewDidLoad() override;
-    // Slots of the lesson's recording request and countdown.
-    virtual void startRecordRequest() {}
-    virtual void startCountdown() {}
-    virtual void stopCountdown() {}
     // The leave-lesson handshake's instant messages (signaling thread).
     virtual void handleInstanceMSG(const QString &msg, const QString &account);
-    // The toolbar's end-lesson button.
-    virtual void toolBarAreaViewApplyLeaveClass();
 
 private:
     void setUpSubviews();
@@ -165,8 +191,11 @@ private:
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<QLabel> m_avaiableTimeL;
-    bool m_canApplyLeave = false;
     bool m_hasLeft = false;
+
+    LeaveHandshake *m_leaveHandshake;     // main thread
+    LessonCountdownDriver *m_countdown;   // main thread
+    bool m_recordRequested = false;
 
     // The signaling client while in the lesson; sends read it on any thread.
     mutable QMutex m_instMutex;

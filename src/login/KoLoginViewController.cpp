@@ -11,7 +11,7 @@
 #include "login/KoBorderedButton.h"
 #include "login/KoLoginView.h"
 #include "ui/KoQRCodeView.h"
-#include "login/KoRadioStyleButton.h"
+#include "ui/KoRadioStyleButton.h"
 #include "session/UserManager.h"
 #include "network/DataProcessCenter.h"
 #include "push/GCDSocketManager.h"

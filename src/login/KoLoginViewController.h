@@ -3,7 +3,7 @@
 #include "ui/KoUpgradeVersionViewController.h"
 #include "login/KoLoginView.h"
 #include "ui/KoQRCodeView.h"
-#include "login/KoRadioStyleButton.h"
+#include "ui/KoRadioStyleButton.h"
 #include "network/KQPostData.h"
 #include "ui/KoBaseViewController.h"
 #include "ui/KoLabel.h"

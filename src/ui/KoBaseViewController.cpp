@@ -53,6 +53,16 @@ void KoBaseViewController::viewDidAppear()
 
 void KoBaseViewController::setUpWindow() {}
 
+QWidget *KoBaseViewController::fixWindowToView()
+{
+    QWidget *window = view()->window();
+    if (window == view())
+        return nullptr;
+    window->setWindowTitle(QString());
+    window->setFixedSize(view()->size());
+    return window;
+}
+
 bool KoBaseViewController::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Show && !event->spontaneous())

@@ -48,6 +48,10 @@ protected:
     virtual void setUpWindow();
 
     void setView(QWidget *view);
+    // For a view shown in a window of its own: hides the window's title and
+    // fixes the window to the view's size. Answers that window, or none while
+    // the view is not inside one.
+    QWidget *fixWindowToView();
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -184,11 +184,9 @@ bool KoTipsViewController::eventFilter(QObject *watched, QEvent *event)
 void KoTipsViewController::setUpWindow()
 {
     KoBaseViewController::setUpWindow();
-    QWidget *window = view()->window();
-    if (window == view())
+    QWidget *window = fixWindowToView();
+    if (!window)
         return;
-    window->setWindowTitle(QString());
-    window->setFixedSize(view()->size());
     setCloseButtonShown(m_hasCloseButton);
     if (auto *baseWindow = qobject_cast<KoBaseWindow *>(window)) {
         baseWindow->setClosesOnEscape(true);

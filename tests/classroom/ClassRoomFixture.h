@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ApiTestServer.h"
 #include "FakeRtcEngine.h"
 #include "SignalingRecorder.h"
 #include "TestSupport.h"
@@ -7,6 +8,7 @@
 #include "classroom/KQLivingClassRoom.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "kits/signaling/InMemorySignalingServer.h"
+#include "network/NetworkClient.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoTipsViewController.h"
 #include "whiteboard/KoPenModel.h"
@@ -32,6 +34,10 @@ protected:
     {
         KoUserAgroaInfo::setSharedForTests(&m_room);
         KoPenModel::setSharedForTests(&m_pen);
+        // The lesson's requests (recording, end of lesson) go to a local
+        // server that accepts them.
+        m_api.setReply(R"({"hasError":0,"data":{"courseUuid":"course-1"}})");
+        NetworkClient::shareClient().setBaseUrl(m_api.baseUrl());
         AgoraAPI::setSharedInstanceForTesting(
             std::make_unique<AgoraAPI>(appId(), m_server.transportFactory(), kSecondMs));
         m_participants.teaUser.agoraUid = kTeacher.toULongLong();
@@ -53,6 +59,7 @@ protected:
         delete m_classRoom;
         m_teacherApi.reset();
         AgoraAPI::setSharedInstanceForTesting(nullptr);
+        NetworkClient::resetForTesting();
         KoUserAgroaInfo::setSharedForTests(nullptr);
         KoPenModel::setSharedForTests(nullptr);
     }
@@ -123,6 +130,7 @@ protected:
 
     int engineCalls(const QString &name) const { return int(m_engine.callNames().count(name)); }
 
+    ApiTestServer m_api;
     FakeRtcEngine m_engine;
     KoUserAgroaInfo m_room;
     KoPenModel m_pen;

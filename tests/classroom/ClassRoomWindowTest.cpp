@@ -61,7 +61,8 @@ TEST_F(ClassRoomWindow, AreasAtTwoScreenSizesWithListAndTabsHiddenAndDrawingOff)
     EXPECT_FALSE(m_pen.authDraw());
     EXPECT_FALSE(root->toolBarAreaView()->isDrawingAllowed());
     EXPECT_FALSE(root->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
-    EXPECT_EQ(classRoom->avaiableTimeL()->text(), QStringLiteral("99:99:99"));
+    // A lesson without times has no time left.
+    EXPECT_EQ(classRoom->avaiableTimeL()->text(), QStringLiteral("00:00:00"));
 }
 
 TEST_F(ClassRoomWindow, EscapeIsSwallowedInTheClassroomOnlyAndAPressOutsideTheBoardCommitsTheNote)

@@ -4,7 +4,7 @@
 #include "login/KoBorderedButton.h"
 #include "login/KoLoginWindowController.h"
 #include "ui/KoQRCodeView.h"
-#include "login/KoRadioStyleButton.h"
+#include "ui/KoRadioStyleButton.h"
 #include "ui/KoBaseButton.h"
 
 #include <QTest>

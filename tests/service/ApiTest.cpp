@@ -158,6 +158,30 @@ TEST_F(LessonApiTest, ControlPathChangesTheServedVersionAndListsReceivedRequests
         EXPECT_FALSE(entry.toObject().value("path").toString().startsWith("/__control/"));
 }
 
+TEST_F(LessonApiTest, ControlPathRefusesTheNextAnswerOfAnApiOnceAndMovesTheEndOfTheLessonOfNow)
+{
+    const QString token = service().login();
+    const QJsonObject lesson{{"courseUuid", "course-1001"}};
+    ASSERT_EQ(service().get("__control/refuse?api=client/course/record&message=%E5%BD%95%E5%88%B6%E5%A4%B1%E8%B4%A5").status, 200);
+    const QJsonObject refused = service().postJson("client/course/record", lesson, token).json();
+    EXPECT_EQ(refused.value("hasError").toInt(), 1);
+    EXPECT_EQ(refused.value("message").toString(), QStringLiteral("录制失败"));
+    EXPECT_EQ(service().postJson("client/course/record", lesson, token).json().value("hasError").toInt(), 0);
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const QJsonArray moved = service().get("__control/lesson?endIn=4").json().value("lessons").toArray();
+    QStringList courses;
+    for (const QJsonValue &entry : moved) {
+        courses.append(entry.toObject().value("courseUuid").toString());
+        const qint64 endMs = qint64(entry.toObject().value("endMs").toDouble());
+        EXPECT_EQ(endMs % 60000, 0);
+        EXPECT_GE(endMs, before + 4 * 60000);
+        EXPECT_LE(endMs, before + 5 * 60000 + 1000);
+    }
+    EXPECT_EQ(courses, (QStringList{"course-1001", "course-2001"}));
+    EXPECT_EQ(service().get("__control/lesson?endIn=x").status, 400);
+}
+
 } // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <map>
 #include <optional>
 
 // A real HTTP server on 127.0.0.1 that answers every request with the reply
@@ -36,11 +37,14 @@ public:
                     seen.token = value;
             }
             m_last = seen;
+            m_seen.append(seen);
             ++m_requestCount;
-            if (m_reply.contentType.isEmpty())
-                responder.write(m_reply.body, {}, m_reply.status);
+            const auto forPath = m_pathReplies.find(request.url().path());
+            const Reply &reply = forPath != m_pathReplies.end() ? forPath->second : m_reply;
+            if (reply.contentType.isEmpty())
+                responder.write(reply.body, {}, reply.status);
             else
-                responder.write(m_reply.body, {{"Content-Type", m_reply.contentType}}, m_reply.status);
+                responder.write(reply.body, {{"Content-Type", reply.contentType}}, reply.status);
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
@@ -48,14 +52,21 @@ public:
     QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
     void setReply(const Reply &reply) { m_reply = reply; }
     void setReply(const QByteArray &jsonBody) { m_reply = Reply{jsonBody}; }
+    // The reply to requests for one path ("/client/course/record"), in place
+    // of the common one.
+    void setReplyFor(const QString &path, const QByteArray &jsonBody) { m_pathReplies[path] = Reply{jsonBody}; }
     const SeenRequest &lastRequest() const { return m_last; }
+    // Every request seen, oldest first.
+    const QList<SeenRequest> &requests() const { return m_seen; }
     int requestCount() const { return m_requestCount; }
 
 private:
     QHttpServer m_server;
     quint16 m_port = 0;
     Reply m_reply;
+    std::map<QString, Reply> m_pathReplies;
     SeenRequest m_last;
+    QList<SeenRequest> m_seen;
     int m_requestCount = 0;
 };
 

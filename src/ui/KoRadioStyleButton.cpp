@@ -1,4 +1,4 @@
-#include "login/KoRadioStyleButton.h"
+#include "ui/KoRadioStyleButton.h"
 
 #include <QFontMetrics>
 #include <QPainter>
