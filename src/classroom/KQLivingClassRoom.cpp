@@ -38,9 +38,9 @@ QString appId()
 
 KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
-    , m_beautySwitch(new KoBeautySwitchState(this))
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_beautySwitch(new KoBeautySwitchState(this))
 {
 }
 
