@@ -169,12 +169,16 @@ QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRati
 
 void KQBlankCommentView::redrawLayer()
 {
+    m_layerCanvasSize = size();
     m_layerRect = wantedLayerRect();
     m_layer = renderShapes(m_layerRect, devicePixelRatioF(), m_shapeModels);
 }
 
 void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &draw)
 {
+    // A widget not yet shown gets its resize event later: size the layer now.
+    if (m_layerCanvasSize != size())
+        redrawLayer();
     if (m_layer.isNull())
         return;
     QPainter painter(&m_layer);
@@ -186,7 +190,7 @@ void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &dr
 void KQBlankCommentView::paintEvent(QPaintEvent *event)
 {
     const QRect exposed = event->rect();
-    if (m_layer.isNull() || !m_layerRect.contains(exposed))
+    if (m_layer.isNull() || m_layerCanvasSize != size() || !m_layerRect.contains(exposed))
         redrawLayer();
     QPainter painter(this);
     const QRect target = exposed & m_layerRect;

@@ -138,4 +138,5 @@ private:
 
     QImage m_layer;
     QRect m_layerRect;
+    QSize m_layerCanvasSize;
 };
