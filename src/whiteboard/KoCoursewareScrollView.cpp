@@ -334,6 +334,8 @@ void KoCoursewareScrollView::flipPage(const QJsonObject &param)
         return;
     const qint64 pageNum = intValue(param, "pageNum");
     const QString id = textValue(param, "courseId");
+    if (id == m_emptyListCoursewareId)
+        m_emptyListCoursewareId.clear();
     // An empty identifier names no courseware, even when none is open.
     if (!id.isEmpty() && id == m_bbStatus->currentDocID()) {
         setNewCoursewareImageWithPageNum(pageNum);

@@ -86,6 +86,10 @@ public:
     // One received board command, its whole envelope; from any thread.
     void handleCourseAreaRelatedMessage(const QJsonObject &envelope);
 
+    // Commands received and not yet run (some wait for shapes parsed on a
+    // worker).
+    bool hasCommandsWaiting() const { return m_waitingForShapes || !m_pendingCommands.isEmpty(); }
+
     // The cursor of the pen state, shown over the document now.
     void updateCursorImage();
 
