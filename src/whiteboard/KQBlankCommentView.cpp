@@ -2,6 +2,7 @@
 
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
+#include "foundation/Threads.h"
 #include "ui/BackgroundColor.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQCommentPath.h"
@@ -10,6 +11,7 @@
 #include "whiteboard/KoPenModel.h"
 #include "whiteboard/ShapeDrawing.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -111,6 +113,25 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
     update();
 }
 
+void KQBlankCommentView::drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect)
+{
+    if (!m_shapeModels.isEmpty() || rendered.isNull() || preparedLayerRect() != rect ||
+        rendered.devicePixelRatio() != m_layer.devicePixelRatio()) {
+        drawShapes(shapes);
+        return;
+    }
+    m_shapeModels = shapes;
+    m_layer = rendered;
+    update();
+}
+
+QRect KQBlankCommentView::preparedLayerRect()
+{
+    if (m_layerCanvasSize != size())
+        redrawLayer();
+    return m_layerRect;
+}
+
 void KQBlankCommentView::drawShape(const std::shared_ptr<KQBaseShape> &shape)
 {
     if (shape)
@@ -162,8 +183,11 @@ QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRati
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-rect.topLeft());
-    for (const auto &shape : shapes)
+    for (const auto &shape : shapes) {
         ShapeDrawing::drawShape(painter, *shape);
+        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
+            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
+    }
     return image;
 }
 
@@ -177,8 +201,7 @@ void KQBlankCommentView::redrawLayer()
 void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &draw)
 {
     // A widget not yet shown gets its resize event later: size the layer now.
-    if (m_layerCanvasSize != size())
-        redrawLayer();
+    preparedLayerRect();
     if (m_layer.isNull())
         return;
     QPainter painter(&m_layer);
@@ -209,7 +232,8 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
 
 void KQBlankCommentView::resizeEvent(QResizeEvent *)
 {
-    redrawLayer();
+    if (m_layerCanvasSize != size())
+        redrawLayer();
 }
 
 // ---- Strokes

@@ -79,14 +79,23 @@ public:
     // Nothing calls it: forgets the shape being made.
     void singleTouch();
 
+    // Shapes already drawn, in order, into a transparent picture over the
+    // rectangle (on a worker): taken as the layer when the canvas holds no
+    // shapes and its layer still covers that rectangle, else drawn as by
+    // drawShapes.
+    void drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect);
+
     // The cached layer and the canvas rectangle it covers.
     const QImage &layer() const { return m_layer; }
     QRect layerRect() const { return m_layerRect; }
+    // The rectangle the layer covers once sized to the canvas.
+    QRect preparedLayerRect();
     // Redraws the layer whole from the shapes, over the visible part of a
     // large canvas.
     void redrawLayer();
     // The shapes drawn into a new transparent image over the rectangle of the
-    // canvas. Reads only the shapes' drawing data.
+    // canvas; on any thread for shapes that no other thread touches. A text
+    // note's laid-out text is then moved to the main thread.
     static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes);
 
 protected:

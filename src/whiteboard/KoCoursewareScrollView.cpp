@@ -9,7 +9,6 @@
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
-#include "whiteboard/KQCommentPath.h"
 #include "whiteboard/KoScrollDocumentView.h"
 #include "whiteboard/LoadingSpinner.h"
 
@@ -401,26 +400,26 @@ void KoCoursewareScrollView::blanKBoardDrawWithShapsJsonData(const QString &draw
 {
     if (drawData.isEmpty() || !m_bbStatus)
         return;
-    // Parsed (and the strokes' paths built) on a worker at the scale of now;
-    // the commands behind wait, so that shapes keep their order.
+    // Parsed at the scale of now and drawn into a layer of their own on a
+    // worker (both take longer than a frame for a full board); the commands
+    // behind wait, so that shapes keep their order.
     const double scale = m_bbStatus->bbScaleFactor();
     const quint64 generation = m_boardGeneration;
+    const QRect layerRect = m_canvas->preparedLayerRect();
+    const qreal pixelRatio = m_canvas->layer().isNull() ? m_canvas->devicePixelRatioF() : m_canvas->layer().devicePixelRatio();
     m_waitingForShapes = true;
     std::weak_ptr<int> life = m_life;
-    Threads::runGlobal([this, life, drawData, scale, generation] {
+    Threads::runGlobal([this, life, drawData, scale, generation, layerRect, pixelRatio] {
         std::optional<ShapeList> shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(drawData, scale);
-        if (shapes) {
-            for (const auto &shape : *shapes) {
-                if (shape->kind() != KQBaseShape::Kind::Words)
-                    static_cast<KQCommentPath &>(*shape).shapeBezierPath();
-            }
-        }
-        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), generation] {
+        const QImage rendered = shapes ? KQBlankCommentView::renderShapes(layerRect, pixelRatio, *shapes) : QImage();
+        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), rendered, layerRect, generation] {
             if (life.expired() || generation != m_boardGeneration)
                 return;
             m_waitingForShapes = false;
-            if (shapes)
-                drawInMainThreadWithShapes(*shapes);
+            if (shapes) {
+                m_canvas->setIsContentUpdate(true);
+                m_canvas->drawRenderedShapes(*shapes, rendered, layerRect);
+            }
             runPendingCommands();
         });
     });

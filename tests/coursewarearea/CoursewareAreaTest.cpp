@@ -4,6 +4,7 @@
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoCoursewareScrollView.h"
 #include "whiteboard/KoPenModel.h"
 #include "whiteboard/KoScrollDocumentView.h"
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QThread>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -276,6 +279,24 @@ TEST_F(CoursewareAreaTest, CommandsFromAnotherThreadRunInArrivalOrder)
     QTest::qWait(50);
     EXPECT_TRUE(canvas()->shapeModels().isEmpty());
     EXPECT_EQ(next->boardWidth(), 800);
+}
+
+TEST_F(CoursewareAreaTest, ARoomStatesShapesDrawnOnAWorkerLookAsAFullRedraw)
+{
+    const QString note = json({{"drawMode", "05"}, {"color", "(200,0,0)"}, {"size", 35}, {"text", "分数 ½"},
+                               {"points", "120,40,0|400,90,0|"}});
+    const QString eraser = json({{"drawMode", "07"}, {"lineWidth", 30}, {"points", "100,20,0|300,120,0|"}});
+    const QJsonArray drawData{strokeParam("0,0,0|500,300,0|900,50,0|", 6), note, eraser,
+                              json({{"drawMode", "04"}, {"lineWidth", 4}, {"points", "600,300,0|900,700,0|"}})};
+    send("14", QJsonObject{{"boardId", "board1"}, {"boardWidth", 2120}, {"boardHeight", 1600},
+                           {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}});
+    ASSERT_EQ(canvas()->shapeModels().size(), 4);
+    const QImage full = KQBlankCommentView::renderShapes(canvas()->layerRect(), canvas()->layer().devicePixelRatio(),
+                                                         canvas()->shapeModels());
+    EXPECT_EQ(canvas()->layer(), full);
+    auto words = std::static_pointer_cast<KQCommentWords>(canvas()->shapeModels()[1]);
+    EXPECT_EQ(words->textStorage()->thread(), QThread::currentThread());
+    EXPECT_EQ(words->font().pixelSize(), 18); // 35 at 0.5
 }
 
 TEST_F(CoursewareAreaTest, PageListsAndPicturesEndEveryLoadAndDropStaleAnswers)
