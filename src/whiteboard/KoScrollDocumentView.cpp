@@ -4,16 +4,18 @@
 #include "whiteboard/KoPenCursor.h"
 #include "whiteboard/KoPenModel.h"
 
+#include <QImageReader>
+
+// The picture's own size, as its file declares it (a vector picture scales to
+// any size, so the icon cannot tell).
 std::optional<QSize> KoScrollDocumentView::cursorImageSize(const QString &name)
 {
-    const QIcon icon = BundleImage::imageNamed(name);
-    if (icon.isNull())
-        return std::nullopt;
-    const QList<QSize> sizes = icon.availableSizes();
-    if (!sizes.isEmpty())
-        return sizes.first();
-    const QSize size = icon.actualSize(QSize(256, 256));
-    return size.isEmpty() ? std::nullopt : std::optional<QSize>(size);
+    for (const char *suffix : {".svg", ".png"}) {
+        const QSize size = QImageReader(QStringLiteral(":/images/") + name + QLatin1String(suffix)).size();
+        if (size.isValid() && !size.isEmpty())
+            return size;
+    }
+    return std::nullopt;
 }
 
 void KoScrollDocumentView::updateCursorImage()

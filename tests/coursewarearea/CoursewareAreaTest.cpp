@@ -397,8 +397,16 @@ TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
     send("01", strokeParam("100,100,0|300,100,0|", 12));
     const QPoint mark(200, 100);
     EXPECT_EQ(area->documentView()->grab().toImage().pixelColor(mark), QColor(Qt::black));
-    pen.setAuthDraw(true);
+    // The cursor follows the pen: our eraser picture while drawing is
+    // allowed, the arrow otherwise.
     pen.setEraserPen();
+    pen.setAuthDraw(false);
+    area->updateCursorImage();
+    EXPECT_EQ(area->documentView()->cursor().shape(), Qt::ArrowCursor);
+    pen.setAuthDraw(true);
+    area->updateCursorImage();
+    EXPECT_EQ(area->documentView()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(area->documentView()->cursor().pixmap().size(), QSize(17, 17));
     canvas()->setUserInteractionEnabled(true);
     QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(150, 60));
     QTest::mouseMove(canvas(), QPoint(180, 80));
