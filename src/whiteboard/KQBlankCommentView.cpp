@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -222,6 +223,11 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
         const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr, QSizeF(target.size()) * dpr);
         painter.drawImage(QRectF(target), m_layer, source);
     }
+    // Beyond the layer of a large canvas (a snapshot of the whole board): the
+    // shapes drawn for that part alone.
+    const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
+    if (!rest.isEmpty())
+        painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
     if (m_previewing) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(m_currentPath.pen(m_previewColor));
@@ -257,8 +263,6 @@ void KQBlankCommentView::mousePressEvent(QMouseEvent *event)
     const QString mode = pen.drawMode();
     if (mode == KoPenModel::kTextMode) {
         saveNoteTextViewInfo();
-        m_pointsStr.clear();
-        appendPoint(p);
         addNoteTextViewAtPoint(p);
         return;
     }
@@ -486,7 +490,12 @@ void KQBlankCommentView::addNoteTextViewAtPoint(const QPointF &p)
     words->setLineWidth(pen.lineWidth());
     words->setSize(pixelSize);
     words->setFont(font);
-    m_shapeM = words;
+    m_noteShape = words;
+    // The note's first point, kept apart from the points of strokes drawn
+    // while it is open.
+    m_pointsStr.clear();
+    appendPoint(p);
+    m_notePointsStr = std::exchange(m_pointsStr, {});
 }
 
 void KQBlankCommentView::noteTextDidChange()
@@ -503,7 +512,7 @@ void KQBlankCommentView::saveNoteTextViewInfo()
     if (!m_noteTextView || KoPenModel::sharePen().drawMode() != KoPenModel::kTextMode)
         return;
     const QString text = m_noteTextView->toPlainText();
-    auto words = std::dynamic_pointer_cast<KQCommentWords>(m_shapeM);
+    const std::shared_ptr<KQCommentWords> words = std::exchange(m_noteShape, nullptr);
     if (!text.isEmpty() && words) {
         // The shape keeps the editor's text, font and colour, laid out without
         // the editor's padding: the box already starts after it.
@@ -518,14 +527,12 @@ void KQBlankCommentView::saveNoteTextViewInfo()
         words->setText(text);
         m_shapeModels.append(words);
         drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *words); });
+        m_pointsStr = m_notePointsStr;
         appendPoint(QPointF(box.x() + box.width(), box.y() + box.height()));
+        m_shapeM = words;
         sendShapeData();
-    } else {
-        if (m_shapeM)
-            m_shapeModels.removeAll(m_shapeM);
-        m_shapeM.reset();
-        m_pointsStr.clear();
     }
+    m_notePointsStr.clear();
     removeNote();
     update();
 }

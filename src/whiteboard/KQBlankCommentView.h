@@ -17,6 +17,7 @@
 
 class KQBlankBoardStatus;
 class KQCommentPath;
+class KQCommentWords;
 
 
 // The transparent canvas over a board's page: it draws the board's shapes,
@@ -143,7 +144,10 @@ private:
     LineControl::StrokedPath m_currentPath;
     bool m_previewing = false;
     QColor m_previewColor;
+    // The open note, its shape and its first point.
     QPointer<KoNoteTextView> m_noteTextView;
+    std::shared_ptr<KQCommentWords> m_noteShape;
+    QByteArray m_notePointsStr;
 
     QImage m_layer;
     QRect m_layerRect;

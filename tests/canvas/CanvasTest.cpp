@@ -200,10 +200,14 @@ TEST_F(CanvasTest, NotesAreSentWithTheirSizeInBoardUnitsAndEmptyOnesAreDropped)
     EXPECT_GT(note->width(), 40);
     EXPECT_EQ(note->width(), int(std::ceil(note->currentContentSize().width())));
     const QRectF box = note->textBoundary();
-    // Switched to another tool, the note is not committed.
+    // Switched to another tool, the note is not committed; a stroke drawn
+    // meanwhile leaves it as it was.
     pen.setPointsPen();
     canvas->saveNoteTextViewInfo();
     EXPECT_TRUE(canvas->isEditingText());
+    drag({{10, 300}, {40, 320}, {60, 330}});
+    ASSERT_EQ(delegate.commands.size(), 1);
+    delegate.commands.clear();
     pen.setNotePen();
     pen.setFont(KoPenModel::noteFont(35));
     // A click elsewhere in text mode commits it before opening the next.
@@ -219,8 +223,8 @@ TEST_F(CanvasTest, NotesAreSentWithTheirSizeInBoardUnitsAndEmptyOnesAreDropped)
     EXPECT_EQ(points[1], QStringLiteral("%1,%2,4242")
                              .arg(QString::asprintf("%.0f", (box.x() + box.width()) / 0.5),
                                   QString::asprintf("%.0f", (box.y() + box.height()) / 0.5)));
-    ASSERT_EQ(canvas->shapeModels().size(), 1);
-    EXPECT_EQ(canvas->shapeModels().first()->kind(), KQBaseShape::Kind::Words);
+    ASSERT_EQ(canvas->shapeModels().size(), 2);
+    EXPECT_EQ(canvas->shapeModels().last()->kind(), KQBaseShape::Kind::Words);
     EXPECT_TRUE(canvas->isEditingText());
 }
 

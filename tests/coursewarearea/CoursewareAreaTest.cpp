@@ -299,6 +299,25 @@ TEST_F(CoursewareAreaTest, ARoomStatesShapesDrawnOnAWorkerLookAsAFullRedraw)
     EXPECT_EQ(words->font().pixelSize(), 18); // 35 at 0.5
 }
 
+TEST_F(CoursewareAreaTest, ALargeBoardKeepsALayerOverTheVisiblePartAndShowsEveryShape)
+{
+    send("12", QJsonObject{{"boardWidth", 1000}, {"boardHeight", 12000}});
+    send("01", strokeParam("100,100,0|600,100,0|", 10));
+    send("01", strokeParam("100,11900,0|600,11900,0|", 10));
+    QCoreApplication::processEvents();
+    EXPECT_LT(canvas()->layerRect().height(), 12000);
+    EXPECT_EQ(area->viewport()->grab().toImage().pixelColor(300 + 30, 100), QColor(Qt::black));
+    // Scrolled to the end, the layer follows.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const QImage bottom = area->viewport()->grab().toImage();
+    EXPECT_EQ(bottom.pixelColor(330, 11900 - area->verticalScrollBar()->value()), QColor(Qt::black));
+    EXPECT_TRUE(canvas()->layerRect().contains(QPoint(300, 11900)));
+    // A picture of the whole board holds both.
+    const QImage whole = area->documentView()->grab().toImage();
+    EXPECT_EQ(whole.pixelColor(300, 100), QColor(Qt::black));
+    EXPECT_EQ(whole.pixelColor(300, 11900), QColor(Qt::black));
+}
+
 TEST_F(CoursewareAreaTest, PageListsAndPicturesEndEveryLoadAndDropStaleAnswers)
 {
     const auto open = [&](const QString &id, int page = 0) {
