@@ -61,7 +61,6 @@ KQBlankCommentView::KQBlankCommentView(QWidget *parent)
     // Transparent over the page: no background of its own.
     BackgroundColor::setBackgroundColor(this, QColor());
     setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(false);
 }
 
 KQBlankCommentView::~KQBlankCommentView() = default;
