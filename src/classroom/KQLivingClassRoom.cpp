@@ -3,7 +3,6 @@
 #include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommandReceiver.h"
 #include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
 #include "classroom/LeaveHandshake.h"
@@ -20,6 +19,7 @@
 #include "kits/signaling/AgoraAPI.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoTipsViewController.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 
 #include "VantikoConfig.h"
 
@@ -69,7 +69,7 @@ ToolBarPlaceholder *KQLivingClassRoom::toolBarAreaView() const
     return m_classRoomView ? m_classRoomView->toolBarAreaView() : nullptr;
 }
 
-CoursewareAreaPlaceholder *KQLivingClassRoom::coursewareArea() const
+KoCoursewareScrollView *KQLivingClassRoom::coursewareArea() const
 {
     return m_classRoomView ? m_classRoomView->coursewareArea() : nullptr;
 }
@@ -255,8 +255,10 @@ void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson)
 void KQLivingClassRoom::clearBlankBoardCommand()
 {
     channelCMDFilterWithMsg(ChannelCommands::clearBoard(KoUserAgroaInfo::shareRole().timeStampNUM()), QString());
-    if (CoursewareAreaPlaceholder *area = coursewareArea())
-        area->clearBlankBoardShapes();
+    Threads::runOnMain(this, [this] {
+        if (KoCoursewareScrollView *area = coursewareArea())
+            area->clearBlankBoardShapes();
+    });
 }
 
 void KQLivingClassRoom::scrollViewDidEndScroll(const ChannelCommands::ScrollGeometry &geometry)
@@ -313,7 +315,7 @@ void KQLivingClassRoom::penGranted(bool granted)
 void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &command)
 {
     Threads::runOnMain(this, [this, command] {
-        if (CoursewareAreaPlaceholder *area = coursewareArea())
+        if (KoCoursewareScrollView *area = coursewareArea())
             area->handleCourseAreaRelatedMessage(command);
     });
 }

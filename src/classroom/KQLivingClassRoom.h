@@ -25,7 +25,7 @@ class LeaveHandshake;
 class LessonCountdownDriver;
 class ChannelCommandReceiver;
 class ClassRoomTopBarPlaceholder;
-class CoursewareAreaPlaceholder;
+class KoCoursewareScrollView;
 class ToolBarPlaceholder;
 class VideoSession;
 class VideosAreaPlaceholder;
@@ -133,7 +133,7 @@ public:
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
     VideosAreaPlaceholder *videosAreaV() const;
     ToolBarPlaceholder *toolBarAreaView() const;
-    CoursewareAreaPlaceholder *coursewareArea() const;
+    KoCoursewareScrollView *coursewareArea() const;
     ClassRoomTopBarPlaceholder *classRoomNaviView() const;
     QLabel *avaiableTimeL() const { return m_avaiableTimeL; }
 

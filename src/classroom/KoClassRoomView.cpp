@@ -1,12 +1,14 @@
 #include "classroom/KoClassRoomView.h"
 
 #include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 #include "foundation/Threads.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 #include "whiteboard/KoPenModel.h"
 
 #include <QApplication>
@@ -35,10 +37,12 @@ ToolBarPlaceholder *KoClassRoomView::toolBarAreaView()
     return m_toolBarAreaView;
 }
 
-CoursewareAreaPlaceholder *KoClassRoomView::coursewareArea()
+KoCoursewareScrollView *KoClassRoomView::coursewareArea()
 {
-    if (!m_coursewareArea)
-        m_coursewareArea = new CoursewareAreaPlaceholder(this);
+    if (!m_coursewareArea) {
+        m_coursewareArea = new KoCoursewareScrollView(this);
+        m_coursewareArea->setBbStatus(std::make_shared<KQBlankBoardStatus>());
+    }
     return m_coursewareArea;
 }
 
@@ -101,7 +105,7 @@ bool KoClassRoomView::eventFilter(QObject *watched, QEvent *event)
     auto *target = static_cast<QWidget *>(watched);
     if (seen || press->button() != Qt::LeftButton || (target != this && !isAncestorOf(target)))
         return false;
-    CanvasPlaceholder *canvas = coursewareArea()->blankBoardView();
+    KQBlankCommentView *canvas = coursewareArea()->blankBoardView();
     if (!canvas->rect().contains(canvas->mapFromGlobal(press->globalPosition()).toPoint()))
         canvas->saveNoteTextViewInfo();
     return false;

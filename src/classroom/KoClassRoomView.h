@@ -10,7 +10,7 @@
 class KoAddBlankBoardHeaderView;
 class KoCoursewareListView;
 class ClassRoomTopBarPlaceholder;
-class CoursewareAreaPlaceholder;
+class KoCoursewareScrollView;
 class ToolBarPlaceholder;
 class VideosAreaPlaceholder;
 
@@ -34,7 +34,8 @@ public:
     ClassRoomTopBarPlaceholder *classRoomNaviView();
     VideosAreaPlaceholder *videosAreaV();
     ToolBarPlaceholder *toolBarAreaView();
-    CoursewareAreaPlaceholder *coursewareArea();
+    // The courseware area, showing a new plain board.
+    KoCoursewareScrollView *coursewareArea();
     // Both made hidden on the first request of either; the root view gives
     // them no place.
     KoCoursewareListView *coursewareListView();
@@ -52,7 +53,7 @@ private:
     QPointer<ClassRoomTopBarPlaceholder> m_classRoomNaviView;
     QPointer<VideosAreaPlaceholder> m_videosAreaV;
     QPointer<ToolBarPlaceholder> m_toolBarAreaView;
-    QPointer<CoursewareAreaPlaceholder> m_coursewareArea;
+    QPointer<KoCoursewareScrollView> m_coursewareArea;
     std::optional<KoCoursewareViews> m_coursewareViews;
     quint64 m_lastPressTimestamp = 0;
     QPointF m_lastPressPosition;

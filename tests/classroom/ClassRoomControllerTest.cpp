@@ -4,7 +4,8 @@
 #include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommands.h"
 #include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideoSession.h"
 #include "classroom/VideosAreaPlaceholder.h"
@@ -61,15 +62,20 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     for (const QString &piece : ChannelChunkPlanner::plan(
              chat(longLine, 0).replace(R"(\"role\":1)", R"(\"role\":0)"), 0))
         teacherSends(piece);
+    // A shape for the board, then the board cleared.
+    KQBlankCommentView *canvas = classRoom->coursewareArea()->blankBoardView();
+    const QString stroke = R"j({"drawMode":"01","color":"(255,0,0)","lineWidth":4,"points":"10,10,0|60,60,0|"})j";
+    teacherSends(envelope(QStringLiteral("01"), stroke));
+    ASSERT_TRUE(waitUntil([&] { return canvas->shapeModels().size() == 1; }));
     teacherSends(clearBoard(0));
     VideosAreaPlaceholder *videos = classRoom->videosAreaV();
-    ASSERT_TRUE(waitUntil([&] { return classRoom->coursewareArea()->receivedCodes() == QStringList{"08"}; }));
+    ASSERT_TRUE(waitUntil([&] { return canvas->shapeModels().isEmpty(); }));
     EXPECT_EQ(m_room.broadcastAgoraUid(), kTeacher.toULongLong());
     EXPECT_EQ(m_room.currentAnchorName(), QStringLiteral("王老师"));
     EXPECT_TRUE(m_room.hasStartDate());
     EXPECT_TRUE(m_pen.authDraw());
     EXPECT_TRUE(classRoom->toolBarAreaView()->isDrawingAllowed());
-    EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
+    EXPECT_TRUE(canvas->userInteractionEnabled());
     EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
     // A picture of the classroom at 1440 x 900, kept beside the build for a look.
     m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));

@@ -6,7 +6,6 @@
 #include "app/AppDelegate.h"
 #include "classroom/ChannelCommands.h"
 #include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/VideosAreaPlaceholder.h"
 #include "courses/KoUserAgroaInfo.h"

@@ -79,7 +79,9 @@ TEST_F(LeaveHandshakeTest, TheAskedAccountsAgreementEndsTheLessonHoweverItsNotic
         EXPECT_EQ(dialogTexts(), QStringList{kAgreedDialog});
         endDialog(tag);
         ASSERT_TRUE(waitUntil([&] { return m_leaves == 1; })) << tag;
-        EXPECT_EQ(sentCommands(), QStringList{"24:StopRecord_channel_message"});
+        // The command is recorded on the signaling thread, possibly after the
+        // leave is reported.
+        EXPECT_TRUE(waitUntil([&] { return sentCommands() == QStringList{"24:StopRecord_channel_message"}; }));
         EXPECT_EQ(m_api.lastRequest().url.path(), QStringLiteral("/client/course/updateEndTime"));
         delete classRoom;
         m_leaves = 0;
