@@ -3,6 +3,9 @@
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommands.h"
 #include "classroom/KoClassRoomView.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
+#include "classroom/videos/KoVideosAreaV.h"
 #include "courses/CourseModel.h"
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
@@ -10,7 +13,6 @@
 #include "kits/signaling/SignalingCallbacks.h"
 #include "ui/KoBaseViewController.h"
 
-#include <QLabel>
 #include <QMutex>
 #include <QPointer>
 
@@ -24,11 +26,9 @@ class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
 class ChannelCommandReceiver;
-class ClassRoomTopBarPlaceholder;
 class CoursewareAreaPlaceholder;
-class ToolBarPlaceholder;
+class KoLabel;
 class VideoSession;
-class VideosAreaPlaceholder;
 
 
 // The lesson's view controller and the classroom's coordinator: it builds the
@@ -44,6 +44,9 @@ class VideosAreaPlaceholder;
 // thread.
 class KQLivingClassRoom : public KoBaseViewController,
                           public AgoraRtcEngineDelegate,
+                          public KoClassRoomNaviViewDelegate,
+                          public KoToolBarAreaViewDelegate,
+                          public KoVideosAreaVDelegate,
                           private ChannelCommandHandler
 {
     Q_OBJECT
@@ -131,11 +134,27 @@ public:
 
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
-    VideosAreaPlaceholder *videosAreaV() const;
-    ToolBarPlaceholder *toolBarAreaView() const;
+    KoVideosAreaV *videosAreaV() const;
+    KoToolBarAreaView *toolBarAreaView() const;
     CoursewareAreaPlaceholder *coursewareArea() const;
-    ClassRoomTopBarPlaceholder *classRoomNaviView() const;
-    QLabel *avaiableTimeL() const { return m_avaiableTimeL; }
+    KoClassRoomNaviView *classRoomNaviView() const;
+    KoLabel *avaiableTimeL() const { return m_avaiableTimeL; }
+
+    // The views' events.
+    void classRoomNaviViewDirectLeave(KoClassRoomNaviView *view) override;
+    void classRoomNaviViewLockDesk(KoClassRoomNaviView *view, const QString &cmdJson) override;
+    void toolBarAreaViewClearBlankBoard(KoToolBarAreaView *view) override;
+    void toolBarAreaViewApplyLeaveClass(KoToolBarAreaView *view) override;
+    void toolBarAreaViewApplyBecomeBroadcast(KoToolBarAreaView *view) override;
+    void grantPenCMD(KoToolBarAreaView *view, const QString &cmdJson) override;
+    void openCoursewareInfo(KoToolBarAreaView *view, const KoCoursewareInfoPtr &info) override;
+    void chatAreaViewSendMessage(KoChatAreaView *view, const QString &chatJson) override;
+    // Session type 1 the student's own stream, else the teacher's; true mutes.
+    void videoSwitch(KoVideosAreaV *view, int sessionType, bool muted) override;
+    void audioSwitch(KoVideosAreaV *view, int sessionType, bool muted) override;
+    // Opens a courseware in the list, unless the boards are full or it is
+    // open already.
+    void getCoursewareImageListWith(const KoCoursewareInfoPtr &info);
 
     // Media state, for the video column.
     AgoraRtcEngineKit *rtcEngineIfLoaded() const { return m_rtcEngine; }
@@ -190,7 +209,7 @@ private:
     std::function<void()> m_reLoadMainWebviewBlock;
 
     QPointer<KoClassRoomView> m_classRoomView;
-    QPointer<QLabel> m_avaiableTimeL;
+    QPointer<KoLabel> m_avaiableTimeL;
     bool m_hasLeft = false;
 
     LeaveHandshake *m_leaveHandshake;     // main thread

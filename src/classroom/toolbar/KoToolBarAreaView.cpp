@@ -1,0 +1,322 @@
+#include "classroom/toolbar/KoToolBarAreaView.h"
+
+#include "classroom/ChannelCommands.h"
+#include "classroom/toolbar/KoPopoverViewController.h"
+#include "ui/BackgroundColor.h"
+#include "ui/BundleImage.h"
+#include "ui/ColorCustom.h"
+#include "ui/KoBGColorButton.h"
+#include "ui/KoPopover.h"
+#include "whiteboard/KoPenModel.h"
+
+#include <QMouseEvent>
+
+namespace {
+
+enum OptionList { kPenWidths, kTextSizes, kShapeList, kEraserWidths, kColors };
+
+QList<KOToolBarButtonModel> options(std::initializer_list<std::pair<const char *, const char *>> rows)
+{
+    QList<KOToolBarButtonModel> list;
+    for (const auto &[image, param] : rows)
+        list.append({QString::fromLatin1(image), QString::fromLatin1(param), false});
+    return list;
+}
+
+struct ToolButtonSpec
+{
+    int tag;
+    const char *image;
+};
+
+constexpr ToolButtonSpec kToolButtons[] = {
+    {KoToolBarAreaView::kPenTag, "draw_pen"},     {KoToolBarAreaView::kTextTag, "draw_text"},
+    {KoToolBarAreaView::kShapeTag, "shape"},      {KoToolBarAreaView::kEraserTag, "eraser"},
+    {KoToolBarAreaView::kColorTag, "color5"},     {KoToolBarAreaView::kClearTag, "clear_screen"},
+};
+
+} // namespace
+
+const QList<QList<KOToolBarButtonModel>> &KoToolBarAreaView::dataSource()
+{
+    static const QList<QList<KOToolBarButtonModel>> lists = [] {
+        const QList<KOToolBarButtonModel> widths = options({{"pen3", "8"}, {"pen2", "5"}, {"pen1", "3"}});
+        return QList<QList<KOToolBarButtonModel>>{
+            widths,
+            options({{"text3", "56.0"}, {"text2", "35.0"}, {"text1", "21.0"}}),
+            options({{"rect", "03"}, {"line", "02"}, {"fillpse", "04"}}),
+            widths, // the eraser's widths are the pen's, times 5
+            options({{"color_red", "color1"},
+                     {"color_blue", "color2"},
+                     {"color_green", "color3"},
+                     {"color_yellow", "color4"},
+                     {"color_black", "color5"},
+                     {"color_white", "color6"}}),
+        };
+    }();
+    return lists;
+}
+
+const QStringList &KoToolBarAreaView::shapes()
+{
+    static const QStringList modes{KoPenModel::kRectMode, KoPenModel::kLineMode, KoPenModel::kEllipseMode};
+    return modes;
+}
+
+void KoToolBarAreaView::setUpSubViews()
+{
+    KoFlippedView::setUpSubViews();
+    BackgroundColor::setBackgroundColor(this, ColorCustom::lightBrown());
+    setMouseTracking(true);
+    installEventFilter(this);
+    for (const ToolButtonSpec &spec : kToolButtons) {
+        KoBGColorButton *button = KoBGColorButton::mainStyleBtn(this);
+        button->setTag(spec.tag);
+        button->setImage(BundleImage::imageNamed(QString::fromLatin1(spec.image)));
+        button->addTarget(this, &KoToolBarAreaView::buttonClick);
+        m_toolButtons.append(button);
+    }
+    m_colorImageName = QStringLiteral("color5");
+    selectedBtnAtIndex(0);
+
+    m_applyLeaveBtn = KoBGColorButton::mainStyleBtn(this);
+    m_applyLeaveBtn->setImage(BundleImage::imageNamed(QStringLiteral("finish_course")));
+    m_applyLeaveBtn->setAlternateImage(BundleImage::imageNamed(QStringLiteral("finish_course0")));
+    m_applyLeaveBtn->setShowsAlternateImageWhenPressed(true);
+    m_applyLeaveBtn->addTarget(this, &KoToolBarAreaView::applayLeaveClass);
+    for (KoBGColorButton *button : allButtons()) {
+        button->setMouseTracking(true);
+        button->installEventFilter(this);
+    }
+}
+
+void KoToolBarAreaView::resizeEvent(QResizeEvent *)
+{
+    for (int i = 0; i < m_toolButtons.size(); ++i)
+        m_toolButtons[i]->setGeometry(0, kButtonPitch * i, width(), kButtonHeight);
+    m_applyLeaveBtn->setGeometry(0, height() - kFinishBottomMargin - kButtonHeight, width(), kButtonHeight);
+}
+
+QList<KoBGColorButton *> KoToolBarAreaView::allButtons() const
+{
+    QList<KoBGColorButton *> all = m_toolButtons;
+    all.append(m_applyLeaveBtn);
+    return all;
+}
+
+KoBGColorButton *KoToolBarAreaView::buttonWithTag(int tag) const
+{
+    for (KoBGColorButton *button : m_toolButtons) {
+        if (button->tag() == tag)
+            return button;
+    }
+    return nullptr;
+}
+
+KoPopoverViewController *KoToolBarAreaView::popoverController() const
+{
+    return m_popover ? qobject_cast<KoPopoverViewController *>(m_popover->contentViewController()) : nullptr;
+}
+
+void KoToolBarAreaView::selectedBtnAtIndex(int index)
+{
+    const QList<KoBGColorButton *> all = allButtons();
+    if (index < 0 || index >= all.size())
+        return;
+    if (m_lastSelBtn)
+        m_lastSelBtn->setSelectState(false);
+    m_lastSelBtn = all[index];
+    m_lastSelBtn->setSelectState(true);
+}
+
+qint64 KoToolBarAreaView::currentShapeIndex() const
+{
+    const qsizetype found = shapes().indexOf(KoPenModel::sharePen().drawMode());
+    return found < 0 ? kNotFound : qint64(found);
+}
+
+void KoToolBarAreaView::toolBarAreaButtonStateChange(bool enabled)
+{
+    for (KoBGColorButton *button : allButtons()) {
+        if (button->selectState()) {
+            if (enabled)
+                button->turnToSelected();
+            else
+                button->turnToNormal();
+        }
+        if (button != m_applyLeaveBtn)
+            button->setEnabled(enabled);
+    }
+}
+
+void KoToolBarAreaView::applayLeaveClass(KoBaseButton *)
+{
+    if (KoToolBarAreaViewDelegate *delegate = m_delegate.get())
+        delegate->toolBarAreaViewApplyLeaveClass(this);
+}
+
+KoPopover *KoToolBarAreaView::ensurePopover()
+{
+    if (!m_popover)
+        m_popover = new KoPopover(this);
+    return m_popover;
+}
+
+void KoToolBarAreaView::closePopover()
+{
+    if (m_popover)
+        m_popover->close();
+}
+
+void KoToolBarAreaView::buttonClick(KoBaseButton *button)
+{
+    closePopover();
+    const int tag = button->tag();
+    if (tag == kClearTag) {
+        if (KoToolBarAreaViewDelegate *delegate = m_delegate.get())
+            delegate->toolBarAreaViewClearBlankBoard(this);
+        return;
+    }
+    if ((tag == kPenTag || tag == kTextTag || tag == kEraserTag) && (!m_lastSelBtn || m_lastSelBtn->tag() != tag))
+        selectedBtnAtIndex(int(m_toolButtons.indexOf(static_cast<KoBGColorButton *>(button))));
+
+    KoPenModel &pen = KoPenModel::sharePen();
+    auto *controller = ::create<KoPopoverViewController>();
+    QPointer<KoToolBarAreaView> self(this);
+    qint64 selected = pen.sizeIndex();
+    QList<KOToolBarButtonModel> list;
+    switch (tag) {
+    case kPenTag:
+        pen.setPointsPen();
+        selected = pen.sizeIndex();
+        list = dataSource()[kPenWidths];
+        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+            if (self)
+                self->setLineWidthAtIndex(option, index);
+        });
+        break;
+    case kTextTag:
+        pen.setNotePen();
+        selected = pen.sizeIndex();
+        list = dataSource()[kTextSizes];
+        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+            if (!self)
+                return;
+            KoPenModel &pen = KoPenModel::sharePen();
+            pen.setSizeIndex(index);
+            pen.setFont(KoPenModel::noteFont(int(option.additionalParam.toDouble())));
+            self->closePopover();
+        });
+        break;
+    case kShapeTag:
+        selected = currentShapeIndex();
+        list = dataSource()[kShapeList];
+        controller->setClickBlock([self](const KOToolBarButtonModel &option, int) {
+            if (!self)
+                return;
+            KoPenModel::sharePen().setShapePen(option.additionalParam);
+            self->selectedBtnAtIndex(int(self->m_toolButtons.indexOf(self->buttonWithTag(kShapeTag))));
+            self->closePopover();
+        });
+        break;
+    case kEraserTag:
+        pen.setEraserPen();
+        selected = pen.sizeIndex();
+        list = dataSource()[kEraserWidths];
+        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+            if (self)
+                self->setLineWidthAtIndex(option, index);
+        });
+        break;
+    case kColorTag:
+        selected = pen.colorIndex();
+        list = dataSource()[kColors];
+        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+            if (!self)
+                return;
+            KoPenModel::sharePen().setColorIndex(index);
+            self->m_colorImageName = option.additionalParam;
+            self->colorBtn()->setImage(BundleImage::imageNamed(option.additionalParam));
+            self->closePopover();
+        });
+        break;
+    default:
+        delete controller;
+        return;
+    }
+    controller->setDataSource(list);
+    controller->setSelectIndex(selected);
+    KoPopover *popover = ensurePopover();
+    popover->setContentViewController(controller);
+    popover->showRelativeToRect(QRectF(button->rect()), button, Qt::RightEdge);
+    m_currentPopoverBtn = button;
+}
+
+void KoToolBarAreaView::setLineWidthAtIndex(const KOToolBarButtonModel &option, int index)
+{
+    KoPenModel &pen = KoPenModel::sharePen();
+    const qint64 factor = pen.drawMode() == KoPenModel::kEraserMode ? 5 : 1;
+    pen.setLineWidth(option.additionalParam.toLongLong() * factor);
+    pen.setSizeIndex(index);
+    closePopover();
+}
+
+void KoToolBarAreaView::grantAction(KoBaseButton *button)
+{
+    button->setSelectState(!button->selectState());
+    KoToolBarAreaViewDelegate *delegate = m_delegate.get();
+    switch (button->tag()) {
+    case 10:
+        if (delegate)
+            delegate->toolBarAreaViewApplyDelayTime(this);
+        break;
+    case 9:
+        if (delegate)
+            delegate->toolBarAreaViewApplyBecomeBroadcast(this);
+        break;
+    case 8:
+        button->setImage(BundleImage::imageNamed(button->selectState() ? QStringLiteral("allowdraw_check")
+                                                                       : QStringLiteral("allowdraw_uncheck")));
+        if (delegate)
+            delegate->grantPenCMD(this, ChannelCommands::penGrant(button->selectState()));
+        break;
+    default:
+        break;
+    }
+}
+
+void KoToolBarAreaView::hoverAt(const std::optional<QPointF> &point)
+{
+    for (KoBGColorButton *button : allButtons()) {
+        if (!button->isEnabled())
+            button->turnToNormal();
+        else if (button->selectState())
+            button->turnToSelected();
+        else if (point && QRectF(button->geometry()).contains(*point))
+            button->turnToHighLight();
+        else
+            button->turnToNormal();
+    }
+}
+
+bool KoToolBarAreaView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this || watched->parent() == this) {
+        auto *widget = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::MouseMove:
+            hoverAt(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position()));
+            break;
+        case QEvent::Enter:
+            hoverAt(mapFromGlobal(QCursor::pos()).toPointF());
+            break;
+        case QEvent::Leave:
+            if (watched == this)
+                hoverAt(std::nullopt);
+            break;
+        default:
+            break;
+        }
+    }
+    return KoFlippedView::eventFilter(watched, event);
+}
