@@ -8,7 +8,29 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QHash>
 #include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace {
+
+// The program's SVG image of that name, loaded once; none when missing.
+QSvgRenderer *vectorImageNamed(const QString &name)
+{
+    static QHash<QString, QSvgRenderer *> renderers;
+    auto found = renderers.find(name);
+    if (found == renderers.end()) {
+        auto *renderer = new QSvgRenderer(QStringLiteral(":/images/%1.svg").arg(name));
+        if (!renderer->isValid()) {
+            delete renderer;
+            renderer = nullptr;
+        }
+        found = renderers.insert(name, renderer);
+    }
+    return found.value();
+}
+
+} // namespace
 
 KoBaseMessageCell::KoBaseMessageCell(QWidget *parent)
     : KoFlippedView(parent)
@@ -41,8 +63,10 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    KoImageView::paintImage(&painter, BundleImage::imageNamed(bubbleImageName()), bubbleRect().toRect(),
-                            KoImageView::Scaling::AxesIndependently);
+    // Drawn as a vector: a bubble around a very long line is taller than any
+    // picture that could be made of it.
+    if (QSvgRenderer *bubble = vectorImageNamed(bubbleImageName()))
+        bubble->render(&painter, bubbleRect());
 
     const QRectF avatar = avatarRect();
     QPainterPath circle;

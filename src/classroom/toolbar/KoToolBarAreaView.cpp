@@ -157,8 +157,10 @@ void KoToolBarAreaView::applayLeaveClass(KoBaseButton *)
 
 KoPopover *KoToolBarAreaView::ensurePopover()
 {
-    if (!m_popover)
+    if (!m_popover) {
         m_popover = new KoPopover(this);
+        m_popover->installEventFilter(this);
+    }
     return m_popover;
 }
 
@@ -299,8 +301,29 @@ void KoToolBarAreaView::hoverAt(const std::optional<QPointF> &point)
     }
 }
 
+bool KoToolBarAreaView::pressOutsidePopover(QMouseEvent *press)
+{
+    const QPoint global = press->globalPosition().toPoint();
+    if (m_popover->rect().contains(m_popover->mapFromGlobal(global)))
+        return false;
+    // A press on a tool closes the popover and clicks the tool in one go,
+    // without a replay of the press by the window system.
+    for (KoBGColorButton *button : m_toolButtons) {
+        if (button->isEnabled() && button->isVisible() && button->rect().contains(button->mapFromGlobal(global))) {
+            m_popover->setAttribute(Qt::WA_NoMouseReplay, true);
+            closePopover();
+            m_popover->setAttribute(Qt::WA_NoMouseReplay, false);
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool KoToolBarAreaView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_popover && event->type() == QEvent::MouseButtonPress)
+        return pressOutsidePopover(static_cast<QMouseEvent *>(event));
     if (watched == this || watched->parent() == this) {
         auto *widget = static_cast<QWidget *>(watched);
         switch (event->type()) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class KoPopoverViewController;
+class QMouseEvent;
 class KoToolBarAreaView;
 
 // What the classroom does for the drawing toolbar.
@@ -89,6 +90,9 @@ private:
     void applayLeaveClass(KoBaseButton *button);
     void setLineWidthAtIndex(const KOToolBarButtonModel &option, int index);
     void closePopover();
+    // A press that reaches the open popover from outside it; true when it
+    // was a click on a tool.
+    bool pressOutsidePopover(QMouseEvent *press);
     KoPopover *ensurePopover();
     // Paints each button for a mouse at the point of the toolbar; none: left.
     void hoverAt(const std::optional<QPointF> &point);
