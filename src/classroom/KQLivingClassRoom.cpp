@@ -1,6 +1,7 @@
 #include "classroom/KQLivingClassRoom.h"
 
 #include "classroom/ChannelChunkPlanner.h"
+#include "classroom/ClassRoomBoardSwitcher.h"
 #include "classroom/ChannelCommandReceiver.h"
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KoClassRoomView.h"
@@ -28,6 +29,70 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+// The classroom's boards: the courseware area's part from the area, the
+// list's and the tabs' from the root view's views.
+class KQLivingClassRoom::Boards : public KoClassRoomBoards
+{
+public:
+    explicit Boards(KQLivingClassRoom &classRoom) : m_classRoom(classRoom) {}
+
+    KoCoursewareBoardArea *area = nullptr;
+
+    void saveCurrentBlanBoardStatus() override
+    {
+        if (area)
+            area->saveCurrentBlanBoardStatus();
+    }
+    bool currentBBIsCourseware() const override { return area && area->currentBBIsCourseware(); }
+    QString currentBBCoursewareUuid() const override { return area ? area->currentBBCoursewareUuid() : QString(); }
+    void setBbStatus(const std::shared_ptr<KQBlankBoardStatus> &status) override
+    {
+        if (area)
+            area->setBbStatus(status);
+    }
+    void updateBlankBoardContent(const std::shared_ptr<KQBlankBoardStatus> &status, bool isFlipPage) override
+    {
+        if (area)
+            area->updateBlankBoardContent(status, isFlipPage);
+    }
+    int coursewraeCount() const override { return list() ? list()->coursewraeCount() : 0; }
+    void reloadData() override
+    {
+        if (list())
+            list()->reloadData();
+    }
+    void resetLastSelectedCourseware() override
+    {
+        if (list())
+            list()->resetLastSelectedCourseware();
+    }
+    int currentBBCount() const override { return tabs() ? tabs()->currentBBCount() : 0; }
+    void resetLastSelectedBBItemState(bool selected) override
+    {
+        if (tabs())
+            tabs()->resetLastSelectedBBItemState(selected);
+    }
+    void setAvailableBBSCount(int count) override
+    {
+        if (tabs())
+            tabs()->setAvailableBBSCount(count);
+    }
+
+private:
+    KoCoursewareListView *list() const
+    {
+        KoClassRoomView *root = m_classRoom.classRoomView();
+        return root ? root->coursewareListView() : nullptr;
+    }
+    KoAddBlankBoardHeaderView *tabs() const
+    {
+        KoClassRoomView *root = m_classRoom.classRoomView();
+        return root ? root->addBlankBoardHeaderView() : nullptr;
+    }
+
+    KQLivingClassRoom &m_classRoom;
+};
+
 namespace {
 
 QString appId()
@@ -42,6 +107,9 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     , m_beautySwitch(new KoBeautySwitchState(this))
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_boards(std::make_unique<Boards>(*this))
+    , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
+          *m_boards, [this](const QString &text, const QString &msgId) { sendFromPool(text, msgId); }))
 {
 }
 
@@ -49,9 +117,19 @@ KQLivingClassRoom::~KQLivingClassRoom()
 {
     // A controller that goes without its close sequence still leaves nothing
     // behind that could call it.
+    *m_sendsOpen = false;
+    if (m_classRoomView) {
+        m_classRoomView->coursewareListView()->setDelegate(nullptr);
+        m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
+    }
     QMutexLocker lock(&m_instMutex);
     if (m_inst)
         m_inst->clearCallbacks();
+}
+
+void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
+{
+    m_boards->area = area;
 }
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
@@ -109,13 +187,13 @@ void KQLivingClassRoom::setUpSubviews()
     m_avaiableTimeL = topBar->avaiableTimeL();
     const CourseValueModel &card = m_courseModel.value;
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
-    m_classRoomView->coursewareListView();
+    m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
     KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
         if (self)
             self->updateRemoteUserState();
     });
-    m_classRoomView->addBlankBoardHeaderView();
+    m_classRoomView->addBlankBoardHeaderView()->setDelegate(m_boardSwitcher.get());
 }
 
 // ---- Signaling
@@ -240,6 +318,24 @@ void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const Signal
         m_inst->messageChannelSend(m_livingClassInfo.signallingChannelId, text, msgID);
 }
 
+void KQLivingClassRoom::sendFromPool(const QString &msg, const SignalingMessageId &msgID)
+{
+    AgoraAPI *inst = nullptr;
+    {
+        QMutexLocker lock(&m_instMutex);
+        inst = m_inst;
+    }
+    if (!inst)
+        return;
+    // The signaling client is the process's: it outlives the controller.
+    Threads::runGlobal([inst, open = m_sendsOpen, channel = m_livingClassInfo.signallingChannelId, msg, msgID] {
+        if (!*open)
+            return;
+        for (const QString &text : ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM()))
+            inst->messageChannelSend(channel, text, msgID);
+    });
+}
+
 void KQLivingClassRoom::blankCommentViewDrawShapeJson(const QString &shapeJson)
 {
     if (KoUserAgroaInfo::shareRole().broadcastAgoraUid() != 0)
@@ -343,8 +439,7 @@ void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &in
     if (!m_classRoomView || !info)
         return;
     KoCoursewareListView *list = m_classRoomView->coursewareListView();
-    KoAddBlankBoardHeaderView *tabs = m_classRoomView->addBlankBoardHeaderView();
-    if (list->coursewraeCount() + tabs->currentBBCount() >= 3) {
+    if (!m_boardSwitcher->canAddBlankBoard()) {
         showHudInformationWithText(QStringLiteral("白板已达3个上限"));
         return;
     }
@@ -361,8 +456,7 @@ void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &in
                 return;
             info->coursewarePages = pages;
             m_classRoomView->coursewareListView()->addNewCourseware(info);
-            m_classRoomView->addBlankBoardHeaderView()->setAvailableBBSCount(
-                3 - m_classRoomView->coursewareListView()->coursewraeCount());
+            m_boards->setAvailableBBSCount(m_boardSwitcher->caculateAvailableBlankBoardCount());
         },
         [this](const QString &message, int) {
             if (!m_hasLeft)
@@ -537,6 +631,7 @@ void KQLivingClassRoom::closeClassRoom()
     if (m_hasLeft)
         return;
     m_hasLeft = true;
+    *m_sendsOpen = false;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     cancleTimer();

@@ -16,6 +16,7 @@
 #include <QMutex>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,7 +27,9 @@ class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
 class ChannelCommandReceiver;
+class ClassRoomBoardSwitcher;
 class CoursewareAreaPlaceholder;
+class KoCoursewareBoardArea;
 class KoLabel;
 class VideoSession;
 
@@ -93,6 +96,9 @@ public:
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
     // The chat's line: always sent.
     void chatAreaViewSendMessage(const QString &chatJson);
+    // Sends the command from a worker thread (the room-state and page-flip
+    // commands); from the main thread. Nothing once the lesson is left.
+    void sendFromPool(const QString &msg, const SignalingMessageId &msgID);
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.
@@ -131,6 +137,11 @@ public:
     // steady clock (milliseconds) the countdown reads.
     void setLeaveCooldownMs(int ms);
     void setCountdownClock(std::function<qint64()> clock);
+
+    // Board switching for the courseware list and the tabs; the courseware
+    // area's part is set by the area (none: nothing is shown or saved).
+    ClassRoomBoardSwitcher &boardSwitcher() const { return *m_boardSwitcher; }
+    void setBoardArea(KoCoursewareBoardArea *area);
 
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
@@ -219,6 +230,11 @@ private:
     // The signaling client while in the lesson; sends read it on any thread.
     mutable QMutex m_instMutex;
     AgoraAPI *m_inst = nullptr;
+    // Open until the lesson is left; read by sends queued to the pool.
+    std::shared_ptr<std::atomic<bool>> m_sendsOpen = std::make_shared<std::atomic<bool>>(true);
+    class Boards;
+    std::unique_ptr<Boards> m_boards;
+    std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
     std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
     KoBeautySwitchState *m_beautySwitch; // owned as a child

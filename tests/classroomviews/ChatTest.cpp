@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "classroom/ChannelCommands.h"
 #include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoChatAreaView.h"

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "classroom/topbar/KoClassRoomNaviView.h"
 #include "classroom/toolbar/KoPopoverViewController.h"
 #include "classroom/ChannelCommands.h"

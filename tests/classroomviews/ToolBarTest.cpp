@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "classroom/toolbar/KoPopoverViewController.h"
 #include "classroom/toolbar/KoToolBarAreaView.h"
 #include "ui/ColorCustom.h"

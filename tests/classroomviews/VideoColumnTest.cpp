@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "classroom/beauty/KoFaceTitleView.h"
 #include "classroom/beauty/KoFaceUnityView.h"
 #include "classroom/videos/KoVideosAreaV.h"

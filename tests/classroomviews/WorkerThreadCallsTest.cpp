@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "classroom/VideoSession.h"
 #include "classroom/videos/KoVideosAreaV.h"
 #include "courses/KoUserAgroaInfo.h"
