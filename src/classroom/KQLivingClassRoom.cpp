@@ -189,6 +189,8 @@ void KQLivingClassRoom::setUpSubviews()
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
     m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    // The toggle shows the filter as the student left it.
+    m_classRoomView->videosAreaV()->stuStateView()->setFaceUnityOn(m_beautySwitch->isOn());
     KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
         if (self)
             self->updateRemoteUserState();

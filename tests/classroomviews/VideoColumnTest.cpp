@@ -186,6 +186,21 @@ TEST_F(VideoColumn, TheToggleAnnouncesItselfAndLaysThePanelOverTheOwnPicture)
     EXPECT_FALSE(ownTile()->isHidePending());
 }
 
+TEST_F(VideoColumn, TheToggleShowsTheFiltersStateAtTheStartWithoutAnnouncingIt)
+{
+    int posts = 0;
+    QObject observer;
+    NotificationCenter::defaultCenter().addObserver(&observer, Notifications::kFaceUnitySwitch,
+                                                    [&](const QVariantMap &) { ++posts; });
+    m_column->stuStateView()->setFaceUnityOn(true);
+    EXPECT_TRUE(toggle()->selectState());
+    EXPECT_EQ(posts, 0);
+    toggle()->click();
+    EXPECT_FALSE(toggle()->selectState());
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(m_column->faceView(), nullptr);
+}
+
 TEST_F(VideoColumn, LeavingThePictureForThePanelIsDecidedByThePointersPosition)
 {
     toggle()->click();

@@ -60,7 +60,7 @@ void KoUserStateView::setUpSubViews()
     if (m_withFaceUnityButton) {
         m_faceUnityButton = imageButton(this);
         m_faceUnityButton->setObjectName(QStringLiteral("faceUnityButton"));
-        setImages(m_faceUnityButton, QStringLiteral("fuCloseNor"), QStringLiteral("fuClosePre"));
+        setFaceUnityOn(false);
         m_faceUnityButton->addTarget(this, &KoUserStateView::closeFaceUnityAction);
     }
     videoAndAudioState(false);
@@ -127,12 +127,23 @@ void KoUserStateView::audioControl(KoBaseButton *button)
         delegate->userStateViewControlType(this, kMicrophone, button->selectState());
 }
 
-void KoUserStateView::closeFaceUnityAction(KoBaseButton *button)
+void KoUserStateView::setFaceUnityOn(bool on)
 {
-    button->setSelectState(!button->selectState());
-    const bool on = button->selectState();
+    if (m_faceUnityButton)
+        showFaceUnityState(m_faceUnityButton, on);
+}
+
+void KoUserStateView::showFaceUnityState(KoBaseButton *button, bool on)
+{
+    button->setSelectState(on);
     setImages(button, on ? QStringLiteral("fuOpenNor") : QStringLiteral("fuCloseNor"),
               on ? QStringLiteral("fuOpenPre") : QStringLiteral("fuClosePre"));
+}
+
+void KoUserStateView::closeFaceUnityAction(KoBaseButton *button)
+{
+    const bool on = !button->selectState();
+    showFaceUnityState(button, on);
     if (KoUserStateViewDelegate *delegate = m_delegate.get())
         delegate->userStateViewFaceUnitySwitch(this, on);
 }

@@ -58,6 +58,10 @@ public:
     // The toggle is on and the strip takes the user's input.
     bool isTrackingAreaEnable() const;
 
+    // Shows the beauty toggle on or off without announcing it (the filter's
+    // state when the lesson opens).
+    void setFaceUnityOn(bool on);
+
     void cameraControl(KoBaseButton *button);
     void audioControl(KoBaseButton *button);
     void closeFaceUnityAction(KoBaseButton *button);
@@ -67,6 +71,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showFaceUnityState(KoBaseButton *button, bool on);
     void showControlImages(KoBaseButton *button, ControlType type, bool enabled);
 
     const bool m_withFaceUnityButton;
