@@ -10,24 +10,24 @@
 #include <QPainter>
 #include <QHash>
 #include <QPainterPath>
-#include <QSvgRenderer>
+#include <QPixmap>
+#include <qdrawutil.h>
 
 namespace {
 
-// The program's SVG image of that name, loaded once; none when missing.
-QSvgRenderer *vectorImageNamed(const QString &name)
+// The bubble's corners keep their size however large the bubble grows: the
+// picture is drawn in nine pieces, only the edges and the middle stretched.
+void drawBubble(QPainter *painter, const QString &imageName, const QRectF &frame)
 {
-    static QHash<QString, QSvgRenderer *> renderers;
-    auto found = renderers.find(name);
-    if (found == renderers.end()) {
-        auto *renderer = new QSvgRenderer(QStringLiteral(":/images/%1.svg").arg(name));
-        if (!renderer->isValid()) {
-            delete renderer;
-            renderer = nullptr;
-        }
-        found = renderers.insert(name, renderer);
-    }
-    return found.value();
+    static QHash<QString, QPixmap> pictures;
+    auto found = pictures.find(imageName);
+    if (found == pictures.end())
+        found = pictures.insert(imageName, BundleImage::imageNamed(imageName).pixmap(QSize(40, 30)));
+    const QPixmap &picture = found.value();
+    if (picture.isNull())
+        return;
+    constexpr int kCorner = 8;
+    qDrawBorderPixmap(painter, frame.toRect(), QMargins(kCorner, kCorner, kCorner, kCorner), picture);
 }
 
 } // namespace
@@ -63,10 +63,7 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Drawn as a vector: a bubble around a very long line is taller than any
-    // picture that could be made of it.
-    if (QSvgRenderer *bubble = vectorImageNamed(bubbleImageName()))
-        bubble->render(&painter, bubbleRect());
+    drawBubble(&painter, bubbleImageName(), bubbleRect());
 
     const QRectF avatar = avatarRect();
     QPainterPath circle;
