@@ -4,6 +4,7 @@
 
 #include "classroom/ChannelCommands.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
+#include "classroom/VideoSession.h"
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
@@ -141,4 +142,22 @@ TEST_F(ClassRoomViewEvents, ACoursewareAnswerAfterTheCloseIsDropped)
     ASSERT_TRUE(waitUntil([&] { return m_api.requests().size() > requestsBefore; }));
     QTest::qWait(100);
     EXPECT_EQ(classRoom->classRoomView()->coursewareListView()->coursewraeCount(), 0);
+}
+
+TEST_F(ClassRoomViewEvents, TheTilesSwitchesMuteTheOwnStreamsOrTheTeachers)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
+    QCoreApplication::processEvents();
+    const quint64 teacherUid = kTeacher.toULongLong();
+    classRoom->videoSwitch(classRoom->videosAreaV(), KoVideosAreaV::kStudent, true);
+    classRoom->audioSwitch(classRoom->videosAreaV(), KoVideosAreaV::kStudent, true);
+    classRoom->videoSwitch(classRoom->videosAreaV(), KoVideosAreaV::kTeacher, true);
+    classRoom->audioSwitch(classRoom->videosAreaV(), KoVideosAreaV::kTeacher, false);
+    EXPECT_EQ(m_engine.lastArguments("muteLocalVideoStream"), QVariantList{true});
+    EXPECT_EQ(m_engine.lastArguments("muteLocalAudioStream"), QVariantList{true});
+    EXPECT_EQ(m_engine.lastArguments("muteRemoteVideoStream"), (QVariantList{teacherUid, true}));
+    EXPECT_EQ(m_engine.lastArguments("muteRemoteAudioStream"), (QVariantList{teacherUid, false}));
+    EXPECT_TRUE(classRoom->fetchSessionOfUid(0)->isVideoMuted());
+    EXPECT_TRUE(classRoom->fetchSessionOfUid(teacherUid)->isVideoMuted());
 }

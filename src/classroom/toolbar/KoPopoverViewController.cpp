@@ -4,8 +4,8 @@
 #include "ui/BundleImage.h"
 #include "ui/ColorCustom.h"
 #include "ui/KoBGColorButton.h"
+#include "ui/KoButtonSelection.h"
 
-#include <QMouseEvent>
 
 KoPopoverViewController::KoPopoverViewController()
 {
@@ -51,12 +51,8 @@ void KoPopoverViewController::setSelectIndex(qint64 index)
 
 void KoPopoverViewController::selectedBtnAtIndex(int index)
 {
-    if (index < 0 || index >= m_buttons.size())
-        return;
-    if (m_lastSelBtn)
-        m_lastSelBtn->setSelectState(false);
-    m_lastSelBtn = m_buttons[index];
-    m_lastSelBtn->setSelectState(true);
+    if (index >= 0 && index < m_buttons.size())
+        m_selection.select(m_buttons[index]);
 }
 
 void KoPopoverViewController::buttonClick(KoBaseButton *clicked)
@@ -64,42 +60,16 @@ void KoPopoverViewController::buttonClick(KoBaseButton *clicked)
     const int index = int(m_buttons.indexOf(static_cast<KoBGColorButton *>(clicked)));
     if (index < 0)
         return;
-    if (!m_lastSelBtn || m_lastSelBtn->tag() != clicked->tag())
+    if (!m_selection.selected() || m_selection.selected()->tag() != clicked->tag())
         selectedBtnAtIndex(index);
     if (m_clickBlock && index < m_dataSource.size())
         m_clickBlock(m_dataSource[index], index);
 }
 
-void KoPopoverViewController::hoverAt(const std::optional<QPointF> &point)
-{
-    for (KoBGColorButton *button : m_buttons) {
-        if (button->selectState())
-            button->turnToSelected();
-        else if (point && QRectF(button->geometry()).contains(*point))
-            button->turnToHighLight();
-        else
-            button->turnToNormal();
-    }
-}
-
 bool KoPopoverViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isViewLoaded() && (watched == view() || watched->parent() == view())) {
-        auto *widget = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            hoverAt(widget->mapTo(view(), static_cast<QMouseEvent *>(event)->position()));
-            break;
-        case QEvent::Enter:
-            hoverAt(view()->mapFromGlobal(QCursor::pos()).toPointF());
-            break;
-        case QEvent::Leave:
-            if (watched == view())
-                hoverAt(std::nullopt);
-            break;
-        default:
-            break;
-        }
-    }
+    std::optional<QPointF> point;
+    if (isViewLoaded() && KoButtonSelection::hoverPoint(view(), watched, event, point))
+        KoButtonSelection::paintHover(m_buttons, point);
     return KoBasePopoverViewController::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/KoBasePopoverViewController.h"
+#include "ui/KoButtonSelection.h"
 #include "whiteboard/KOToolBarButtonModel.h"
 
 #include <QList>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <limits>
-#include <optional>
 
 class KoBaseButton;
 class KoBGColorButton;
@@ -40,7 +40,7 @@ public:
     void setClickBlock(ClickBlock block) { m_clickBlock = std::move(block); }
 
     QList<KoBGColorButton *> buttons() const { return m_buttons; }
-    KoBGColorButton *lastSelBtn() const { return m_lastSelBtn; }
+    KoBGColorButton *lastSelBtn() const { return m_selection.selected(); }
 
 protected:
     void viewDidLoad() override;
@@ -50,12 +50,10 @@ private:
     void addButtons();
     void selectedBtnAtIndex(int index);
     void buttonClick(KoBaseButton *button);
-    // Paints every button for a mouse at the point of the view; none: outside.
-    void hoverAt(const std::optional<QPointF> &point);
 
     QList<KOToolBarButtonModel> m_dataSource;
     qint64 m_selectIndex = kNotFound;
     ClickBlock m_clickBlock;
     QList<KoBGColorButton *> m_buttons; // children of the view
-    QPointer<KoBGColorButton> m_lastSelBtn;
+    KoButtonSelection m_selection;
 };

@@ -6,6 +6,7 @@
 #include "ui/BundleImage.h"
 #include "ui/ColorCustom.h"
 #include "ui/KoBGColorButton.h"
+#include "ui/KoButtonSelection.h"
 #include "ui/KoPopover.h"
 #include "whiteboard/KoPenModel.h"
 
@@ -14,6 +15,17 @@
 namespace {
 
 enum OptionList { kPenWidths, kTextSizes, kShapeList, kEraserWidths, kColors };
+
+OptionList optionListOfTag(int tag)
+{
+    switch (tag) {
+    case KoToolBarAreaView::kTextTag: return kTextSizes;
+    case KoToolBarAreaView::kShapeTag: return kShapeList;
+    case KoToolBarAreaView::kEraserTag: return kEraserWidths;
+    case KoToolBarAreaView::kColorTag: return kColors;
+    default: return kPenWidths;
+    }
+}
 
 QList<KOToolBarButtonModel> options(std::initializer_list<std::pair<const char *, const char *>> rows)
 {
@@ -121,12 +133,8 @@ KoPopoverViewController *KoToolBarAreaView::popoverController() const
 void KoToolBarAreaView::selectedBtnAtIndex(int index)
 {
     const QList<KoBGColorButton *> all = allButtons();
-    if (index < 0 || index >= all.size())
-        return;
-    if (m_lastSelBtn)
-        m_lastSelBtn->setSelectState(false);
-    m_lastSelBtn = all[index];
-    m_lastSelBtn->setSelectState(true);
+    if (index >= 0 && index < all.size())
+        m_selection.select(all[index]);
 }
 
 qint64 KoToolBarAreaView::currentShapeIndex() const
@@ -179,75 +187,65 @@ void KoToolBarAreaView::buttonClick(KoBaseButton *button)
             delegate->toolBarAreaViewClearBlankBoard(this);
         return;
     }
-    if ((tag == kPenTag || tag == kTextTag || tag == kEraserTag) && (!m_lastSelBtn || m_lastSelBtn->tag() != tag))
-        selectedBtnAtIndex(int(m_toolButtons.indexOf(static_cast<KoBGColorButton *>(button))));
+    const bool selectsAtOnce = tag == kPenTag || tag == kTextTag || tag == kEraserTag;
+    if (selectsAtOnce && (!lastSelBtn() || lastSelBtn()->tag() != tag))
+        m_selection.select(static_cast<KoBGColorButton *>(button));
 
     KoPenModel &pen = KoPenModel::sharePen();
-    auto *controller = ::create<KoPopoverViewController>();
     QPointer<KoToolBarAreaView> self(this);
-    qint64 selected = pen.sizeIndex();
-    QList<KOToolBarButtonModel> list;
+    KoPopoverViewController::ClickBlock choice;
     switch (tag) {
     case kPenTag:
-        pen.setPointsPen();
-        selected = pen.sizeIndex();
-        list = dataSource()[kPenWidths];
-        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+    case kEraserTag:
+        if (tag == kPenTag)
+            pen.setPointsPen();
+        else
+            pen.setEraserPen();
+        choice = [self](const KOToolBarButtonModel &option, int index) {
             if (self)
                 self->setLineWidthAtIndex(option, index);
-        });
+        };
         break;
     case kTextTag:
         pen.setNotePen();
-        selected = pen.sizeIndex();
-        list = dataSource()[kTextSizes];
-        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+        choice = [self](const KOToolBarButtonModel &option, int index) {
             if (!self)
                 return;
             KoPenModel &pen = KoPenModel::sharePen();
             pen.setSizeIndex(index);
             pen.setFont(KoPenModel::noteFont(int(option.additionalParam.toDouble())));
             self->closePopover();
-        });
+        };
         break;
     case kShapeTag:
-        selected = currentShapeIndex();
-        list = dataSource()[kShapeList];
-        controller->setClickBlock([self](const KOToolBarButtonModel &option, int) {
+        choice = [self](const KOToolBarButtonModel &option, int) {
             if (!self)
                 return;
             KoPenModel::sharePen().setShapePen(option.additionalParam);
-            self->selectedBtnAtIndex(int(self->m_toolButtons.indexOf(self->buttonWithTag(kShapeTag))));
+            self->m_selection.select(self->buttonWithTag(kShapeTag));
             self->closePopover();
-        });
-        break;
-    case kEraserTag:
-        pen.setEraserPen();
-        selected = pen.sizeIndex();
-        list = dataSource()[kEraserWidths];
-        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
-            if (self)
-                self->setLineWidthAtIndex(option, index);
-        });
+        };
         break;
     case kColorTag:
-        selected = pen.colorIndex();
-        list = dataSource()[kColors];
-        controller->setClickBlock([self](const KOToolBarButtonModel &option, int index) {
+        choice = [self](const KOToolBarButtonModel &option, int index) {
             if (!self)
                 return;
             KoPenModel::sharePen().setColorIndex(index);
             self->m_colorImageName = option.additionalParam;
             self->colorBtn()->setImage(BundleImage::imageNamed(option.additionalParam));
             self->closePopover();
-        });
+        };
         break;
     default:
-        delete controller;
         return;
     }
-    controller->setDataSource(list);
-    controller->setSelectIndex(selected);
+    const qint64 preselected = tag == kShapeTag ? currentShapeIndex()
+                               : tag == kColorTag ? pen.colorIndex()
+                                                  : pen.sizeIndex();
+    auto *controller = ::create<KoPopoverViewController>();
+    controller->setClickBlock(std::move(choice));
+    controller->setDataSource(dataSource()[optionListOfTag(tag)]);
+    controller->setSelectIndex(preselected);
     KoPopover *popover = ensurePopover();
     popover->setContentViewController(controller);
     popover->showRelativeToRect(QRectF(button->rect()), button, Qt::RightEdge);
@@ -287,20 +285,6 @@ void KoToolBarAreaView::grantAction(KoBaseButton *button)
     }
 }
 
-void KoToolBarAreaView::hoverAt(const std::optional<QPointF> &point)
-{
-    for (KoBGColorButton *button : allButtons()) {
-        if (!button->isEnabled())
-            button->turnToNormal();
-        else if (button->selectState())
-            button->turnToSelected();
-        else if (point && QRectF(button->geometry()).contains(*point))
-            button->turnToHighLight();
-        else
-            button->turnToNormal();
-    }
-}
-
 bool KoToolBarAreaView::pressOutsidePopover(QMouseEvent *press)
 {
     const QPoint global = press->globalPosition().toPoint();
@@ -324,22 +308,8 @@ bool KoToolBarAreaView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_popover && event->type() == QEvent::MouseButtonPress)
         return pressOutsidePopover(static_cast<QMouseEvent *>(event));
-    if (watched == this || watched->parent() == this) {
-        auto *widget = static_cast<QWidget *>(watched);
-        switch (event->type()) {
-        case QEvent::MouseMove:
-            hoverAt(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position()));
-            break;
-        case QEvent::Enter:
-            hoverAt(mapFromGlobal(QCursor::pos()).toPointF());
-            break;
-        case QEvent::Leave:
-            if (watched == this)
-                hoverAt(std::nullopt);
-            break;
-        default:
-            break;
-        }
-    }
+    std::optional<QPointF> point;
+    if (KoButtonSelection::hoverPoint(this, watched, event, point))
+        KoButtonSelection::paintHover(allButtons(), point);
     return KoFlippedView::eventFilter(watched, event);
 }

@@ -3,6 +3,7 @@
 #include "courses/KoCoursewareInfo.h"
 #include "ui/KoDelegatePointer.h"
 #include "ui/KoBGColorButton.h"
+#include "ui/KoButtonSelection.h"
 #include "ui/KoFlippedView.h"
 #include "ui/KoPopover.h"
 #include "whiteboard/KOToolBarButtonModel.h"
@@ -61,7 +62,7 @@ public:
     KoBGColorButton *buttonWithTag(int tag) const;
     KoBGColorButton *colorBtn() const { return buttonWithTag(kColorTag); }
     KoBGColorButton *applyLeaveBtn() const { return m_applyLeaveBtn; }
-    KoBGColorButton *lastSelBtn() const { return m_lastSelBtn; }
+    KoBGColorButton *lastSelBtn() const { return m_selection.selected(); }
     // The image name the colour button shows.
     QString colorImageName() const { return m_colorImageName; }
 
@@ -94,14 +95,12 @@ private:
     // was a click on a tool.
     bool pressOutsidePopover(QMouseEvent *press);
     KoPopover *ensurePopover();
-    // Paints each button for a mouse at the point of the toolbar; none: left.
-    void hoverAt(const std::optional<QPointF> &point);
     QList<KoBGColorButton *> allButtons() const;
 
     KoDelegatePointer<KoToolBarAreaViewDelegate> m_delegate;
     QList<KoBGColorButton *> m_toolButtons; // children
     QPointer<KoBGColorButton> m_applyLeaveBtn;
-    QPointer<KoBGColorButton> m_lastSelBtn;
+    KoButtonSelection m_selection;
     QPointer<KoBaseButton> m_currentPopoverBtn;
     QPointer<KoPopover> m_popover;
     QString m_colorImageName;
