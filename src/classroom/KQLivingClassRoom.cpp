@@ -1,20 +1,21 @@
 #include "classroom/KQLivingClassRoom.h"
 
 #include "classroom/ChannelChunkPlanner.h"
-#include "classroom/ClassRoomBoardSwitcher.h"
 #include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ClassRoomBoardSwitcher.h"
+#include "classroom/KoClassRoomViewBoards.h"
 #include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
 #include "classroom/VideoSession.h"
+#include "classroom/beauty/KoBeautySwitchState.h"
+#include "classroom/beauty/KoVideoSourceHandler.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 #include "classroom/videos/KoVideoContainer.h"
 #include "courses/KQCoursesModelManager.h"
-#include "classroom/beauty/KoBeautySwitchState.h"
-#include "classroom/beauty/KoVideoSourceHandler.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
@@ -28,70 +29,6 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
-// The classroom's boards: the courseware area's part from the area, the
-// list's and the tabs' from the root view's views.
-class KQLivingClassRoom::Boards : public KoClassRoomBoards
-{
-public:
-    explicit Boards(KQLivingClassRoom &classRoom) : m_classRoom(classRoom) {}
-
-    KoCoursewareBoardArea *area = nullptr;
-
-    void saveCurrentBlanBoardStatus() override
-    {
-        if (area)
-            area->saveCurrentBlanBoardStatus();
-    }
-    bool currentBBIsCourseware() const override { return area && area->currentBBIsCourseware(); }
-    QString currentBBCoursewareUuid() const override { return area ? area->currentBBCoursewareUuid() : QString(); }
-    void setBbStatus(const std::shared_ptr<KQBlankBoardStatus> &status) override
-    {
-        if (area)
-            area->setBbStatus(status);
-    }
-    void updateBlankBoardContent(const std::shared_ptr<KQBlankBoardStatus> &status, bool isFlipPage) override
-    {
-        if (area)
-            area->updateBlankBoardContent(status, isFlipPage);
-    }
-    int coursewraeCount() const override { return list() ? list()->coursewraeCount() : 0; }
-    void reloadData() override
-    {
-        if (list())
-            list()->reloadData();
-    }
-    void resetLastSelectedCourseware() override
-    {
-        if (list())
-            list()->resetLastSelectedCourseware();
-    }
-    int currentBBCount() const override { return tabs() ? tabs()->currentBBCount() : 0; }
-    void resetLastSelectedBBItemState(bool selected) override
-    {
-        if (tabs())
-            tabs()->resetLastSelectedBBItemState(selected);
-    }
-    void setAvailableBBSCount(int count) override
-    {
-        if (tabs())
-            tabs()->setAvailableBBSCount(count);
-    }
-
-private:
-    KoCoursewareListView *list() const
-    {
-        KoClassRoomView *root = m_classRoom.classRoomView();
-        return root ? root->coursewareListView() : nullptr;
-    }
-    KoAddBlankBoardHeaderView *tabs() const
-    {
-        KoClassRoomView *root = m_classRoom.classRoomView();
-        return root ? root->addBlankBoardHeaderView() : nullptr;
-    }
-
-    KQLivingClassRoom &m_classRoom;
-};
 
 namespace {
 
@@ -107,7 +44,7 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     , m_beautySwitch(new KoBeautySwitchState(this))
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
-    , m_boards(std::make_unique<Boards>(*this))
+    , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
           *m_boards, [this](const QString &text, const QString &msgId) { sendFromPool(text, msgId); }))
 {
@@ -129,7 +66,7 @@ KQLivingClassRoom::~KQLivingClassRoom()
 
 void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
 {
-    m_boards->area = area;
+    m_boards->setArea(area);
 }
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
@@ -180,6 +117,7 @@ void KQLivingClassRoom::viewDidLoad()
 void KQLivingClassRoom::setUpSubviews()
 {
     m_classRoomView = qobject_cast<KoClassRoomView *>(view());
+    m_boards->setRootView(m_classRoomView);
     KoClassRoomNaviView *topBar = m_classRoomView->classRoomNaviView();
     topBar->setDelegate(this);
     m_classRoomView->toolBarAreaView()->setDelegate(this);

@@ -29,6 +29,7 @@ class LessonCountdownDriver;
 class ChannelCommandReceiver;
 class ClassRoomBoardSwitcher;
 class CoursewareAreaPlaceholder;
+class KoClassRoomViewBoards;
 class KoCoursewareBoardArea;
 class KoLabel;
 class VideoSession;
@@ -232,8 +233,7 @@ private:
     AgoraAPI *m_inst = nullptr;
     // Open until the lesson is left; read by sends queued to the pool.
     std::shared_ptr<std::atomic<bool>> m_sendsOpen = std::make_shared<std::atomic<bool>>(true);
-    class Boards;
-    std::unique_ptr<Boards> m_boards;
+    std::unique_ptr<KoClassRoomViewBoards> m_boards;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
     std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
