@@ -1,10 +1,10 @@
 #include "classroom/KoClassRoomView.h"
 
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/ToolBarPlaceholder.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
+#include "classroom/videos/KoVideosAreaV.h"
 #include "foundation/Threads.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
@@ -16,24 +16,24 @@
 
 KoClassRoomView::~KoClassRoomView() = default;
 
-ClassRoomTopBarPlaceholder *KoClassRoomView::classRoomNaviView()
+KoClassRoomNaviView *KoClassRoomView::classRoomNaviView()
 {
     if (!m_classRoomNaviView)
-        m_classRoomNaviView = new ClassRoomTopBarPlaceholder(this);
+        m_classRoomNaviView = ::create<KoClassRoomNaviView>(this);
     return m_classRoomNaviView;
 }
 
-VideosAreaPlaceholder *KoClassRoomView::videosAreaV()
+KoVideosAreaV *KoClassRoomView::videosAreaV()
 {
     if (!m_videosAreaV)
-        m_videosAreaV = new VideosAreaPlaceholder(this);
+        m_videosAreaV = ::create<KoVideosAreaV>(this);
     return m_videosAreaV;
 }
 
-ToolBarPlaceholder *KoClassRoomView::toolBarAreaView()
+KoToolBarAreaView *KoClassRoomView::toolBarAreaView()
 {
     if (!m_toolBarAreaView)
-        m_toolBarAreaView = new ToolBarPlaceholder(this);
+        m_toolBarAreaView = ::create<KoToolBarAreaView>(this);
     return m_toolBarAreaView;
 }
 

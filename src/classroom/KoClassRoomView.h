@@ -9,10 +9,10 @@
 
 class KoAddBlankBoardHeaderView;
 class KoCoursewareListView;
-class ClassRoomTopBarPlaceholder;
+class KoClassRoomNaviView;
 class KoCoursewareScrollView;
-class ToolBarPlaceholder;
-class VideosAreaPlaceholder;
+class KoToolBarAreaView;
+class KoVideosAreaV;
 
 // The classroom's root view: the top bar across the top, the toolbar on the
 // left, the video column on the right and the courseware area between them.
@@ -31,9 +31,9 @@ public:
     ~KoClassRoomView() override;
 
     // The areas, each made on first request.
-    ClassRoomTopBarPlaceholder *classRoomNaviView();
-    VideosAreaPlaceholder *videosAreaV();
-    ToolBarPlaceholder *toolBarAreaView();
+    KoClassRoomNaviView *classRoomNaviView();
+    KoVideosAreaV *videosAreaV();
+    KoToolBarAreaView *toolBarAreaView();
     // The courseware area, showing a new plain board.
     KoCoursewareScrollView *coursewareArea();
     // Both made hidden on the first request of either; the root view gives
@@ -50,9 +50,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<ClassRoomTopBarPlaceholder> m_classRoomNaviView;
-    QPointer<VideosAreaPlaceholder> m_videosAreaV;
-    QPointer<ToolBarPlaceholder> m_toolBarAreaView;
+    QPointer<KoClassRoomNaviView> m_classRoomNaviView;
+    QPointer<KoVideosAreaV> m_videosAreaV;
+    QPointer<KoToolBarAreaView> m_toolBarAreaView;
     QPointer<KoCoursewareScrollView> m_coursewareArea;
     std::optional<KoCoursewareViews> m_coursewareViews;
     quint64 m_lastPressTimestamp = 0;

@@ -1,13 +1,11 @@
 #include "ClassRoomFixture.h"
+#include "ClassRoomViews.h"
 
 #include "app/AppDelegate.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoClassRoomWindowController.h"
-#include "classroom/ToolBarPlaceholder.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 
@@ -56,11 +54,11 @@ TEST_F(ClassRoomWindow, AreasAtTwoScreenSizesWithListAndTabsHiddenAndDrawingOff)
     EXPECT_TRUE(root->addBlankBoardHeaderView()->isHidden());
     EXPECT_TRUE(root->coursewareListView()->geometry().isEmpty());
     EXPECT_TRUE(root->addBlankBoardHeaderView()->geometry().isEmpty());
-    EXPECT_EQ(root->videosAreaV()->remoteVideoContainer()->size(), QSize(300, 225));
-    EXPECT_EQ(root->videosAreaV()->localVideoContainer()->size(), QSize(300, 225));
+    EXPECT_EQ(root->videosAreaV()->remoteVideoContainer()->size(), QSize(300, 255));
+    EXPECT_EQ(root->videosAreaV()->localVideoContainer()->size(), QSize(300, 255));
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_pen.authDraw());
-    EXPECT_FALSE(root->toolBarAreaView()->isDrawingAllowed());
+    EXPECT_FALSE(ClassRoomViews::toolsEnabled(root->toolBarAreaView()));
     EXPECT_FALSE(root->coursewareArea()->blankBoardView()->userInteractionEnabled());
     // A lesson without times has no time left.
     EXPECT_EQ(classRoom->avaiableTimeL()->text(), QStringLiteral("00:00:00"));
@@ -73,7 +71,7 @@ TEST_F(ClassRoomWindow, EscapeIsSwallowedInTheClassroomOnlyAndAPressOutsideTheBo
     KoBaseWindow *window = controller->window();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window->isMovableByWindowBackground());
-    QLineEdit *chatField = classRoom->videosAreaV()->chatField();
+    QWidget *chatField = classRoom->videosAreaV()->chatAreaV()->chatToolBar()->textView();
     // A field inside the classroom and one in another window count the
     // Escape presses that reach them.
     auto *inside = new EscapeCounter(classRoom->view());

@@ -2,7 +2,7 @@
 #include "ToastTexts.h"
 
 #include "classroom/LeaveHandshake.h"
-#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ TEST_F(LeaveHandshakeTest, WithoutAnAnchorTheButtonAsksToLeaveAndOnlyTheFirstBut
 {
     for (int tag : {2, 0, 1}) {
         KQLivingClassRoom *classRoom = openJoinedClassRoom();
-        classRoom->toolBarAreaView()->endLessonButton()->click();
+        classRoom->toolBarAreaView()->applyLeaveBtn()->click();
         ASSERT_TRUE(waitForDialog());
         EXPECT_EQ(dialogTexts(), QStringList{kLeaveDialog});
         endDialog(tag);
