@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/WeakDelegate.h"
+#include "ui/KoDelegatePointer.h"
 #include "ui/KoFlippedView.h"
 #include "whiteboard/KQBaseShape.h"
 #include "whiteboard/KQBlankCommentViewDelegate.h"
@@ -59,7 +59,7 @@ public:
     void setBbStatus(std::shared_ptr<KQBlankBoardStatus> status) { m_bbStatus = std::move(status); }
 
     KQBlankCommentViewDelegate *delegate() const { return m_delegate.get(); }
-    void setDelegate(KQBlankCommentViewDelegate *delegate) { m_delegate.reset(delegate); }
+    void setDelegate(KQBlankCommentViewDelegate *delegate) { m_delegate.set(delegate); }
 
     // The lesson clock that points and commands carry (the room state's by
     // default).
@@ -129,7 +129,7 @@ private:
     bool m_userInteractionEnabled = true;
     bool m_isContentUpdate = false;
     std::shared_ptr<KQBlankBoardStatus> m_bbStatus;
-    WeakDelegate<KQBlankCommentViewDelegate> m_delegate;
+    KoDelegatePointer<KQBlankCommentViewDelegate> m_delegate;
     Clock m_clock;
 
     // The shape being made, its points text in board units and the last three

@@ -175,7 +175,7 @@ QImage KoCoursewareScrollView::currentBBSnapshot() const
 
 void KoCoursewareScrollView::setCommentDelegate(KoCoursewareScrollViewDelegate *delegate)
 {
-    m_commentDelegate.reset(delegate);
+    m_commentDelegate.set(delegate);
     m_canvas->setDelegate(delegate);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/WeakDelegate.h"
+#include "ui/KoDelegatePointer.h"
 #include "whiteboard/CoursewarePageSources.h"
 #include "whiteboard/FlippedScrollView.h"
 #include "whiteboard/KQBaseShape.h"
@@ -142,7 +142,7 @@ private:
     CoursewarePageImageView *m_imageView;
     KQBlankCommentView *m_canvas;
     LoadingSpinner *m_loadingV;
-    WeakDelegate<KoCoursewareScrollViewDelegate> m_commentDelegate;
+    KoDelegatePointer<KoCoursewareScrollViewDelegate> m_commentDelegate;
     AvailableWidth m_availableWidth = &KoCoursewareScrollView::screenAvailableWidth;
     std::shared_ptr<CoursewarePageListSource> m_pageList;
     std::shared_ptr<PageImageSource> m_images;
