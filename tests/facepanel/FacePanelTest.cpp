@@ -127,11 +127,13 @@ TEST_F(FacePanelTest, ExpressionHintShowsThenHides)
     EXPECT_FALSE(panel->tipsLabel()->isVisible());
 
     // A later choice restarts the time; past the seventh there is no hint.
-    panel->setHintDuration(150);
+    // Margins wide enough for a loaded or sanitized run: shown past the first
+    // choice's end (400 ms), well before the second one's (700 ms).
+    panel->setHintDuration(400);
     click(6);
-    QTest::qWait(100);
+    QTest::qWait(300);
     click(5);
-    QTest::qWait(100);
+    QTest::qWait(200);
     EXPECT_TRUE(panel->tipsLabel()->isVisible());
     EXPECT_EQ(panel->tipsLabel()->text(), QStringLiteral("双拳靠近脸颊卖萌"));
     panel->didSelectedItemAtIndex(7);

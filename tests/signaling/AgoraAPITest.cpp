@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <gtest/gtest.h>
@@ -340,6 +341,18 @@ TEST(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClie
     server.latest()->sendTextMessage(QStringLiteral(R"({"op":"inst","from":"100001","msg":"again"})"));
     EXPECT_TRUE(events.waitFor(QStringLiteral("instant:100001:again")));
     EXPECT_EQ(events.count(QStringLiteral("loginSuccess")), 1);
+}
+
+TEST(WebSocketSignalingTransportTest, ATransportDestroyedWhileConnectedReportsNothing)
+{
+    RawSignalingServer server;
+    auto transport = std::make_unique<WebSocketSignalingTransport>(server.url(), WebSocketSignalingTransport::Timings{1000, 10000});
+    QSignalSpy opened(transport.get(), &SignalingTransport::opened);
+    QSignalSpy closed(transport.get(), &SignalingTransport::closed);
+    transport->open();
+    ASSERT_TRUE(opened.wait(5000));
+    transport.reset();
+    EXPECT_EQ(closed.count(), 0);
 }
 
 } // namespace

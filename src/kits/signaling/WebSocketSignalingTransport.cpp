@@ -33,6 +33,14 @@ WebSocketSignalingTransport::WebSocketSignalingTransport(const QUrl &url, Timing
     });
 }
 
+WebSocketSignalingTransport::~WebSocketSignalingTransport()
+{
+    // A socket destroyed while connected reports its disconnection from its
+    // own destructor, after the ping timer is gone: no handler of this
+    // transport may run then, and a transport given up reports no close.
+    m_socket.disconnect(this);
+}
+
 SignalingTransportFactory WebSocketSignalingTransport::factory(const QUrl &url, Timings timings)
 {
     return [url, timings] { return std::make_unique<WebSocketSignalingTransport>(url, timings); };

@@ -21,6 +21,7 @@ public:
     };
 
     WebSocketSignalingTransport(const QUrl &url, Timings timings);
+    ~WebSocketSignalingTransport() override;
     static SignalingTransportFactory factory(const QUrl &url, Timings timings);
 
     void open() override;
