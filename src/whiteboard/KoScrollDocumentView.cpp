@@ -38,6 +38,12 @@ void KoScrollDocumentView::updateCursorImage()
     setCursor(m_currentCursor);
 }
 
+void KoScrollDocumentView::enterEvent(QEnterEvent *event)
+{
+    KoFlippedView::enterEvent(event);
+    updateCursorImage();
+}
+
 void KoScrollDocumentView::resizeEvent(QResizeEvent *)
 {
     for (QObject *child : children()) {

@@ -24,6 +24,9 @@ public:
     static std::optional<QSize> cursorImageSize(const QString &name);
 
 protected:
+    // The tool may have changed while the mouse was away (in the toolbar or
+    // its option row), so the cursor is built again whenever the mouse comes in.
+    void enterEvent(QEnterEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -409,6 +409,21 @@ TEST_F(CoursewareAreaTest, OnlyTheStudentsOwnScrollingSignalsItsEnd)
     EXPECT_EQ(ended.size(), 2);
 }
 
+TEST_F(CoursewareAreaTest, TheCursorFollowsAToolChosenWhileTheMouseWasAway)
+{
+    pen.setAuthDraw(true);
+    pen.setPointsPen();
+    area->updateCursorImage();
+
+    // The eraser is chosen in the toolbar; the mouse then comes back onto the board.
+    pen.setEraserPen();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), area->documentView()->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(area->documentView(), &enter);
+    EXPECT_EQ(area->documentView()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(area->documentView()->cursor().pixmap().size(), QSize(17, 17));
+    EXPECT_EQ(area->documentView()->cursor().hotSpot(), QPoint(8, 8));
+}
+
 TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
 {
     send("12", QJsonObject{{"boardWidth", 800}, {"boardHeight", 600}});
