@@ -37,6 +37,16 @@ QString applyBroadcast(qint64 clock)
     return envelope(kApplyBroadcast, QJsonValue(clock));
 }
 
+QString lockDesk(bool locked)
+{
+    return envelope(QStringLiteral("27"), QJsonObject{{QStringLiteral("filterhook"), locked}});
+}
+
+QString penGrant(bool granted)
+{
+    return envelope(granted ? kGrantPen : kWithdrawPen, QString());
+}
+
 QString chat(const QString &msg, qint64 clock)
 {
     return envelope(kChat, QJsonObject{

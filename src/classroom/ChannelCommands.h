@@ -43,6 +43,10 @@ QString envelope(const QString &methodType, const QJsonObject &methodParam);
 QString clearBoard(qint64 clock);
 // "18": ask to become the anchor; the clock goes as a number.
 QString applyBroadcast(qint64 clock);
+// "27": lock or unlock the desktop ({"filterhook": locked}).
+QString lockDesk(bool locked);
+// "15" (granted) or "16" (withdrawn) with an empty parameter.
+QString penGrant(bool granted);
 // "IM": a chat line of the student.
 QString chat(const QString &msg, qint64 clock);
 

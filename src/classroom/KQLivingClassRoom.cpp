@@ -2,29 +2,33 @@
 
 #include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommandReceiver.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
+#include "classroom/ClassRoomBoardSwitcher.h"
+#include "classroom/CoursewareAreaBoard.h"
+#include "classroom/KoClassRoomViewBoards.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
-#include "classroom/ToolBarPlaceholder.h"
 #include "classroom/VideoSession.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/beauty/KoBeautySwitchState.h"
 #include "classroom/beauty/KoVideoSourceHandler.h"
+#include "classroom/courseware/KoAddBlankBoardHeaderView.h"
+#include "classroom/courseware/KoCoursewareListView.h"
+#include "classroom/videos/KoVideoContainer.h"
+#include "courses/KQCoursesModelManager.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
 #include "kits/rtc/AgoraRtcEngineKit.h"
 #include "kits/signaling/AgoraAPI.h"
+#include "ui/KoLabel.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoTipsViewController.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 
 #include "VantikoConfig.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 
 namespace {
@@ -38,9 +42,12 @@ QString appId()
 
 KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
-    , m_beautySwitch(new KoBeautySwitchState(this))
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_boards(std::make_unique<KoClassRoomViewBoards>())
+    , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
+          *m_boards, [this](const QString &text, const QString &msgId) { sendFromPool(text, msgId); }))
+    , m_beautySwitch(new KoBeautySwitchState(this))
 {
 }
 
@@ -48,9 +55,19 @@ KQLivingClassRoom::~KQLivingClassRoom()
 {
     // A controller that goes without its close sequence still leaves nothing
     // behind that could call it.
+    *m_sendsOpen = false;
+    if (m_classRoomView) {
+        m_classRoomView->coursewareListView()->setDelegate(nullptr);
+        m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
+    }
     QMutexLocker lock(&m_instMutex);
     if (m_inst)
         m_inst->clearCallbacks();
+}
+
+void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
+{
+    m_boards->setArea(area);
 }
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
@@ -59,22 +76,22 @@ void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
     KoUserAgroaInfo::shareRole().setAgroaUidList(agroaUidList);
 }
 
-VideosAreaPlaceholder *KQLivingClassRoom::videosAreaV() const
+KoVideosAreaV *KQLivingClassRoom::videosAreaV() const
 {
     return m_classRoomView ? m_classRoomView->videosAreaV() : nullptr;
 }
 
-ToolBarPlaceholder *KQLivingClassRoom::toolBarAreaView() const
+KoToolBarAreaView *KQLivingClassRoom::toolBarAreaView() const
 {
     return m_classRoomView ? m_classRoomView->toolBarAreaView() : nullptr;
 }
 
-CoursewareAreaPlaceholder *KQLivingClassRoom::coursewareArea() const
+KoCoursewareScrollView *KQLivingClassRoom::coursewareArea() const
 {
     return m_classRoomView ? m_classRoomView->coursewareArea() : nullptr;
 }
 
-ClassRoomTopBarPlaceholder *KQLivingClassRoom::classRoomNaviView() const
+KoClassRoomNaviView *KQLivingClassRoom::classRoomNaviView() const
 {
     return m_classRoomView ? m_classRoomView->classRoomNaviView() : nullptr;
 }
@@ -101,22 +118,31 @@ void KQLivingClassRoom::viewDidLoad()
 void KQLivingClassRoom::setUpSubviews()
 {
     m_classRoomView = qobject_cast<KoClassRoomView *>(view());
-    ClassRoomTopBarPlaceholder *topBar = m_classRoomView->classRoomNaviView();
+    m_boards->setRootView(m_classRoomView);
+    KoClassRoomNaviView *topBar = m_classRoomView->classRoomNaviView();
+    topBar->setDelegate(this);
+    m_classRoomView->toolBarAreaView()->setDelegate(this);
+    m_classRoomView->videosAreaV()->setDelegate(this);
     m_avaiableTimeL = topBar->avaiableTimeL();
     const CourseValueModel &card = m_courseModel.value;
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
-    m_classRoomView->coursewareListView();
+    m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    // The toggle shows the filter as the student left it.
+    m_classRoomView->videosAreaV()->stuStateView()->setFaceUnityOn(m_beautySwitch->isOn());
     KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
         if (self)
             self->updateRemoteUserState();
     });
-    m_classRoomView->addBlankBoardHeaderView();
-    connect(topBar, &ClassRoomTopBarPlaceholder::leaveClassRoomRequested, this, &KQLivingClassRoom::closeClassRoom);
-    connect(m_classRoomView->toolBarAreaView(), &ToolBarPlaceholder::applyLeaveClassRequested, this,
-            &KQLivingClassRoom::toolBarAreaViewApplyLeaveClass);
-    connect(m_classRoomView->videosAreaV(), &VideosAreaPlaceholder::sendMessage, this,
-            &KQLivingClassRoom::chatAreaViewSendMessage);
+    m_classRoomView->addBlankBoardHeaderView()->setDelegate(m_boardSwitcher.get());
+    KoCoursewareScrollView *area = m_classRoomView->coursewareArea();
+    area->setCommentDelegate(this);
+    connect(area, &KoCoursewareScrollView::userScrollEnded, this,
+            [this](double visibleY, double visibleHeight, double documentHeight) {
+                scrollViewDidEndScroll({visibleY, visibleHeight, documentHeight});
+            });
+    m_areaBoard = std::make_unique<CoursewareAreaBoard>(area);
+    setBoardArea(m_areaBoard.get());
 }
 
 // ---- Signaling
@@ -160,8 +186,8 @@ void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnChannelJoined([this](const QString &) {
         Threads::runOnMain(this, [this] {
             loadAgoraKit();
-            if (VideosAreaPlaceholder *videos = videosAreaV())
-                videos->videoViewAreaUser(VideosAreaPlaceholder::kStudent, 1);
+            if (KoVideosAreaV *videos = videosAreaV())
+                videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
         });
     });
     inst->setOnChannelJoinFailed([](const QString &, int) {});
@@ -182,8 +208,8 @@ void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
     inst->setOnLogout([this](int ecode) {
         Threads::runOnMain(this, [this] {
-            if (VideosAreaPlaceholder *videos = videosAreaV())
-                videos->videoViewAreaUser(VideosAreaPlaceholder::kStudent, 0);
+            if (KoVideosAreaV *videos = videosAreaV())
+                videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
         });
         if (ecode == kConnectionLost)
             reconnectAgoraSignal();
@@ -211,7 +237,7 @@ void KQLivingClassRoom::reconnectAgoraSignal()
 void KQLivingClassRoom::updateRemoteUserState()
 {
     Threads::runOnMain(this, [this] {
-        if (VideosAreaPlaceholder *videos = videosAreaV())
+        if (KoVideosAreaV *videos = videosAreaV())
             videos->updateRemoteUserState();
     });
 }
@@ -241,6 +267,35 @@ void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const Signal
         m_inst->messageChannelSend(m_livingClassInfo.signallingChannelId, text, msgID);
 }
 
+void KQLivingClassRoom::sendFromPool(const QString &msg, const SignalingMessageId &msgID)
+{
+    AgoraAPI *inst = nullptr;
+    {
+        QMutexLocker lock(&m_instMutex);
+        inst = m_inst;
+    }
+    if (!inst)
+        return;
+    // The signaling client is the process's: it outlives the controller.
+    Threads::runGlobal([inst, open = m_sendsOpen, channel = m_livingClassInfo.signallingChannelId, msg, msgID] {
+        if (!*open)
+            return;
+        for (const QString &text : ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM()))
+            inst->messageChannelSend(channel, text, msgID);
+    });
+}
+
+void KQLivingClassRoom::drawShapeJson(KQBlankCommentView *, const QString &json)
+{
+    blankCommentViewDrawShapeJson(json);
+}
+
+void KQLivingClassRoom::brushState(KoCoursewareScrollView *, bool allowed)
+{
+    if (m_classRoomView)
+        m_classRoomView->brushState(allowed);
+}
+
 void KQLivingClassRoom::blankCommentViewDrawShapeJson(const QString &shapeJson)
 {
     if (KoUserAgroaInfo::shareRole().broadcastAgoraUid() != 0)
@@ -255,8 +310,10 @@ void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson)
 void KQLivingClassRoom::clearBlankBoardCommand()
 {
     channelCMDFilterWithMsg(ChannelCommands::clearBoard(KoUserAgroaInfo::shareRole().timeStampNUM()), QString());
-    if (CoursewareAreaPlaceholder *area = coursewareArea())
-        area->clearBlankBoardShapes();
+    Threads::runOnMain(this, [this] {
+        if (KoCoursewareScrollView *area = coursewareArea())
+            area->clearBlankBoardShapes();
+    });
 }
 
 void KQLivingClassRoom::scrollViewDidEndScroll(const ChannelCommands::ScrollGeometry &geometry)
@@ -275,13 +332,107 @@ void KQLivingClassRoom::classRoombroadCastNotify()
     channelCMDFilterWithMsg(KoUserAgroaInfo::shareRole().broadCastNotifyCMDJson(), QString());
 }
 
+// ---- The views' events
+
+void KQLivingClassRoom::classRoomNaviViewDirectLeave(KoClassRoomNaviView *)
+{
+    closeClassRoom();
+}
+
+void KQLivingClassRoom::classRoomNaviViewLockDesk(KoClassRoomNaviView *, const QString &cmdJson)
+{
+    channelCMDFilterWithMsg(cmdJson, QString());
+}
+
+void KQLivingClassRoom::toolBarAreaViewClearBlankBoard(KoToolBarAreaView *)
+{
+    clearBlankBoardCommand();
+}
+
+void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass(KoToolBarAreaView *)
+{
+    toolBarAreaViewApplyLeaveClass();
+}
+
+void KQLivingClassRoom::toolBarAreaViewApplyBecomeBroadcast(KoToolBarAreaView *)
+{
+    toolBarAreaViewApplyBecomeBroadcast();
+}
+
+void KQLivingClassRoom::grantPenCMD(KoToolBarAreaView *, const QString &cmdJson)
+{
+    channelCMDFilterWithMsg(cmdJson, QString());
+}
+
+void KQLivingClassRoom::openCoursewareInfo(KoToolBarAreaView *, const KoCoursewareInfoPtr &info)
+{
+    getCoursewareImageListWith(info);
+}
+
+void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *, const QString &chatJson)
+{
+    chatAreaViewSendMessage(chatJson);
+}
+
+void KQLivingClassRoom::videoSwitch(KoVideosAreaV *, int sessionType, bool muted)
+{
+    AgoraRtcEngineKit *engine = rtcEngine();
+    if (sessionType == KoVideosAreaV::kStudent) {
+        engine->muteLocalVideoStream(muted);
+        localSession()->setVideoMute(muted);
+        return;
+    }
+    engine->muteRemoteVideoStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
+    if (m_remoteSession)
+        m_remoteSession->setVideoMute(muted);
+}
+
+void KQLivingClassRoom::audioSwitch(KoVideosAreaV *, int sessionType, bool muted)
+{
+    AgoraRtcEngineKit *engine = rtcEngine();
+    if (sessionType == KoVideosAreaV::kStudent)
+        engine->muteLocalAudioStream(muted);
+    else
+        engine->muteRemoteAudioStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
+}
+
+void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &info)
+{
+    if (!m_classRoomView || !info)
+        return;
+    KoCoursewareListView *list = m_classRoomView->coursewareListView();
+    if (!m_boardSwitcher->canAddBlankBoard()) {
+        showHudInformationWithText(QStringLiteral("白板已达3个上限"));
+        return;
+    }
+    if (list->isContainsCoursewareUuid(info->coursewareUuid)) {
+        showHudInformationWithText(QStringLiteral("该课件已经打开"));
+        return;
+    }
+    // The answer is dropped once the classroom is gone or left.
+    const QVariantMap param{{QStringLiteral("coursewareUuid"), info->coursewareUuid}};
+    KQCoursesModelManager::handleCourseWareImagesWithParam(
+        param, this,
+        [this, info](const QList<KoCoursewarePageInfoPtr> &pages) {
+            if (m_hasLeft || !m_classRoomView)
+                return;
+            info->coursewarePages = pages;
+            m_classRoomView->coursewareListView()->addNewCourseware(info);
+            m_boards->setAvailableBBSCount(m_boardSwitcher->caculateAvailableBlankBoardCount());
+        },
+        [this](const QString &message, int) {
+            if (!m_hasLeft)
+                showHudInformationWithText(message);
+        });
+}
+
 // ---- Receiving (signaling thread)
 
 void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 {
     const KoMessageModel message = KoMessageModel::messageModelWithMsgType(role, msg);
     Threads::runOnMain(this, [this, message] {
-        if (VideosAreaPlaceholder *videos = videosAreaV())
+        if (KoVideosAreaV *videos = videosAreaV())
             videos->receiveMessage(message);
     });
 }
@@ -313,7 +464,7 @@ void KQLivingClassRoom::penGranted(bool granted)
 void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &command)
 {
     Threads::runOnMain(this, [this, command] {
-        if (CoursewareAreaPlaceholder *area = coursewareArea())
+        if (KoCoursewareScrollView *area = coursewareArea())
             area->handleCourseAreaRelatedMessage(command);
     });
 }
@@ -377,12 +528,8 @@ VideoSession *KQLivingClassRoom::videoSessionOfUid(quint64 uid)
         return session;
     m_videoSessions.push_back(std::make_unique<VideoSession>(uid));
     m_remoteSession = m_videoSessions.back().get();
-    if (VideosAreaPlaceholder *videos = videosAreaV()) {
-        QWidget *hosting = m_remoteSession->hostingView();
-        hosting->setParent(videos->remoteVideoContainer());
-        hosting->setGeometry(videos->remoteVideoContainer()->rect());
-        hosting->show();
-    }
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->remoteVideoContainer()->addVideoView(m_remoteSession->hostingView());
     return m_remoteSession;
 }
 
@@ -401,14 +548,11 @@ void KQLivingClassRoom::deleteSessionWith(quint64 uid)
 
 void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize, int)
 {
-    VideosAreaPlaceholder *videos = videosAreaV();
+    KoVideosAreaV *videos = videosAreaV();
     if (!m_localSession || !videos)
         return;
-    QWidget *hosting = m_localSession->hostingView();
-    hosting->setParent(videos->localVideoContainer());
-    hosting->setGeometry(videos->localVideoContainer()->rect());
-    hosting->show();
-    videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kStudent, 1);
+    videos->localVideoContainer()->addVideoView(m_localSession->hostingView());
+    videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kStudent, true);
 }
 
 void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint64 uid, QSize, int)
@@ -417,22 +561,22 @@ void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint6
         return;
     VideoSession *session = videoSessionOfUid(uid);
     m_rtcEngine->setupRemoteVideo(session->canvas());
-    if (VideosAreaPlaceholder *videos = videosAreaV())
-        videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kTeacher, 1);
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, true);
 }
 
 void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
 {
     deleteSessionWith(uid);
-    if (VideosAreaPlaceholder *videos = videosAreaV())
-        videos->videoViewAreaUserVideoAndAudioState(VideosAreaPlaceholder::kTeacher, 0);
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, false);
 }
 
 void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, int rxQuality)
 {
     if (uid != 0)
         return;
-    if (ClassRoomTopBarPlaceholder *topBar = classRoomNaviView())
+    if (KoClassRoomNaviView *topBar = classRoomNaviView())
         topBar->setQuality(rxQuality);
 }
 
@@ -449,6 +593,7 @@ void KQLivingClassRoom::closeClassRoom()
     if (m_hasLeft)
         return;
     m_hasLeft = true;
+    *m_sendsOpen = false;
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     cancleTimer();

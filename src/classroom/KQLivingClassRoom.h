@@ -3,17 +3,21 @@
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommands.h"
 #include "classroom/KoClassRoomView.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
+#include "classroom/videos/KoVideosAreaV.h"
 #include "courses/CourseModel.h"
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
 #include "kits/signaling/SignalingCallbacks.h"
 #include "ui/KoBaseViewController.h"
+#include "whiteboard/KoCoursewareScrollViewDelegate.h"
 
-#include <QLabel>
 #include <QMutex>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,11 +28,13 @@ class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
 class ChannelCommandReceiver;
-class ClassRoomTopBarPlaceholder;
-class CoursewareAreaPlaceholder;
-class ToolBarPlaceholder;
+class ClassRoomBoardSwitcher;
+class CoursewareAreaBoard;
+class KoClassRoomViewBoards;
+class KoCoursewareBoardArea;
+class KoCoursewareScrollView;
+class KoLabel;
 class VideoSession;
-class VideosAreaPlaceholder;
 
 
 // The lesson's view controller and the classroom's coordinator: it builds the
@@ -44,6 +50,10 @@ class VideosAreaPlaceholder;
 // thread.
 class KQLivingClassRoom : public KoBaseViewController,
                           public AgoraRtcEngineDelegate,
+                          public KoClassRoomNaviViewDelegate,
+                          public KoToolBarAreaViewDelegate,
+                          public KoVideosAreaVDelegate,
+                          public KoCoursewareScrollViewDelegate,
                           private ChannelCommandHandler
 {
     Q_OBJECT
@@ -90,6 +100,9 @@ public:
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
     // The chat's line: always sent.
     void chatAreaViewSendMessage(const QString &chatJson);
+    // Sends the command from a worker thread (the room-state and page-flip
+    // commands); from the main thread. Nothing once the lesson is left.
+    void sendFromPool(const QString &msg, const SignalingMessageId &msgID);
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.
@@ -129,13 +142,38 @@ public:
     void setLeaveCooldownMs(int ms);
     void setCountdownClock(std::function<qint64()> clock);
 
+    // Board switching for the courseware list and the tabs; the courseware
+    // area's part is set by the area (none: nothing is shown or saved).
+    ClassRoomBoardSwitcher &boardSwitcher() const { return *m_boardSwitcher; }
+    void setBoardArea(KoCoursewareBoardArea *area);
+
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
-    VideosAreaPlaceholder *videosAreaV() const;
-    ToolBarPlaceholder *toolBarAreaView() const;
-    CoursewareAreaPlaceholder *coursewareArea() const;
-    ClassRoomTopBarPlaceholder *classRoomNaviView() const;
-    QLabel *avaiableTimeL() const { return m_avaiableTimeL; }
+    KoVideosAreaV *videosAreaV() const;
+    KoToolBarAreaView *toolBarAreaView() const;
+    KoCoursewareScrollView *coursewareArea() const;
+    KoClassRoomNaviView *classRoomNaviView() const;
+    KoLabel *avaiableTimeL() const { return m_avaiableTimeL; }
+
+    // The views' events.
+    void classRoomNaviViewDirectLeave(KoClassRoomNaviView *view) override;
+    void classRoomNaviViewLockDesk(KoClassRoomNaviView *view, const QString &cmdJson) override;
+    void toolBarAreaViewClearBlankBoard(KoToolBarAreaView *view) override;
+    void toolBarAreaViewApplyLeaveClass(KoToolBarAreaView *view) override;
+    void toolBarAreaViewApplyBecomeBroadcast(KoToolBarAreaView *view) override;
+    void grantPenCMD(KoToolBarAreaView *view, const QString &cmdJson) override;
+    void openCoursewareInfo(KoToolBarAreaView *view, const KoCoursewareInfoPtr &info) override;
+    void chatAreaViewSendMessage(KoChatAreaView *view, const QString &chatJson) override;
+    // Session type 1 the student's own stream, else the teacher's; true mutes.
+    void videoSwitch(KoVideosAreaV *view, int sessionType, bool muted) override;
+    void audioSwitch(KoVideosAreaV *view, int sessionType, bool muted) override;
+    // The board's events: a finished mark of the student's, and whether the
+    // student may draw.
+    void drawShapeJson(KQBlankCommentView *view, const QString &json) override;
+    void brushState(KoCoursewareScrollView *area, bool allowed) override;
+    // Opens a courseware in the list, unless the boards are full or it is
+    // open already.
+    void getCoursewareImageListWith(const KoCoursewareInfoPtr &info);
 
     // Media state, for the video column.
     AgoraRtcEngineKit *rtcEngineIfLoaded() const { return m_rtcEngine; }
@@ -190,7 +228,7 @@ private:
     std::function<void()> m_reLoadMainWebviewBlock;
 
     QPointer<KoClassRoomView> m_classRoomView;
-    QPointer<QLabel> m_avaiableTimeL;
+    QPointer<KoLabel> m_avaiableTimeL;
     bool m_hasLeft = false;
 
     LeaveHandshake *m_leaveHandshake;     // main thread
@@ -200,6 +238,11 @@ private:
     // The signaling client while in the lesson; sends read it on any thread.
     mutable QMutex m_instMutex;
     AgoraAPI *m_inst = nullptr;
+    // Open until the lesson is left; read by sends queued to the pool.
+    std::shared_ptr<std::atomic<bool>> m_sendsOpen = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<KoClassRoomViewBoards> m_boards;
+    std::unique_ptr<CoursewareAreaBoard> m_areaBoard;
+    std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
     std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
     KoBeautySwitchState *m_beautySwitch; // owned as a child

@@ -1,12 +1,14 @@
 #include "classroom/KoClassRoomView.h"
 
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
-#include "classroom/ToolBarPlaceholder.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
+#include "classroom/videos/KoVideosAreaV.h"
 #include "foundation/Threads.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 #include "whiteboard/KoPenModel.h"
 
 #include <QApplication>
@@ -14,31 +16,33 @@
 
 KoClassRoomView::~KoClassRoomView() = default;
 
-ClassRoomTopBarPlaceholder *KoClassRoomView::classRoomNaviView()
+KoClassRoomNaviView *KoClassRoomView::classRoomNaviView()
 {
     if (!m_classRoomNaviView)
-        m_classRoomNaviView = new ClassRoomTopBarPlaceholder(this);
+        m_classRoomNaviView = ::create<KoClassRoomNaviView>(this);
     return m_classRoomNaviView;
 }
 
-VideosAreaPlaceholder *KoClassRoomView::videosAreaV()
+KoVideosAreaV *KoClassRoomView::videosAreaV()
 {
     if (!m_videosAreaV)
-        m_videosAreaV = new VideosAreaPlaceholder(this);
+        m_videosAreaV = ::create<KoVideosAreaV>(this);
     return m_videosAreaV;
 }
 
-ToolBarPlaceholder *KoClassRoomView::toolBarAreaView()
+KoToolBarAreaView *KoClassRoomView::toolBarAreaView()
 {
     if (!m_toolBarAreaView)
-        m_toolBarAreaView = new ToolBarPlaceholder(this);
+        m_toolBarAreaView = ::create<KoToolBarAreaView>(this);
     return m_toolBarAreaView;
 }
 
-CoursewareAreaPlaceholder *KoClassRoomView::coursewareArea()
+KoCoursewareScrollView *KoClassRoomView::coursewareArea()
 {
-    if (!m_coursewareArea)
-        m_coursewareArea = new CoursewareAreaPlaceholder(this);
+    if (!m_coursewareArea) {
+        m_coursewareArea = new KoCoursewareScrollView(this);
+        m_coursewareArea->setBbStatus(std::make_shared<KQBlankBoardStatus>());
+    }
     return m_coursewareArea;
 }
 
@@ -101,7 +105,7 @@ bool KoClassRoomView::eventFilter(QObject *watched, QEvent *event)
     auto *target = static_cast<QWidget *>(watched);
     if (seen || press->button() != Qt::LeftButton || (target != this && !isAncestorOf(target)))
         return false;
-    CanvasPlaceholder *canvas = coursewareArea()->blankBoardView();
+    KQBlankCommentView *canvas = coursewareArea()->blankBoardView();
     if (!canvas->rect().contains(canvas->mapFromGlobal(press->globalPosition()).toPoint()))
         canvas->saveNoteTextViewInfo();
     return false;

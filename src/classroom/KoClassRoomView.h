@@ -9,10 +9,10 @@
 
 class KoAddBlankBoardHeaderView;
 class KoCoursewareListView;
-class ClassRoomTopBarPlaceholder;
-class CoursewareAreaPlaceholder;
-class ToolBarPlaceholder;
-class VideosAreaPlaceholder;
+class KoClassRoomNaviView;
+class KoCoursewareScrollView;
+class KoToolBarAreaView;
+class KoVideosAreaV;
 
 // The classroom's root view: the top bar across the top, the toolbar on the
 // left, the video column on the right and the courseware area between them.
@@ -31,10 +31,11 @@ public:
     ~KoClassRoomView() override;
 
     // The areas, each made on first request.
-    ClassRoomTopBarPlaceholder *classRoomNaviView();
-    VideosAreaPlaceholder *videosAreaV();
-    ToolBarPlaceholder *toolBarAreaView();
-    CoursewareAreaPlaceholder *coursewareArea();
+    KoClassRoomNaviView *classRoomNaviView();
+    KoVideosAreaV *videosAreaV();
+    KoToolBarAreaView *toolBarAreaView();
+    // The courseware area, showing a new plain board.
+    KoCoursewareScrollView *coursewareArea();
     // Both made hidden on the first request of either; the root view gives
     // them no place.
     KoCoursewareListView *coursewareListView();
@@ -49,10 +50,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<ClassRoomTopBarPlaceholder> m_classRoomNaviView;
-    QPointer<VideosAreaPlaceholder> m_videosAreaV;
-    QPointer<ToolBarPlaceholder> m_toolBarAreaView;
-    QPointer<CoursewareAreaPlaceholder> m_coursewareArea;
+    QPointer<KoClassRoomNaviView> m_classRoomNaviView;
+    QPointer<KoVideosAreaV> m_videosAreaV;
+    QPointer<KoToolBarAreaView> m_toolBarAreaView;
+    QPointer<KoCoursewareScrollView> m_coursewareArea;
     std::optional<KoCoursewareViews> m_coursewareViews;
     quint64 m_lastPressTimestamp = 0;
     QPointF m_lastPressPosition;

@@ -19,3 +19,11 @@ QString KoMessageModel::roleName() const
     default: return {};
     }
 }
+
+void KoMessageModel::setMsgSize(const QSizeF &size)
+{
+    m_msgSize = size;
+    const double top = isOwn() ? 25 : 37;
+    const double text = size.height() > 0 ? size.height() + 10 : 29;
+    m_cellHeight = top + text + 10;
+}

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QSizeF>
 #include <QString>
 
 // One chat line and the role of its sender (the role numbers of the room
-// state); the own lines have role 1.
+// state); the own lines have role 1. Made on any thread; its text is measured
+// on the main thread, where the chat shows it.
 class KoMessageModel
 {
 public:
+    static inline const QString kMeIdentifier = QStringLiteral("MeMessageColumnIdentifier");
+    static inline const QString kOtherIdentifier = QStringLiteral("OtherMessageColumnIdentifier");
+
     static KoMessageModel messageModelWithMsgType(qint64 roleType, const QString &msg);
 
     qint64 roleType() const { return m_roleType; }
@@ -14,8 +19,20 @@ public:
     // "老师", "我", "教学监课", "课程顾问", "班主任"; empty for other roles.
     QString roleName() const;
     bool isOwn() const { return m_roleType == 1; }
+    // Picks the row kind: the own one for role 1, the other one else.
+    const QString &identifier() const { return isOwn() ? kMeIdentifier : kOtherIdentifier; }
+
+    // The text's laid-out size, once measured (zero before).
+    QSizeF msgSize() const { return m_msgSize; }
+    // Stores the size and the row height that follows from it.
+    void setMsgSize(const QSizeF &size);
+    // The row's height: 25 (own) or 37 (other) above the text, the text's
+    // height + 10 (29 for no text), and 10 below.
+    double cellHeight() const { return m_cellHeight; }
 
 private:
     qint64 m_roleType = 0;
     QString m_msg;
+    QSizeF m_msgSize;
+    double m_cellHeight = 0;
 };

@@ -1,5 +1,7 @@
 #include "classroom/VideoSession.h"
 
+#include "foundation/Threads.h"
+
 VideoSession::VideoSession(quint64 uid)
     : m_hostingView(new QWidget)
 {
@@ -18,8 +20,8 @@ VideoSession::~VideoSession()
 void VideoSession::setVideoMute(bool muted)
 {
     m_videoMuted = muted;
-    if (m_hostingView) {
-        for (QWidget *picture : m_hostingView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            picture->setVisible(!muted);
-    }
+    // A muted stream's view is hidden, so the tile's no-signal image shows.
+    QWidget *hosting = m_hostingView;
+    if (hosting)
+        Threads::runOnMain(hosting, [hosting, muted] { hosting->setVisible(!muted); });
 }

@@ -34,12 +34,17 @@ QNetworkReply *KQCoursesModelManager::handleClassInfoWithParam(const QVariantMap
 
 void KQCoursesModelManager::handleCourseWareImagesWithParam(
     const QVariantMap &param, QObject *context, std::function<void(const QList<KoCoursewarePageInfoPtr> &)> success,
-    FailureBlock failure)
+    FailureBlock failure, std::function<void()> notAList)
 {
     DataProcessCenter::postMethodWithAPI(
         kPageListApi, param, context,
-        [success](const QJsonValue &data, const QString &) {
-            if (data.isArray() && success)
+        [success, notAList](const QJsonValue &data, const QString &) {
+            if (!data.isArray()) {
+                if (notAList)
+                    notAList();
+                return;
+            }
+            if (success)
                 success(ModelMapper::listFromJson<KoCoursewarePageInfoPtr>(data.toArray()));
         },
         std::move(failure));

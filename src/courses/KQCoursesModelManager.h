@@ -23,9 +23,10 @@ public:
     static QNetworkReply *handleClassInfoWithParam(const QVariantMap &param, QObject *context,
                                                    std::function<void(const KQLivingClassInfo &)> success,
                                                    FailureBlock failure);
+    // notAList, when given, runs for an answer whose data is not a list.
     static void handleCourseWareImagesWithParam(const QVariantMap &param, QObject *context,
                                                 std::function<void(const QList<KoCoursewarePageInfoPtr> &)> success,
-                                                FailureBlock failure);
+                                                FailureBlock failure, std::function<void()> notAList = {});
     static void handleCourseWareListWithParam(const QVariantMap &param, QObject *context,
                                               std::function<void(const QList<KoCoursewareInfoPtr> &)> success,
                                               FailureBlock failure);

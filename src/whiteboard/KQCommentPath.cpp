@@ -24,6 +24,12 @@ const LineControl::StrokedPath &KQCommentPath::shapeBezierPath()
     return *m_shapeBezierPath;
 }
 
+LineControl::StrokedPath &KQCommentPath::editableBezierPath()
+{
+    shapeBezierPath();
+    return *m_shapeBezierPath;
+}
+
 // The stroke runs from the first point through the midpoints between
 // neighbours, each reached by a quadratic curve whose control point is the
 // point between them, and ends at the last point. With no points the path

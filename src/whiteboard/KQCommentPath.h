@@ -26,6 +26,9 @@ public:
     // canvas has set one.
     const LineControl::StrokedPath &shapeBezierPath();
     void setShapeBezierPath(LineControl::StrokedPath path) { m_shapeBezierPath = std::move(path); }
+    // The same path to grow in place: the canvas extends the student's stroke
+    // with every drag event without copying it.
+    LineControl::StrokedPath &editableBezierPath();
 
 protected:
     explicit KQCommentPath(Kind kind) : KQBaseShape(kind) {}

@@ -1,13 +1,12 @@
 #include "ClassRoomFixture.h"
+#include "ClassRoomViews.h"
 #include "ToastTexts.h"
 
 #include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommands.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
-#include "classroom/ToolBarPlaceholder.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/VideoSession.h"
-#include "classroom/VideosAreaPlaceholder.h"
 
 #include "classroom/ChannelChunkReassembler.h"
 #include "ui/AttributedString.h"
@@ -15,6 +14,7 @@
 #include "ui/KoLabel.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
 #include <QLabel>
@@ -45,7 +45,8 @@ TEST_F(ClassRoomController, JoiningTheCommandChannelJoinsTheMediaOnceWithTheLess
     AgoraAPI::getInstanceWithoutMedia(appId())->channelJoin(kChannel);
     QTest::qWait(100);
     EXPECT_EQ(engineCalls("joinChannelByToken"), 1);
-    EXPECT_EQ(classRoom->videosAreaV()->stateText(VideosAreaPlaceholder::kStudent), QStringLiteral("小明  在线  视频关"));
+    EXPECT_EQ(ClassRoomViews::stripText(classRoom->videosAreaV(), KoVideosAreaV::kStudent), QStringLiteral("学生：小明（在线）"));
+    EXPECT_FALSE(ClassRoomViews::stripShowsDevices(classRoom->videosAreaV(), KoVideosAreaV::kStudent));
 }
 
 TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
@@ -61,16 +62,21 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     for (const QString &piece : ChannelChunkPlanner::plan(
              chat(longLine, 0).replace(R"(\"role\":1)", R"(\"role\":0)"), 0))
         teacherSends(piece);
+    // A shape for the board, then the board cleared.
+    KQBlankCommentView *canvas = classRoom->coursewareArea()->blankBoardView();
+    const QString stroke = R"j({"drawMode":"01","color":"(255,0,0)","lineWidth":4,"points":"10,10,0|60,60,0|"})j";
+    teacherSends(envelope(QStringLiteral("01"), stroke));
+    ASSERT_TRUE(waitUntil([&] { return canvas->shapeModels().size() == 1; }));
     teacherSends(clearBoard(0));
-    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
-    ASSERT_TRUE(waitUntil([&] { return classRoom->coursewareArea()->receivedCodes() == QStringList{"08"}; }));
+    KoVideosAreaV *videos = classRoom->videosAreaV();
+    ASSERT_TRUE(waitUntil([&] { return canvas->shapeModels().isEmpty(); }));
     EXPECT_EQ(m_room.broadcastAgoraUid(), kTeacher.toULongLong());
     EXPECT_EQ(m_room.currentAnchorName(), QStringLiteral("王老师"));
     EXPECT_TRUE(m_room.hasStartDate());
     EXPECT_TRUE(m_pen.authDraw());
-    EXPECT_TRUE(classRoom->toolBarAreaView()->isDrawingAllowed());
-    EXPECT_TRUE(classRoom->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
-    EXPECT_EQ(videos->chatLines(), (QStringList{"老师：同学好", "老师：" + longLine}));
+    EXPECT_TRUE(ClassRoomViews::toolsEnabled(classRoom->toolBarAreaView()));
+    EXPECT_TRUE(canvas->userInteractionEnabled());
+    EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"老师：同学好", "老师：" + longLine}));
     // A picture of the classroom at 1440 x 900, kept beside the build for a look.
     m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
     classRoom->view()->show();
@@ -79,7 +85,7 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
 
     teacherSends(envelope(kWithdrawPen, QString()));
     ASSERT_TRUE(waitUntil([&] { return !m_pen.authDraw(); }));
-    EXPECT_FALSE(classRoom->toolBarAreaView()->isDrawingAllowed());
+    EXPECT_FALSE(ClassRoomViews::toolsEnabled(classRoom->toolBarAreaView()));
 }
 
 TEST_F(ClassRoomController, TheStudentsCommandsReachTheTeacherWholeOrInPieces)
@@ -87,9 +93,8 @@ TEST_F(ClassRoomController, TheStudentsCommandsReachTheTeacherWholeOrInPieces)
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
     teacher();
     const QString line(6000, u'汉');
-    classRoom->videosAreaV()->chatField()->setText(line);
-    QTest::keyClick(classRoom->videosAreaV()->chatField(), Qt::Key_Return);
-    EXPECT_EQ(classRoom->videosAreaV()->chatLines(), QStringList{"我：" + line});
+    ClassRoomViews::sendChatLine(classRoom->videosAreaV(), line);
+    EXPECT_EQ(ClassRoomViews::chatLines(classRoom->videosAreaV()), QStringList{"我：" + line});
     // No anchor yet: a shape is not sent, a clearing is.
     classRoom->blankCommentViewDrawShapeJson(QStringLiteral("shape-without-anchor"));
     classRoom->clearBlankBoardCommand();
@@ -117,7 +122,7 @@ TEST_F(ClassRoomController, TheStudentsCommandsReachTheTeacherWholeOrInPieces)
 TEST_F(ClassRoomController, VideoTilesFollowTheEngine)
 {
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
-    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
+    KoVideosAreaV *videos = classRoom->videosAreaV();
     m_engine.fireFirstLocalVideoFrame(QSize(640, 480));
     m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
     m_engine.fireFirstRemoteVideoDecoded(300001, QSize(640, 480));
@@ -125,27 +130,36 @@ TEST_F(ClassRoomController, VideoTilesFollowTheEngine)
     ASSERT_TRUE(waitUntil([&] { return classRoom->videoSessionCount() == 3; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(classRoom->fetchSessionOfUid(0)->hostingView()->parentWidget(), videos->localVideoContainer());
-    EXPECT_EQ(videos->remoteVideoContainer()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 2);
+    EXPECT_EQ(videos->remoteVideoContainer()
+                  ->findChildren<QWidget *>(QRegularExpression("^videoSession"), Qt::FindDirectChildrenOnly)
+                  .size(),
+              2);
     EXPECT_EQ(m_engine.remoteCanvas(300001)->uid(), 300001u);
-    EXPECT_EQ(classRoom->classRoomNaviView()->quality(), 0); // another user's quality
+    EXPECT_EQ(classRoom->classRoomNaviView()->quality(), 7u); // another user's quality: none yet
 
     m_engine.fireNetworkQuality(0, 1, 3);
     m_engine.fireDidVideoMuted(true, kTeacher.toULongLong());
     m_engine.fireDidOffline(300001, AgoraUserOfflineReasonQuit);
     ASSERT_TRUE(waitUntil([&] { return classRoom->videoSessionCount() == 2; }));
-    EXPECT_EQ(classRoom->classRoomNaviView()->quality(), 3);
+    EXPECT_EQ(classRoom->classRoomNaviView()->qualityImageName(), QStringLiteral("network_3"));
     EXPECT_TRUE(classRoom->fetchSessionOfUid(kTeacher.toULongLong())->isVideoMuted());
-    EXPECT_TRUE(videos->stateText(VideosAreaPlaceholder::kTeacher).endsWith(QStringLiteral("视频关")));
+    EXPECT_TRUE(classRoom->fetchSessionOfUid(kTeacher.toULongLong())->hostingView()->isHidden());
 }
 
 TEST_F(ClassRoomController, TeacherPresenceFollowsTheChannel)
 {
     teacher();
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
-    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
-    ASSERT_TRUE(waitUntil([&] { return videos->stateText(0).startsWith(QStringLiteral("王老师  在线")); }));
+    KoVideosAreaV *videos = classRoom->videosAreaV();
+    // Present but not yet the anchor: shown offline, without a name.
+    ASSERT_TRUE(waitUntil([&] { return m_room.isTeacherInClassRoom(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ClassRoomViews::stripText(videos, 0), QStringLiteral("老师："));
+    using namespace ChannelCommands;
+    teacherSends(envelope(kLessonStart, QStringLiteral(R"({"role":"0","time":0,"uid":"100001"})")));
+    ASSERT_TRUE(waitUntil([&] { return ClassRoomViews::stripText(videos, 0) == QStringLiteral("老师：王老师（在线）"); }));
     m_teacherApi->channelLeave(kChannel);
-    ASSERT_TRUE(waitUntil([&] { return videos->stateText(0).startsWith(QStringLiteral("王老师  离线")); }));
+    ASSERT_TRUE(waitUntil([&] { return !ClassRoomViews::stripText(videos, 0).endsWith(QStringLiteral("（在线）")); }));
     EXPECT_FALSE(m_room.isTeacherInClassRoom());
 }
 

@@ -1,12 +1,11 @@
 #include "ClassRoomFixture.h"
+#include "ClassRoomViews.h"
 
 #include "app/AppDelegate.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoClassRoomWindowController.h"
-#include "classroom/ToolBarPlaceholder.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 
@@ -55,12 +54,12 @@ TEST_F(ClassRoomWindow, AreasAtTwoScreenSizesWithListAndTabsHiddenAndDrawingOff)
     EXPECT_TRUE(root->addBlankBoardHeaderView()->isHidden());
     EXPECT_TRUE(root->coursewareListView()->geometry().isEmpty());
     EXPECT_TRUE(root->addBlankBoardHeaderView()->geometry().isEmpty());
-    EXPECT_EQ(root->videosAreaV()->remoteVideoContainer()->size(), QSize(300, 225));
-    EXPECT_EQ(root->videosAreaV()->localVideoContainer()->size(), QSize(300, 225));
+    EXPECT_EQ(root->videosAreaV()->remoteVideoContainer()->size(), QSize(300, 255));
+    EXPECT_EQ(root->videosAreaV()->localVideoContainer()->size(), QSize(300, 255));
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_pen.authDraw());
-    EXPECT_FALSE(root->toolBarAreaView()->isDrawingAllowed());
-    EXPECT_FALSE(root->coursewareArea()->blankBoardView()->isUserInteractionEnabled());
+    EXPECT_FALSE(ClassRoomViews::toolsEnabled(root->toolBarAreaView()));
+    EXPECT_FALSE(root->coursewareArea()->blankBoardView()->userInteractionEnabled());
     // A lesson without times has no time left.
     EXPECT_EQ(classRoom->avaiableTimeL()->text(), QStringLiteral("00:00:00"));
 }
@@ -72,7 +71,7 @@ TEST_F(ClassRoomWindow, EscapeIsSwallowedInTheClassroomOnlyAndAPressOutsideTheBo
     KoBaseWindow *window = controller->window();
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(window->isMovableByWindowBackground());
-    QLineEdit *chatField = classRoom->videosAreaV()->chatField();
+    QWidget *chatField = classRoom->videosAreaV()->chatAreaV()->chatToolBar()->textView();
     // A field inside the classroom and one in another window count the
     // Escape presses that reach them.
     auto *inside = new EscapeCounter(classRoom->view());
@@ -87,17 +86,25 @@ TEST_F(ClassRoomWindow, EscapeIsSwallowedInTheClassroomOnlyAndAPressOutsideTheBo
     EXPECT_FALSE(classRoom->hasLeftClassRoom());
 
     KoClassRoomView *root = classRoom->classRoomView();
-    CanvasPlaceholder *canvas = root->coursewareArea()->blankBoardView();
-    QTest::mouseClick(root->toolBarAreaView(), Qt::LeftButton, {}, QPoint(40, 20));
-    EXPECT_EQ(canvas->savedNoteCount(), 1);
-    QTest::mouseClick(root->videosAreaV(), Qt::LeftButton, {}, QPoint(150, 600));
-    EXPECT_EQ(canvas->savedNoteCount(), 2);
+    KQBlankCommentView *canvas = root->coursewareArea()->blankBoardView();
     root->brushState(true);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
-    QTest::mouseClick(root->coursewareArea(), Qt::LeftButton, {}, QPoint(30, 30));
-    EXPECT_EQ(canvas->savedNoteCount(), 2);
+    m_pen.setNotePen();
+    // A note typed on the board stays open through a press in another window
+    // and is committed by one on the toolbar or the video column.
+    const auto typeNote = [&](const QString &text) {
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 100));
+        ASSERT_TRUE(canvas->isEditingText());
+        QTest::keyClicks(canvas->noteTextView(), text);
+    };
+    typeNote("ab");
     QTest::mouseClick(&outside, Qt::LeftButton);
-    EXPECT_EQ(canvas->savedNoteCount(), 2);
+    EXPECT_TRUE(canvas->isEditingText());
+    QTest::mouseClick(root->toolBarAreaView(), Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_FALSE(canvas->isEditingText());
+    typeNote("cd");
+    QTest::mouseClick(root->videosAreaV(), Qt::LeftButton, {}, QPoint(150, 600));
+    EXPECT_FALSE(canvas->isEditingText());
+    EXPECT_EQ(canvas->shapeModels().size(), 2);
 
     classRoom->closeClassRoom();
     controller->close();

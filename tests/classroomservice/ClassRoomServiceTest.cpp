@@ -1,3 +1,4 @@
+#include "ClassRoomViews.h"
 #include "DevServiceProcess.h"
 #include "FakeRtcEngine.h"
 #include "TestSupport.h"
@@ -5,10 +6,7 @@
 
 #include "app/AppDelegate.h"
 #include "classroom/ChannelCommands.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
-#include "classroom/CoursewareAreaPlaceholder.h"
 #include "classroom/KQLivingClassRoom.h"
-#include "classroom/VideosAreaPlaceholder.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/ModelMapper.h"
 #include "kits/signaling/AgoraAPI.h"
@@ -141,16 +139,15 @@ TEST_F(ClassRoomServiceTest, TheTeachersCommandsReachTheClassroomAndALongChatLin
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", "请看黑板"}, {"role", 0}, {"time", 1}})));
     const QString longLine(7000, u'题');
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", longLine}, {"role", 0}, {"time", 2}}), 5120));
-    VideosAreaPlaceholder *videos = classRoom->videosAreaV();
-    ASSERT_TRUE(waitUntil([&] { return videos->chatLines().size() == 2; }));
-    EXPECT_EQ(videos->chatLines(), (QStringList{"老师：请看黑板", "老师：" + longLine}));
+    KoVideosAreaV *videos = classRoom->videosAreaV();
+    ASSERT_TRUE(waitUntil([&] { return ClassRoomViews::chatLines(videos).size() == 2; }));
+    EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"老师：请看黑板", "老师：" + longLine}));
     EXPECT_EQ(m_room.broadcastAgoraUid(), quint64(m_participants.teaAgoraUid()));
     EXPECT_TRUE(m_room.hasStartDate());
     EXPECT_TRUE(m_pen.authDraw());
 
     const QString studentLine(6000, u'答');
-    videos->chatField()->setText(studentLine);
-    QTest::keyClick(videos->chatField(), Qt::Key_Return);
+    ClassRoomViews::sendChatLine(videos, studentLine);
     ASSERT_TRUE(waitUntil([&] { return !commandsFromStudent().isEmpty(); }));
     const QStringList commands = commandsFromStudent();
     ASSERT_EQ(commands.size(), 1);

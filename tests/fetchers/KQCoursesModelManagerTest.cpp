@@ -99,6 +99,15 @@ TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
     EXPECT_TRUE(pages.isEmpty());
     run(R"({"hasError":0,"data":{"a":1}})", fetchPages);
     EXPECT_EQ(successes, 1);
+    // A caller that asks is told of data that is not a list.
+    int notLists = 0;
+    run(R"({"hasError":0,"data":"x"})", [&] {
+        KQCoursesModelManager::handleCourseWareImagesWithParam(
+            {{"coursewareUuid", "w"}}, &context, [&](const QList<KoCoursewarePageInfoPtr> &) { ++successes; },
+            failure(), [&] { ++notLists; });
+    });
+    EXPECT_EQ(notLists, 1);
+    EXPECT_EQ(successes, 1);
 
     int lists = 0, infos = 0;
     auto fetchBoth = [&] {

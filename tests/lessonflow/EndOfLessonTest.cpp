@@ -2,7 +2,7 @@
 #include "ToastTexts.h"
 
 #include "classroom/ChannelCommands.h"
-#include "classroom/ClassRoomTopBarPlaceholder.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
 
 #include <QLabel>
 #include <QTest>

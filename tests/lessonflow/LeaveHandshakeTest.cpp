@@ -2,7 +2,7 @@
 #include "ToastTexts.h"
 
 #include "classroom/LeaveHandshake.h"
-#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ TEST_F(LeaveHandshakeTest, WithoutAnAnchorTheButtonAsksToLeaveAndOnlyTheFirstBut
 {
     for (int tag : {2, 0, 1}) {
         KQLivingClassRoom *classRoom = openJoinedClassRoom();
-        classRoom->toolBarAreaView()->endLessonButton()->click();
+        classRoom->toolBarAreaView()->applyLeaveBtn()->click();
         ASSERT_TRUE(waitForDialog());
         EXPECT_EQ(dialogTexts(), QStringList{kLeaveDialog});
         endDialog(tag);
@@ -79,7 +79,9 @@ TEST_F(LeaveHandshakeTest, TheAskedAccountsAgreementEndsTheLessonHoweverItsNotic
         EXPECT_EQ(dialogTexts(), QStringList{kAgreedDialog});
         endDialog(tag);
         ASSERT_TRUE(waitUntil([&] { return m_leaves == 1; })) << tag;
-        EXPECT_EQ(sentCommands(), QStringList{"24:StopRecord_channel_message"});
+        // The command is recorded on the signaling thread, possibly after the
+        // leave is reported.
+        EXPECT_TRUE(waitUntil([&] { return sentCommands() == QStringList{"24:StopRecord_channel_message"}; }));
         EXPECT_EQ(m_api.lastRequest().url.path(), QStringLiteral("/client/course/updateEndTime"));
         delete classRoom;
         m_leaves = 0;

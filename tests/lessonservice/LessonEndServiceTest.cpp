@@ -2,7 +2,7 @@
 #include "MainScreenFixture.h"
 
 #include "classroom/KQLivingClassRoom.h"
-#include "classroom/ToolBarPlaceholder.h"
+#include "classroom/toolbar/KoToolBarAreaView.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "kits/signaling/AgoraAPI.h"
 #include "kits/signaling/WebSocketSignalingTransport.h"
@@ -162,7 +162,7 @@ TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsTo
 {
     // The service refuses the first end of the lesson.
     control(QStringLiteral("refuse?api=client/course/updateEndTime&message=") + QStringLiteral("课程尚未结束"));
-    m_room->toolBarAreaView()->endLessonButton()->click();
+    m_room->toolBarAreaView()->applyLeaveBtn()->click();
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
     ASSERT_TRUE(waitUntil([&] { return toastTexts(m_room->view()).contains(QStringLiteral("课程尚未结束")); }, 10000));
     EXPECT_FALSE(m_room->hasLeftClassRoom());
@@ -171,7 +171,7 @@ TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsTo
     // Asked again, the teacher agrees and the service accepts the end.
     QTest::qWait(100);
     QSignalSpy reloaded(m_screen->webView()->page(), &QWebEnginePage::loadFinished);
-    m_room->toolBarAreaView()->endLessonButton()->click();
+    m_room->toolBarAreaView()->applyLeaveBtn()->click();
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
     ASSERT_TRUE(waitUntil([&] { return m_room && m_room->hasLeftClassRoom(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return teacherReceived().value("stopRecords").toArray().size() == 2; }));

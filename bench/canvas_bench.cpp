@@ -1,0 +1,185 @@
+// Cost of the annotation canvas: a repaint from its cached layer, the layer
+// redrawn whole, one drag event of the student's stroke, a whole stroke, and
+// the memory that received shapes take.
+#include "courses/KoUserAgroaInfo.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KQCommentModelFilter.h"
+#include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KoPenModel.h"
+
+#include <QApplication>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+namespace {
+
+QString pointsText(int count, int seed, const QSize &area)
+{
+    QByteArray text;
+    int x = (seed * 97) % area.width();
+    int y = (seed * 53) % area.height();
+    for (int i = 0; i < count; ++i) {
+        x = std::clamp(x + ((seed + i) % 7) - 3 + 2, 0, area.width());
+        y = std::clamp(y + ((seed * 3 + i) % 5) - 2, 0, area.height());
+        KQBaseShape::appendPointText(text, x, y, 8031 + i * 16);
+    }
+    return QString::fromLatin1(text);
+}
+
+// Received shapes as a lesson has them: 85 % pen strokes of 100 points, and
+// 5 % each erasers, rectangles or ellipses, and Chinese notes.
+KQCommentModelFilter::ShapeList mixedShapes(int count, const QSize &area)
+{
+    KQCommentModelFilter::ShapeList shapes;
+    for (int i = 0; i < count; ++i) {
+        QJsonObject info{{"color", "(51,117,150)"}, {"lineWidth", 3}};
+        switch (i % 20) {
+        case 0:
+            info.insert("drawMode", "07");
+            info.insert("lineWidth", 25);
+            info.insert("points", pointsText(60, i, area));
+            break;
+        case 1:
+            info.insert("drawMode", i % 40 == 1 ? "03" : "04");
+            info.insert("points", pointsText(2, i, area));
+            break;
+        case 2:
+            info.insert("drawMode", "05");
+            info.insert("size", 35);
+            info.insert("text", QStringLiteral("分数的加法和减法"));
+            info.insert("points", pointsText(2, i, area));
+            break;
+        default:
+            info.insert("drawMode", "01");
+            info.insert("points", pointsText(100, i, area));
+        }
+        shapes.append(KQCommentModelFilter::drawActionshapeInfoDic(info, 1.0));
+    }
+    return shapes;
+}
+
+struct CanvasFixture {
+    explicit CanvasFixture(const QSize &size, int shapes)
+    {
+        KoPenModel::sharePen().setAuthDraw(true);
+        KoPenModel::sharePen().setPointsPen();
+        board->setBbScaleFactor(1);
+        canvas = create<KQBlankCommentView>();
+        canvas->resize(size);
+        canvas->setBbStatus(board);
+        canvas->drawShapes(mixedShapes(shapes, size));
+        // The pending resize event of a widget never shown, delivered now.
+        QImage first(size, QImage::Format_ARGB32_Premultiplied);
+        canvas->render(&first);
+    }
+    ~CanvasFixture() { delete canvas; }
+
+    void mouse(QEvent::Type type, const QPointF &p)
+    {
+        QMouseEvent event(type, p, canvas->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &event);
+    }
+
+    std::shared_ptr<KQBlankBoardStatus> board = std::make_shared<KQBlankBoardStatus>();
+    KQBlankCommentView *canvas = nullptr;
+};
+
+const QList<QSize> kSizes = {QSize(1060, 840), QSize(1540, 1020)};
+
+// The whole canvas painted from its layer.
+void BM_RepaintFromLayer(benchmark::State &state)
+{
+    const QSize size = kSizes[state.range(1)];
+    CanvasFixture fixture(size, int(state.range(0)));
+    QImage target(size, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        fixture.canvas->render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    state.SetLabel(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+}
+BENCHMARK(BM_RepaintFromLayer)
+    ->ArgsProduct({{50, 200, 1000, 2000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// The layer redrawn whole (a clear or a size change), every shape's geometry
+// already built.
+void BM_LayerRebuild(benchmark::State &state)
+{
+    CanvasFixture fixture(kSizes[0], int(state.range(0)));
+    for (auto _ : state) {
+        fixture.canvas->redrawLayer();
+        benchmark::DoNotOptimize(fixture.canvas->layer().constBits());
+    }
+}
+BENCHMARK(BM_LayerRebuild)->Arg(50)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One drag event of a pen stroke over a board holding the shapes.
+void BM_DragEvent(benchmark::State &state)
+{
+    CanvasFixture fixture(kSizes[0], int(state.range(0)));
+    fixture.mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        fixture.mouse(QEvent::MouseMove, QPointF(100 + step % 800, 100 + (step * 7) % 600));
+        if (step % 1000 == 0) {
+            state.PauseTiming();
+            fixture.mouse(QEvent::MouseButtonRelease, QPointF(100, 100));
+            fixture.canvas->clearBlankBoard();
+            fixture.mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_DragEvent)->Arg(0)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A whole 1500-point stroke, from press to the command built.
+void BM_Stroke1500(benchmark::State &state)
+{
+    CanvasFixture fixture(kSizes[0], 0);
+    for (auto _ : state) {
+        fixture.mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+        for (int i = 1; i < 1500; ++i)
+            fixture.mouse(QEvent::MouseMove, QPointF(100 + i % 800, 100 + (i * 7) % 600));
+        fixture.mouse(QEvent::MouseButtonRelease, QPointF(200, 200));
+        state.PauseTiming();
+        fixture.canvas->clearBlankBoard();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Stroke1500)->Unit(benchmark::kMillisecond);
+
+// Heap taken by 1000 received shapes once drawn (geometry and text built).
+void BM_MemoryPer1000Shapes(benchmark::State &state)
+{
+    double mib = 0;
+    for (auto _ : state) {
+        CanvasFixture fixture(kSizes[0], 0);
+        const size_t before = mallinfo2().uordblks;
+        fixture.canvas->drawShapes(mixedShapes(1000, kSizes[0]));
+        const size_t after = mallinfo2().uordblks;
+        mib = double(after - before) / (1024.0 * 1024.0);
+    }
+    state.counters["MiB"] = mib;
+}
+BENCHMARK(BM_MemoryPer1000Shapes)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    KoUserAgroaInfo::shareRole();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "classroom/chat/KoChatAreaView.h"
+
+#include "classroom/ChannelCommands.h"
+#include "classroom/chat/KoMeMessageCell.h"
+#include "classroom/chat/KoOtherMessageCell.h"
+#include "courses/KoUserAgroaInfo.h"
+#include "ui/BackgroundColor.h"
+#include "ui/ColorCustom.h"
+#include "whiteboard/FlippedScrollView.h"
+
+#include <QScrollBar>
+
+#include <cmath>
+
+void KoChatAreaView::setUpSubViews()
+{
+    KoFlippedView::setUpSubViews();
+    const QColor rowColor = ColorCustom::rgbColor(229, 229, 229);
+    BackgroundColor::setBackgroundColor(this, rowColor);
+    m_scrollView = new FlippedScrollView(this);
+    m_scrollView->setWidgetResizable(false);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tableView = new QWidget;
+    BackgroundColor::setBackgroundColor(m_tableView, rowColor);
+    m_scrollView->setWidget(m_tableView);
+    QPalette colors = m_scrollView->viewport()->palette();
+    colors.setColor(QPalette::Window, rowColor);
+    m_scrollView->viewport()->setPalette(colors);
+
+    m_strip = new QWidget(this);
+    BackgroundColor::setBackgroundColor(m_strip, ColorCustom::rgbColor(205, 203, 203));
+    m_chatToolBar = ::create<KoChatToolBar>(this);
+    m_chatToolBar->setDelegate(this);
+}
+
+void KoChatAreaView::resizeEvent(QResizeEvent *)
+{
+    const int w = width();
+    const int h = height();
+    m_chatToolBar->setGeometry(0, h - kInputHeight, w, kInputHeight);
+    m_strip->setGeometry(0, h - kInputHeight - kStripHeight, w, kStripHeight);
+    m_scrollView->setGeometry(0, 0, w, std::max(0, h - kInputHeight - kStripHeight));
+    m_tableView->resize(w, int(std::ceil(m_rowsHeight)));
+    for (KoBaseMessageCell *cell : m_cells)
+        cell->resize(w, cell->height());
+    scrollTobottom();
+}
+
+void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
+{
+    if (KoChatAreaViewDelegate *delegate = m_delegate.get())
+        delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
+    receivedMsg(KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text));
+}
+
+void KoChatAreaView::receivedMsg(const KoMessageModel &model)
+{
+    KoBaseMessageCell *cell = model.isOwn() ? static_cast<KoBaseMessageCell *>(::create<KoMeMessageCell>(m_tableView.data()))
+                                            : ::create<KoOtherMessageCell>(m_tableView.data());
+    cell->setMessageModel(model);
+    const KoMessageModel &measured = cell->messageModel();
+    const int top = int(std::round(m_rowsHeight));
+    m_rowsHeight += measured.cellHeight();
+    cell->setGeometry(0, top, width(), int(std::round(m_rowsHeight)) - top);
+    cell->show();
+    m_messages.append(measured);
+    m_cells.append(cell);
+    m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
+    scrollTobottom();
+}
+
+void KoChatAreaView::scrollTobottom()
+{
+    QScrollBar *bar = m_scrollView->verticalScrollBar();
+    const int maximum = std::max(0, m_tableView->height() - m_scrollView->viewport()->height());
+    bar->setRange(0, maximum);
+    bar->setValue(maximum);
+}

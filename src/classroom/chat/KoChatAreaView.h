@@ -1,0 +1,63 @@
+#pragma once
+
+#include "classroom/KoMessageModel.h"
+#include "classroom/chat/KoChatToolBar.h"
+#include "ui/KoDelegatePointer.h"
+#include "ui/KoFlippedView.h"
+#include "whiteboard/FlippedScrollView.h"
+
+#include <QList>
+#include <QPointer>
+
+class KoBaseMessageCell;
+class KoChatAreaView;
+
+class KoChatAreaViewDelegate
+{
+public:
+    virtual ~KoChatAreaViewDelegate() = default;
+    // The student's chat command ("IM") to send.
+    virtual void chatAreaViewSendMessage(KoChatAreaView *, const QString &) {}
+};
+
+// The chat under the video tiles: the lines of the lesson, newest at the
+// bottom, a strip, and the input box. A sent line goes to the delegate as a
+// chat command and is shown on the right at once. Main thread only.
+class KoChatAreaView : public KoFlippedView, public KoChatToolBarDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kStripHeight = 30;
+    static constexpr int kInputHeight = 80;
+
+    using KoFlippedView::KoFlippedView;
+
+    void setDelegate(KoChatAreaViewDelegate *delegate) { m_delegate.set(delegate); }
+
+    // Appends the line and scrolls to it.
+    void receivedMsg(const KoMessageModel &model);
+    void chatToolBarSendMsg(KoChatToolBar *bar, const QString &text) override;
+
+    const QList<KoMessageModel> &messages() const { return m_messages; }
+    QList<KoBaseMessageCell *> cells() const { return m_cells; }
+    FlippedScrollView *scrollView() const { return m_scrollView; }
+    KoChatToolBar *chatToolBar() const { return m_chatToolBar; }
+    QWidget *strip() const { return m_strip; }
+
+protected:
+    void setUpSubViews() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void scrollTobottom();
+
+    KoDelegatePointer<KoChatAreaViewDelegate> m_delegate;
+    QList<KoMessageModel> m_messages;
+    QList<KoBaseMessageCell *> m_cells; // children of the table view
+    double m_rowsHeight = 0;
+    QPointer<FlippedScrollView> m_scrollView;
+    QPointer<QWidget> m_tableView;
+    QPointer<QWidget> m_strip;
+    QPointer<KoChatToolBar> m_chatToolBar;
+};

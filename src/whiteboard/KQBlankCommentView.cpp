@@ -1,0 +1,545 @@
+#include "whiteboard/KQBlankCommentView.h"
+
+#include "courses/KoUserAgroaInfo.h"
+#include "foundation/JsonValue.h"
+#include "foundation/Threads.h"
+#include "ui/BackgroundColor.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentWords.h"
+#include "whiteboard/KoNoteTextView.h"
+#include "whiteboard/KoPenModel.h"
+#include "whiteboard/ShapeDrawing.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Where a shape may have painted: its path's control points or its text box,
+// grown by half the line width and a pixel.
+QRectF shapeBounds(KQBaseShape &shape)
+{
+    if (shape.kind() == KQBaseShape::Kind::Words)
+        return static_cast<KQCommentWords &>(shape).scaleRect().normalized().adjusted(-1, -1, 1, 1);
+    const LineControl::StrokedPath &stroked = static_cast<KQCommentPath &>(shape).shapeBezierPath();
+    const double margin = stroked.lineWidth / 2 + 1;
+    return stroked.path.controlPointRect().adjusted(-margin, -margin, margin, margin);
+}
+
+// The area to redraw around points of a stroke: their bounds grown by half the
+// width and a pixel.
+QRectF spanOf(std::initializer_list<QPointF> points, double w)
+{
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const QPointF &p : points) {
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+        maxX = std::max(maxX, p.x());
+        maxY = std::max(maxY, p.y());
+    }
+    return QRectF(minX - (w / 2 + 1), minY - (w / 2 + 1), maxX - minX + w + 2, maxY - minY + w + 2);
+}
+
+bool isFreehand(const QString &mode)
+{
+    return mode == KoPenModel::kPenMode || mode == KoPenModel::kEraserMode;
+}
+
+} // namespace
+
+KQBlankCommentView::KQBlankCommentView(QWidget *parent)
+    : KoFlippedView(parent), m_clock([] { return KoUserAgroaInfo::shareRole().timeStampNUM(); })
+{
+    // Transparent over the page: no background of its own.
+    BackgroundColor::setBackgroundColor(this, QColor());
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+KQBlankCommentView::~KQBlankCommentView() = default;
+
+void KQBlankCommentView::setUserInteractionEnabled(bool enabled)
+{
+    m_userInteractionEnabled = enabled;
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
+double KQBlankCommentView::scale() const
+{
+    return m_bbStatus ? m_bbStatus->bbScaleFactor() : 0;
+}
+
+// Points are divided by the scale: without a board state, or at a scale that is
+// not a positive number, they would be infinite.
+bool KQBlankCommentView::canStartStroke() const
+{
+    const double s = scale();
+    return m_bbStatus && std::isfinite(s) && s > 0;
+}
+
+// ---- Shapes and the layer
+
+void KQBlankCommentView::drawShapes(const ShapeList &shapes)
+{
+    if (shapes.isEmpty())
+        return;
+    const qsizetype strokeIndex = m_strokeUnderWay ? m_shapeModels.indexOf(m_strokeUnderWay) : -1;
+    if (strokeIndex >= 0) {
+        for (qsizetype i = 0; i < shapes.size(); ++i)
+            m_shapeModels.insert(strokeIndex + i, shapes[i]);
+    } else {
+        m_shapeModels.append(shapes);
+    }
+    QRectF covered;
+    drawIntoLayer([&](QPainter &painter) {
+        for (const auto &shape : shapes) {
+            ShapeDrawing::drawShape(painter, *shape);
+            covered |= shapeBounds(*shape);
+        }
+        // The stroke under way lies above them: stroke it again where they
+        // painted.
+        if (strokeIndex >= 0) {
+            painter.setClipRect(covered);
+            ShapeDrawing::drawShape(painter, *m_strokeUnderWay);
+        }
+    });
+    update();
+}
+
+void KQBlankCommentView::drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect)
+{
+    if (!m_shapeModels.isEmpty() || rendered.isNull() || preparedLayerRect() != rect ||
+        rendered.devicePixelRatio() != m_layer.devicePixelRatio()) {
+        drawShapes(shapes);
+        return;
+    }
+    m_shapeModels = shapes;
+    m_layer = rendered;
+    update();
+}
+
+QRect KQBlankCommentView::preparedLayerRect()
+{
+    if (m_layerCanvasSize != size())
+        redrawLayer();
+    return m_layerRect;
+}
+
+void KQBlankCommentView::drawShape(const std::shared_ptr<KQBaseShape> &shape)
+{
+    if (shape)
+        drawShapes({shape});
+}
+
+void KQBlankCommentView::clearBlankBoard()
+{
+    ShapeList kept;
+    if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay))
+        kept.append(m_strokeUnderWay);
+    if (m_shapeModels == kept)
+        return;
+    m_shapeModels = kept;
+    redrawLayer();
+    update();
+}
+
+QRect KQBlankCommentView::wantedLayerRect() const
+{
+    const QRect whole = rect();
+    if (whole.isEmpty())
+        return {};
+    const qreal dpr = devicePixelRatioF();
+    const double pixelsPerRow = double(whole.width()) * dpr * dpr;
+    if (double(whole.height()) * pixelsPerRow <= double(kMaxLayerPixels))
+        return whole;
+    // Too large: the visible part and as much around it as the budget allows.
+    QRect visible = visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        visible = QRect(0, 0, whole.width(), 1);
+    const int rows = std::max(visible.height(), int(double(kMaxLayerPixels) / pixelsPerRow));
+    const int extra = std::max(0, rows - visible.height()) / 2;
+    QRect wanted(0, visible.top() - extra, whole.width(), rows);
+    if (wanted.top() < 0)
+        wanted.moveTop(0);
+    if (wanted.bottom() > whole.bottom())
+        wanted.moveBottom(whole.bottom());
+    return wanted & whole;
+}
+
+QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes)
+{
+    if (rect.isEmpty())
+        return {};
+    QImage image(rect.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-rect.topLeft());
+    for (const auto &shape : shapes) {
+        ShapeDrawing::drawShape(painter, *shape);
+        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
+            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
+    }
+    return image;
+}
+
+void KQBlankCommentView::redrawLayer()
+{
+    m_layerCanvasSize = size();
+    m_layerRect = wantedLayerRect();
+    m_layer = renderShapes(m_layerRect, devicePixelRatioF(), m_shapeModels);
+}
+
+void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &draw)
+{
+    // A widget not yet shown gets its resize event later: size the layer now.
+    preparedLayerRect();
+    if (m_layer.isNull())
+        return;
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-m_layerRect.topLeft());
+    draw(painter);
+}
+
+void KQBlankCommentView::paintEvent(QPaintEvent *event)
+{
+    const QRect exposed = event->rect();
+    if (m_layer.isNull() || m_layerCanvasSize != size() || !m_layerRect.contains(exposed))
+        redrawLayer();
+    QPainter painter(this);
+    const QRect target = exposed & m_layerRect;
+    if (!target.isEmpty()) {
+        const qreal dpr = m_layer.devicePixelRatio();
+        const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr, QSizeF(target.size()) * dpr);
+        painter.drawImage(QRectF(target), m_layer, source);
+    }
+    // Beyond the layer of a large canvas (a snapshot of the whole board): the
+    // shapes drawn for that part alone.
+    const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
+    if (!rest.isEmpty())
+        painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
+    if (m_previewing) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(m_currentPath.pen(m_previewColor));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(m_currentPath.path);
+    }
+}
+
+void KQBlankCommentView::resizeEvent(QResizeEvent *)
+{
+    if (m_layerCanvasSize != size())
+        redrawLayer();
+}
+
+// ---- Strokes
+
+void KQBlankCommentView::appendPoint(const QPointF &p)
+{
+    const double s = scale();
+    KQBaseShape::appendPointText(m_pointsStr, p.x() / s, p.y() / s, m_clock());
+    if (m_points.size() == 3)
+        m_points.removeFirst();
+    m_points.append(p);
+}
+
+void KQBlankCommentView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_userInteractionEnabled || !canStartStroke())
+        return;
+    m_isContentUpdate = true;
+    const QPointF p = event->position();
+    const KoPenModel &pen = KoPenModel::sharePen();
+    const QString mode = pen.drawMode();
+    if (mode == KoPenModel::kTextMode) {
+        saveNoteTextViewInfo();
+        addNoteTextViewAtPoint(p);
+        return;
+    }
+    m_pointsStr.clear();
+    m_points.clear();
+    appendPoint(p);
+    m_startPoint = p;
+    auto path = KQBaseShape::selfDrawShape<KQCommentPath>();
+    path->setDrawMode(mode);
+    path->setColor(pen.colorString());
+    path->setLineWidth(pen.lineWidth());
+    m_shapeM = path;
+    m_previewColor = pen.color();
+    m_currentPath = LineControl::koBezirePath(double(pen.lineWidth()));
+    m_tracking = true;
+    if (isFreehand(mode)) {
+        path->setShapeBezierPath(m_currentPath);
+        QPainterPath &grown = path->editableBezierPath().path;
+        grown.moveTo(p);
+        grown.lineTo(p);
+        m_strokeUnderWay = path;
+        m_shapeModels.append(path);
+        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+        update(spanOf({p}, double(pen.lineWidth())).toAlignedRect());
+        return;
+    }
+    if (mode == KoPenModel::kLineMode) {
+        m_currentPath.path.moveTo(p);
+        m_currentPath.path.lineTo(p);
+    } else if (mode == KoPenModel::kRectMode) {
+        m_currentPath.path.moveTo(p);
+        LineControl::drawRectToPoint(m_currentPath, p);
+    } else if (mode == KoPenModel::kEllipseMode) {
+        const double width = m_currentPath.lineWidth;
+        m_currentPath = LineControl::bezierPathWithOvalFromPoint(p, p);
+        m_currentPath.lineWidth = width;
+    }
+    m_previewing = true;
+    update(previewBounds().toAlignedRect());
+}
+
+void KQBlankCommentView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_tracking || !m_shapeM)
+        return;
+    const QPointF p = event->position();
+    if (isFreehand(m_shapeM->drawMode()))
+        appendPoint(p);
+    moveToPoint(p, false);
+}
+
+void KQBlankCommentView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_tracking || !m_shapeM)
+        return;
+    m_tracking = false;
+    const QPointF p = event->position();
+    appendPoint(p);
+    moveToPoint(p, true);
+    sendShapeData();
+}
+
+QRectF KQBlankCommentView::previewBounds() const
+{
+    const double margin = m_currentPath.lineWidth / 2 + 1;
+    return m_currentPath.path.controlPointRect().adjusted(-margin, -margin, margin, margin);
+}
+
+void KQBlankCommentView::moveToPoint(const QPointF &p, bool isMouseUp)
+{
+    const QString mode = m_shapeM->drawMode();
+    if (isFreehand(mode)) {
+        drawfreeLineWithPoint(p, isMouseUp);
+        return;
+    }
+    const QRectF before = previewBounds();
+    if (mode == KoPenModel::kLineMode) {
+        QPainterPath line;
+        line.moveTo(m_startPoint);
+        line.lineTo(p);
+        m_currentPath.path = line;
+    } else if (mode == KoPenModel::kRectMode) {
+        LineControl::drawRectToPoint(m_currentPath, p);
+    } else if (mode == KoPenModel::kEllipseMode) {
+        const double width = m_currentPath.lineWidth;
+        m_currentPath = LineControl::bezierPathWithOvalFromPoint(m_startPoint, p);
+        m_currentPath.lineWidth = width;
+    } else {
+        return;
+    }
+    if (isMouseUp)
+        finishPreviewedShape(p);
+    else
+        update((before | previewBounds()).toAlignedRect());
+}
+
+void KQBlankCommentView::finishPreviewedShape(const QPointF &p)
+{
+    const QRectF before = previewBounds();
+    m_previewing = false;
+    auto path = std::static_pointer_cast<KQCommentPath>(m_shapeM);
+    path->setShapeBezierPath(m_currentPath);
+    m_shapeModels.append(path);
+    drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+    update((before | spanOf({m_startPoint, p}, m_currentPath.lineWidth)).toAlignedRect());
+}
+
+// One smoothing step: the stroke runs through the midpoints of its points, each
+// reached by the curve whose control point is the point between them, so the
+// finished path equals the one a receiver builds from the same points.
+void KQBlankCommentView::drawfreeLineWithPoint(const QPointF &p, bool isMouseUp)
+{
+    LineControl::StrokedPath &stroked = static_cast<KQCommentPath &>(*m_shapeM).editableBezierPath();
+    const QPointF c = stroked.path.currentPosition();
+    const double w = stroked.lineWidth;
+    QPainterPath segment(c);
+    QRectF dirty;
+    if (m_points.size() == 3) {
+        const QPointF q = m_points[1];
+        const QPointF m = (q + p) / 2;
+        const QPointF control1 = (c + 2 * q) / 3;
+        const QPointF control2 = (2 * q + m) / 3;
+        stroked.path.cubicTo(control1, control2, m);
+        segment.cubicTo(control1, control2, m);
+        QPointF e = m;
+        if (isMouseUp) {
+            stroked.path.lineTo(p);
+            segment.lineTo(p);
+            e = p;
+        }
+        dirty = spanOf({c, q, e}, w);
+    } else {
+        const QPointF target = isMouseUp ? p : (m_points.first() + m_points.last()) / 2;
+        dirty = LineControl::dirtyAreaOfLineWithControlToPoint(stroked, target);
+        segment.lineTo(target);
+    }
+    if (segment.currentPosition() != c || segment.elementCount() > 2)
+        strokeSegment(segment);
+    update(dirty.toAlignedRect());
+}
+
+void KQBlankCommentView::strokeSegment(const QPainterPath &segment)
+{
+    auto &shape = static_cast<KQCommentPath &>(*m_shapeM);
+    const LineControl::StrokedPath &stroked = shape.shapeBezierPath();
+    drawIntoLayer([&](QPainter &painter) {
+        if (shape.drawMode() == KoPenModel::kEraserMode)
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.setPen(stroked.pen(shape.rgb_color()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(segment);
+    });
+}
+
+void KQBlankCommentView::sendShapeData()
+{
+    if (!m_shapeM)
+        return;
+    m_strokeUnderWay.reset();
+    if (!m_bbStatus) {
+        // The board went away during the stroke: nothing to send it for.
+        m_shapeM.reset();
+        m_pointsStr.clear();
+        return;
+    }
+    m_shapeM->setPoints(QString::fromLatin1(m_pointsStr));
+    const QString json = shapeJasonString();
+    m_pointsStr.clear();
+    m_shapeM.reset();
+    if (KQBlankCommentViewDelegate *delegate = m_delegate.get())
+        delegate->drawShapeJson(this, json);
+}
+
+QString KQBlankCommentView::shapeJasonString() const
+{
+    QJsonObject param = m_shapeM->liveShapeInfo(scale());
+    const QString courseId = m_bbStatus->coursewareUuid();
+    const bool courseware = m_bbStatus->coursewareInfo() != nullptr;
+    param.insert(QLatin1String("boardWidth"), m_bbStatus->boardWidth());
+    param.insert(QLatin1String("boardHeight"), m_bbStatus->boardHeight());
+    param.insert(QLatin1String("courseId"), courseware ? courseId : QStringLiteral("whiteboard"));
+    param.insert(QLatin1String("page"), courseware ? m_bbStatus->selectedPageNum() : 0);
+    param.insert(QLatin1String("yMin"), 0);
+    param.insert(QLatin1String("yMax"), 0);
+    param.insert(QLatin1String("time"), m_clock());
+    QJsonObject envelope;
+    envelope.insert(QLatin1String("methodtype"), QStringLiteral("01"));
+    envelope.insert(QLatin1String("scaling"), QString());
+    envelope.insert(QLatin1String("methodparam"), JsonValue::stringify(param));
+    return JsonValue::stringify(envelope);
+}
+
+void KQBlankCommentView::singleTouch()
+{
+    m_shapeM.reset();
+    m_strokeUnderWay.reset();
+    m_tracking = false;
+    m_previewing = false;
+    update();
+}
+
+// ---- Notes
+
+void KQBlankCommentView::addNoteTextViewAtPoint(const QPointF &p)
+{
+    const KoPenModel &pen = KoPenModel::sharePen();
+    const QFont font = pen.font().value_or(KoPenModel::noteFont(KoPenModel::kNoteFontPixelSize));
+    const int pixelSize = font.pixelSize() > 0 ? font.pixelSize() : int(font.pointSizeF());
+    auto *note = new KoNoteTextView(this);
+    note->setFont(font);
+    note->document()->setDefaultFont(font);
+    note->setTextColor(pen.color());
+    QPalette colors = note->palette();
+    colors.setColor(QPalette::Text, pen.color());
+    note->setPalette(colors);
+    note->setGeometry(QRectF(p, QSizeF(KoNoteTextView::kMinimumWidth, pixelSize)).toRect());
+    connect(note, &QTextEdit::textChanged, this, &KQBlankCommentView::noteTextDidChange);
+    note->show();
+    note->setFocus();
+    m_noteTextView = note;
+
+    auto words = KQBaseShape::selfDrawShape<KQCommentWords>();
+    words->setDrawMode(pen.drawMode());
+    words->setColor(pen.colorString());
+    words->setLineWidth(pen.lineWidth());
+    words->setSize(pixelSize);
+    words->setFont(font);
+    m_noteShape = words;
+    // The note's first point, kept apart from the points of strokes drawn
+    // while it is open.
+    m_pointsStr.clear();
+    appendPoint(p);
+    m_notePointsStr = std::exchange(m_pointsStr, {});
+}
+
+void KQBlankCommentView::noteTextDidChange()
+{
+    if (!m_noteTextView)
+        return;
+    const double width = m_noteTextView->currentContentSize().width();
+    if (width >= KoNoteTextView::kMinimumWidth)
+        m_noteTextView->resize(int(std::ceil(width)), m_noteTextView->height());
+}
+
+void KQBlankCommentView::saveNoteTextViewInfo()
+{
+    if (!m_noteTextView || KoPenModel::sharePen().drawMode() != KoPenModel::kTextMode)
+        return;
+    const QString text = m_noteTextView->toPlainText();
+    const std::shared_ptr<KQCommentWords> words = std::exchange(m_noteShape, nullptr);
+    if (!text.isEmpty() && words) {
+        // The shape keeps the editor's text, font and colour, laid out without
+        // the editor's padding: the box already starts after it.
+        std::unique_ptr<QTextDocument> storage(m_noteTextView->document()->clone());
+        QTextFrameFormat root = storage->rootFrame()->frameFormat();
+        root.setLeftMargin(0);
+        root.setRightMargin(0);
+        storage->rootFrame()->setFrameFormat(root);
+        words->setTextStorage(std::move(storage));
+        const QRectF box = m_noteTextView->textBoundary();
+        words->setScaleRect(box);
+        words->setText(text);
+        m_shapeModels.append(words);
+        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *words); });
+        m_pointsStr = m_notePointsStr;
+        appendPoint(QPointF(box.x() + box.width(), box.y() + box.height()));
+        m_shapeM = words;
+        sendShapeData();
+    }
+    m_notePointsStr.clear();
+    removeNote();
+    update();
+}
+
+void KQBlankCommentView::removeNote()
+{
+    KoNoteTextView *note = m_noteTextView;
+    m_noteTextView = nullptr;
+    note->hide();
+    note->deleteLater();
+}

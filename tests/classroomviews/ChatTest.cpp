@@ -1,0 +1,176 @@
+#include "TestSupport.h"
+
+#include "classroom/ChannelCommands.h"
+#include "classroom/chat/ChatTextLayout.h"
+#include "classroom/chat/KoChatAreaView.h"
+#include "classroom/chat/KoMeMessageCell.h"
+#include "classroom/chat/KoOtherMessageCell.h"
+#include "courses/KoUserAgroaInfo.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingChatDelegate : public QObject, public KoChatAreaViewDelegate
+{
+public:
+    void chatAreaViewSendMessage(KoChatAreaView *chat, const QString &command) override
+    {
+        commands << command;
+        boxWhenSent << chat->chatToolBar()->textView()->toPlainText();
+    }
+    QStringList commands;
+    QStringList boxWhenSent;
+};
+
+class Chat : public testing::Test
+{
+protected:
+    Chat()
+    {
+        KoUserAgroaInfo::setSharedForTests(&m_room);
+        m_chat = create<KoChatAreaView>();
+        m_chat->setGeometry(0, 0, 300, 329);
+        m_chat->setDelegate(&m_delegate);
+        m_chat->show();
+    }
+    ~Chat() override
+    {
+        delete m_chat;
+        KoUserAgroaInfo::setSharedForTests(nullptr);
+    }
+
+    QPlainTextEdit *input() const { return m_chat->chatToolBar()->textView(); }
+    void type(const QString &text) { input()->setPlainText(text); }
+
+    KoUserAgroaInfo m_room;
+    KoChatAreaView *m_chat;
+    RecordingChatDelegate m_delegate;
+};
+
+double oneLineHeight()
+{
+    return ChatTextLayout(QStringLiteral("x")).size().height();
+}
+
+} // namespace
+
+TEST_F(Chat, RowsBySenderRole)
+{
+    struct Case
+    {
+        qint64 role;
+        bool own;
+        QString name;
+    };
+    const QList<Case> cases{{0, false, "老师"}, {3, false, "课程顾问"}, {7, false, ""}, {1, true, ""}};
+    for (const Case &c : cases)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(c.role, QStringLiteral("同学好")));
+    ASSERT_EQ(m_chat->cells().size(), cases.size());
+    const double h = ChatTextLayout(QStringLiteral("同学好")).size().height();
+    for (int i = 0; i < cases.size(); ++i) {
+        KoBaseMessageCell *cell = m_chat->cells()[i];
+        SCOPED_TRACE(cases[i].role);
+        if (cases[i].own) {
+            EXPECT_NE(qobject_cast<KoMeMessageCell *>(cell), nullptr);
+            EXPECT_EQ(cell->height(), qRound(h + 45));
+            EXPECT_EQ(cell->avatarRect(), QRectF(265, 15, 30, 30));
+            EXPECT_EQ(cell->textRect().right(), 250);
+        } else {
+            auto *other = qobject_cast<KoOtherMessageCell *>(cell);
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->nameL()->text(), cases[i].name);
+            EXPECT_EQ(cell->height(), qRound(h + 57));
+            EXPECT_EQ(cell->textRect().topLeft(), QPointF(50, 37));
+        }
+        EXPECT_EQ(cell->bubbleRect(), cell->textRect().adjusted(-10, -10, 10, 10));
+    }
+}
+
+TEST_F(Chat, LongLinesWrapWithinTheWidthAndTheRowGrows)
+{
+    const QString words = QString(QStringLiteral("wrap me ")).repeated(25);
+    const QString oneWord(120, u'w');
+    const QString markup = QStringLiteral("<img src=x>");
+    for (const QString &text : {words, oneWord}) {
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
+        const KoMessageModel &model = m_chat->messages().last();
+        EXPECT_LE(model.msgSize().width(), 132);
+        EXPECT_GT(model.msgSize().height(), 3 * oneLineHeight());
+        EXPECT_EQ(model.cellHeight(), model.msgSize().height() + 57);
+    }
+    // Markup is text: shown as its characters, on one line.
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, markup));
+    EXPECT_EQ(m_chat->messages().last().msg(), markup);
+    EXPECT_EQ(m_chat->messages().last().msgSize().height(), oneLineHeight());
+    EXPECT_GT(m_chat->messages().last().msgSize().width(), 40);
+    // An empty line keeps the fixed text part.
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(1, QString()));
+    EXPECT_EQ(m_chat->messages().last().cellHeight(), 25 + 29 + 10);
+}
+
+TEST_F(Chat, EachNewLineIsScrolledIntoView)
+{
+    for (int i = 0; i < 20; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("行 %1").arg(i)));
+    QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QWidget *last = m_chat->cells().last();
+    const QPoint lastBottom = last->mapTo(m_chat->scrollView()->viewport(), QPoint(0, last->height()));
+    EXPECT_EQ(lastBottom.y(), m_chat->scrollView()->viewport()->height());
+}
+
+TEST_F(Chat, SendingBuildsTheChatCommandAndShowsTheLineOnTheRight)
+{
+    m_room.correctTimeWith(90000);
+    const qint64 clock = m_room.timeStampNUM();
+    struct Case
+    {
+        QString text;
+        bool sent;
+    };
+    for (const Case &c : {Case{"", false}, Case{"   ", true}, Case{"看黑板\n第二行", true}}) {
+        const int before = int(m_chat->messages().size());
+        m_chat->chatToolBar()->sendMessage(c.text);
+        EXPECT_EQ(m_chat->messages().size() - before, c.sent ? 1 : 0);
+        if (!c.sent)
+            continue;
+        const QJsonObject command = ChannelCommands::parseObject(m_delegate.commands.last()).value();
+        EXPECT_EQ(command.value("methodtype").toString(), "IM");
+        const QJsonObject param = ChannelCommands::parseObject(command.value("methodparam").toString()).value();
+        EXPECT_EQ(param.value("msg").toString(), c.text);
+        EXPECT_EQ(param.value("role").toInt(), 1);
+        EXPECT_EQ(qint64(param.value("time").toDouble()), clock);
+        EXPECT_TRUE(m_chat->messages().last().isOwn());
+        EXPECT_EQ(m_chat->messages().last().msg(), c.text);
+    }
+    EXPECT_EQ(m_delegate.commands.size(), 2);
+    EXPECT_EQ(m_delegate.boxWhenSent, (QStringList{"", ""}));
+
+    // Without a delegate the line still shows.
+    m_chat->setDelegate(nullptr);
+    m_chat->chatToolBar()->sendMessage(QStringLiteral("独白"));
+    EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("独白"));
+    EXPECT_EQ(m_delegate.commands.size(), 2);
+}
+
+TEST_F(Chat, ReturnSendsWithoutALineBreakAndCtrlReturnAddsOne)
+{
+    type(QStringLiteral("你好"));
+    QTest::keyClick(input(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(input()->toPlainText(), QStringLiteral("你好\n"));
+    EXPECT_TRUE(m_delegate.commands.isEmpty());
+    QTest::keyClick(input(), Qt::Key_Return);
+    EXPECT_EQ(input()->toPlainText(), QString());
+    ASSERT_EQ(m_chat->messages().size(), 1);
+    EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("你好\n"));
+    type(QStringLiteral("再见"));
+    QTest::keyClick(input(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("再见"));
+    QTest::keyClick(input(), Qt::Key_Return); // empty: nothing
+    EXPECT_EQ(m_chat->messages().size(), 2);
+}

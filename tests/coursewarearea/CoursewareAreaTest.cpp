@@ -1,0 +1,450 @@
+#include "TestSupport.h"
+#include "courses/KoUserAgroaInfo.h"
+#include "whiteboard/CoursewarePageImageView.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQBlankCommentView.h"
+#include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentWords.h"
+#include "whiteboard/KoCoursewareScrollView.h"
+#include "whiteboard/KoPenModel.h"
+#include "whiteboard/KoScrollDocumentView.h"
+#include "whiteboard/LoadingSpinner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QThread>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct FakePageList : CoursewarePageListSource {
+    struct Request {
+        QString id;
+        std::function<void(const Pages &)> done;
+        std::function<void()> failed;
+    };
+    void fetchPages(const QString &id, QObject *, std::function<void(const Pages &)> done,
+                    std::function<void()> failed) override
+    {
+        requests.append({id, std::move(done), std::move(failed)});
+    }
+    QList<Request> requests;
+};
+
+struct FakeImages : PageImageSource {
+    struct Load {
+        QUrl url;
+        std::function<void(const QImage &, bool)> done;
+    };
+    void loadImage(const QUrl &url, QObject *, std::function<void(const QImage &, bool)> done) override
+    {
+        loads.append({url, std::move(done)});
+    }
+    QList<Load> loads;
+};
+
+QList<KoCoursewarePageInfoPtr> pagesOf(const QString &id, int count)
+{
+    QList<KoCoursewarePageInfoPtr> pages;
+    for (int i = 0; i < count; ++i) {
+        auto page = std::make_shared<KoCoursewarePageInfo>();
+        page->coursewareUuid = id;
+        page->imageUrl = QStringLiteral("http://files/%1/%2.png").arg(id).arg(i);
+        pages.append(page);
+    }
+    return pages;
+}
+
+QImage solid(const QColor &color)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+QString json(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QJsonObject envelope(const QString &code, const QString &param)
+{
+    return {{"methodtype", code}, {"methodparam", param}, {"scaling", ""}};
+}
+
+QString strokeParam(const QString &points, int width = 4)
+{
+    return json({{"drawMode", "01"}, {"color", "(0,0,0)"}, {"lineWidth", width}, {"points", points}});
+}
+
+class CoursewareAreaTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        KQBlankBoardStatus::setScreenGeometryProvider([] { return QRectF(0, 0, 1440, 900); });
+        KoPenModel::setSharedForTests(&pen);
+        KoUserAgroaInfo::setSharedForTests(&room);
+        area = std::make_unique<KoCoursewareScrollView>();
+        area->setAvailableWidthProvider([] { return 1060.0; });
+        area->setPageSources(pages, images);
+        area->setScrollEndDelayMs(30);
+        area->resize(1060, 840);
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        board = std::make_shared<KQBlankBoardStatus>();
+        area->setBbStatus(board);
+    }
+    void TearDown() override
+    {
+        area.reset();
+        KQBlankBoardStatus::setScreenGeometryProvider({});
+        KoPenModel::setSharedForTests(nullptr);
+        KoUserAgroaInfo::setSharedForTests(nullptr);
+    }
+
+    void send(const QString &code, const QString &param)
+    {
+        area->handleCourseAreaRelatedMessage(envelope(code, param));
+        settle();
+    }
+    void send(const QString &code, const QJsonObject &param) { send(code, json(param)); }
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting(); }));
+        QCoreApplication::processEvents();
+    }
+    QRect document() const { return area->documentView()->geometry(); }
+    KQBlankCommentView *canvas() const { return area->blankBoardView(); }
+    int loads() const { return area->loadingV()->loadsUnderWay(); }
+
+    KoPenModel pen;
+    KoUserAgroaInfo room{[] { return qint64(0); }};
+    std::shared_ptr<FakePageList> pages = std::make_shared<FakePageList>();
+    std::shared_ptr<FakeImages> images = std::make_shared<FakeImages>();
+    std::unique_ptr<KoCoursewareScrollView> area;
+    std::shared_ptr<KQBlankBoardStatus> board;
+};
+
+TEST_F(CoursewareAreaTest, TheDocumentIsSizedToTheBoardAndCentred)
+{
+    EXPECT_EQ(KoCoursewareScrollView::documentSizing(1060, 800, 600).scale, 1);
+    EXPECT_EQ(KoCoursewareScrollView::documentSizing(1060, 2120, 1000).size, QSizeF(1060, 500));
+    struct Case {
+        int width, height;
+        double scale;
+        QRect document;
+    };
+    for (const Case &c : {Case{800, 600, 1, QRect(130, 120, 800, 600)}, Case{2120, 1000, 0.5, QRect(0, 170, 1060, 500)},
+                          Case{1060, 2000, 1, QRect(0, 0, 1060, 2000)}}) {
+        send("12", QJsonObject{{"boardWidth", c.width}, {"boardHeight", c.height}});
+        EXPECT_EQ(board->bbScaleFactor(), c.scale);
+        EXPECT_EQ(document(), c.document);
+        EXPECT_EQ(canvas()->geometry(), QRect(QPoint(), c.document.size()));
+        EXPECT_EQ(area->coursewareImageV()->geometry(), canvas()->geometry());
+    }
+    // No scroll bar takes width from the board.
+    EXPECT_EQ(area->viewport()->width(), 1060);
+    // No board: an empty area, and commands find nothing to change.
+    area->setBbStatus(nullptr);
+    EXPECT_EQ(document().size(), QSize(0, 0));
+    for (const QString &code : {"01", "08", "10", "11", "12", "14", "35"})
+        send(code, strokeParam("1,1,0|5,5,0|"));
+    EXPECT_TRUE(canvas()->shapeModels().isEmpty());
+}
+
+TEST_F(CoursewareAreaTest, AReceivedScrollPositionScrollsToTheSameProportion)
+{
+    area->resize(1060, 800);
+    send("12", QJsonObject{{"boardWidth", 1060}, {"boardHeight", 2000}});
+    struct Case {
+        QJsonValue pos, max;
+        int expected;
+    };
+    // The scroll range is 2000 - 800 = 1200; a request beyond the end, or one
+    // without a usable maximum, leaves the board where it is.
+    for (const Case &c : {Case{150, 300, 600}, Case{300, 300, 1200}, Case{600, 300, 100}, Case{150, 0, 100},
+                          Case{150, -5, 100}, Case{1e39, 300, 100}, Case{"abc", 300, 0}}) {
+        area->verticalScrollBar()->setValue(100);
+        send("35", QJsonObject{{"pos", c.pos}, {"max", c.max}});
+        EXPECT_EQ(area->verticalScrollBar()->value(), c.expected) << c.pos.toVariant().toString().toStdString();
+    }
+}
+
+TEST_F(CoursewareAreaTest, PageFlipsAndRoomStatesSwitchPagesSizesAndPictures)
+{
+    // The teacher opens a courseware on board0.
+    send("14", QJsonObject{{"boardId", "board0"}, {"openDocFlag", true}, {"WhiteBoardWidth", 1300},
+                           {"WhiteBoardHeight", 900}, {"boardWidth", 2120}, {"boardHeight", 3000},
+                           {"coursewareId", "cw"}, {"pageNum", 1}});
+    EXPECT_EQ(board->whiteBoardWidth(), 1300);
+    EXPECT_EQ(board->boardWidth(), 2120);
+    EXPECT_EQ(board->bbScaleFactor(), 0.5);
+    EXPECT_TRUE(area->coursewareImageV()->isVisible());
+    ASSERT_EQ(pages->requests.size(), 1);
+    EXPECT_EQ(pages->requests[0].id, "cw");
+    pages->requests[0].done(pagesOf("cw", 3));
+    ASSERT_EQ(images->loads.size(), 1);
+    EXPECT_EQ(images->loads[0].url, QUrl("http://files/cw/1.png"));
+    images->loads[0].done(solid(Qt::red), true);
+    EXPECT_EQ(area->coursewareImageV()->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(area->coursewareImageV()->scaledImage().size(), QSize(1060, 1500));
+
+    // Same courseware: only the page and the shapes change.
+    send("10", QJsonObject{{"courseId", "cw"}, {"pageNum", 2}, {"boardWidth", 500}, {"boardHeight", 500},
+                           {"drawData", json({})}});
+    EXPECT_EQ(board->boardWidth(), 2120);
+    EXPECT_EQ(pages->requests.size(), 1);
+    ASSERT_EQ(images->loads.size(), 2);
+    EXPECT_EQ(images->loads[1].url, QUrl("http://files/cw/2.png"));
+    // Only "coursewareId" names no courseware: the board takes the size.
+    send("10", QJsonObject{{"coursewareId", "cw"}, {"pageNum", 0}, {"boardWidth", 800}, {"boardHeight", 600}});
+    EXPECT_EQ(board->boardWidth(), 800);
+    EXPECT_EQ(pages->requests.size(), 1);
+    // Another courseware: its size and its page list.
+    send("10", QJsonObject{{"courseId", "other"}, {"pageNum", 0}, {"boardWidth", 1060}, {"boardHeight", 700}});
+    EXPECT_EQ(board->boardHeight(), 700);
+    ASSERT_EQ(pages->requests.size(), 2);
+    EXPECT_EQ(pages->requests[1].id, "other");
+
+    // board1 with a courseware named: the picture hides, the list is still fetched.
+    send("14", QJsonObject{{"boardId", "board1"}, {"openDocFlag", "1"}, {"WhiteBoardWidth", 1300},
+                           {"boardWidth", 900}, {"boardHeight", 400}, {"coursewareId", "cw3"}});
+    EXPECT_FALSE(area->coursewareImageV()->isVisible());
+    EXPECT_EQ(board->whiteBoardWidth(), 900);
+    EXPECT_EQ(board->boardWidth(), 900);
+    EXPECT_EQ(pages->requests.size(), 3);
+    // Not JSON: only the shapes go.
+    send("01", strokeParam("1,1,0|50,50,0|"));
+    ASSERT_EQ(canvas()->shapeModels().size(), 1);
+    send("14", QStringLiteral("{not json"));
+    EXPECT_TRUE(canvas()->shapeModels().isEmpty());
+    EXPECT_EQ(board->boardWidth(), 900);
+    // Closing the courseware empties the page.
+    send("11", QJsonObject{{"boardWidth", 1000}, {"boardHeight", 600}});
+    EXPECT_TRUE(board->currentDocID().isEmpty());
+    EXPECT_TRUE(area->coursewareImageV()->image().isNull());
+}
+
+TEST_F(CoursewareAreaTest, CommandsFromAnotherThreadRunInArrivalOrder)
+{
+    std::thread signaling([&] {
+        area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 2120}, {"boardHeight", 1000}})));
+        area->handleCourseAreaRelatedMessage(envelope("01", strokeParam("200,80,0|400,80,0|")));
+        area->handleCourseAreaRelatedMessage(envelope("01", strokeParam("10,10,0|30,30,0|")));
+        area->handleCourseAreaRelatedMessage(envelope("08", json({{"time", 0}})));
+        area->handleCourseAreaRelatedMessage(envelope("01", strokeParam("0,0,0|30,30,0|")));
+    });
+    signaling.join();
+    settle();
+    // The first shape took the new scale; the one before "08" is gone.
+    ASSERT_EQ(canvas()->shapeModels().size(), 1);
+    EXPECT_EQ(canvas()->shapeModels()[0]->points(), "");
+    auto kept = std::static_pointer_cast<KQCommentPath>(canvas()->shapeModels()[0]);
+    EXPECT_EQ(kept->shapeBezierPath().path.currentPosition(), QPointF(15, 15));
+
+    // Shapes of a room state, parsed on a worker, come before a shape sent
+    // after it.
+    const QJsonArray drawData{strokeParam("0,0,0|100,100,0|"), strokeParam("0,0,0|200,200,0|")};
+    area->handleCourseAreaRelatedMessage(envelope(
+        "14", json({{"boardId", "board0"}, {"boardWidth", 2120}, {"boardHeight", 1000},
+                    {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}})));
+    area->handleCourseAreaRelatedMessage(envelope("01", strokeParam("0,0,0|300,300,0|")));
+    settle();
+    ASSERT_EQ(canvas()->shapeModels().size(), 3);
+    QList<QPointF> ends;
+    for (const auto &shape : canvas()->shapeModels())
+        ends.append(std::static_pointer_cast<KQCommentPath>(shape)->shapeBezierPath().path.currentPosition());
+    EXPECT_EQ(ends, (QList<QPointF>{{50, 50}, {100, 100}, {150, 150}}));
+
+    // A board switch while the shapes are parsed drops them; what came after
+    // still runs.
+    area->handleCourseAreaRelatedMessage(envelope(
+        "14", json({{"boardId", "board0"}, {"boardWidth", 2120}, {"boardHeight", 1000},
+                    {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}})));
+    area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 800}, {"boardHeight", 600}})));
+    QCoreApplication::processEvents(); // runs the "14", starts the worker
+    ASSERT_TRUE(area->hasCommandsWaiting());
+    auto next = std::make_shared<KQBlankBoardStatus>();
+    area->setBbStatus(next);
+    settle();
+    QTest::qWait(50);
+    EXPECT_TRUE(canvas()->shapeModels().isEmpty());
+    EXPECT_EQ(next->boardWidth(), 800);
+}
+
+TEST_F(CoursewareAreaTest, ARoomStatesShapesDrawnOnAWorkerLookAsAFullRedraw)
+{
+    const QString note = json({{"drawMode", "05"}, {"color", "(200,0,0)"}, {"size", 35}, {"text", "分数 ½"},
+                               {"points", "120,40,0|400,90,0|"}});
+    const QString eraser = json({{"drawMode", "07"}, {"lineWidth", 30}, {"points", "100,20,0|300,120,0|"}});
+    const QJsonArray drawData{strokeParam("0,0,0|500,300,0|900,50,0|", 6), note, eraser,
+                              json({{"drawMode", "04"}, {"lineWidth", 4}, {"points", "600,300,0|900,700,0|"}})};
+    send("14", QJsonObject{{"boardId", "board1"}, {"boardWidth", 2120}, {"boardHeight", 1600},
+                           {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}});
+    ASSERT_EQ(canvas()->shapeModels().size(), 4);
+    const QImage full = KQBlankCommentView::renderShapes(canvas()->layerRect(), canvas()->layer().devicePixelRatio(),
+                                                         canvas()->shapeModels());
+    EXPECT_EQ(canvas()->layer(), full);
+    auto words = std::static_pointer_cast<KQCommentWords>(canvas()->shapeModels()[1]);
+    EXPECT_EQ(words->textStorage()->thread(), QThread::currentThread());
+    EXPECT_EQ(words->font().pixelSize(), 18); // 35 at 0.5
+}
+
+TEST_F(CoursewareAreaTest, ALargeBoardKeepsALayerOverTheVisiblePartAndShowsEveryShape)
+{
+    send("12", QJsonObject{{"boardWidth", 1000}, {"boardHeight", 12000}});
+    send("01", strokeParam("100,100,0|600,100,0|", 10));
+    send("01", strokeParam("100,11900,0|600,11900,0|", 10));
+    QCoreApplication::processEvents();
+    EXPECT_LT(canvas()->layerRect().height(), 12000);
+    EXPECT_EQ(area->viewport()->grab().toImage().pixelColor(300 + 30, 100), QColor(Qt::black));
+    // Scrolled to the end, the layer follows.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    const QImage bottom = area->viewport()->grab().toImage();
+    EXPECT_EQ(bottom.pixelColor(330, 11900 - area->verticalScrollBar()->value()), QColor(Qt::black));
+    EXPECT_TRUE(canvas()->layerRect().contains(QPoint(300, 11900)));
+    // A picture of the whole board holds both.
+    const QImage whole = area->documentView()->grab().toImage();
+    EXPECT_EQ(whole.pixelColor(300, 100), QColor(Qt::black));
+    EXPECT_EQ(whole.pixelColor(300, 11900), QColor(Qt::black));
+}
+
+TEST_F(CoursewareAreaTest, PageListsAndPicturesEndEveryLoadAndDropStaleAnswers)
+{
+    const auto open = [&](const QString &id, int page = 0) {
+        send("14", QJsonObject{{"boardId", "board0"}, {"openDocFlag", true}, {"boardWidth", 1000},
+                               {"boardHeight", 700}, {"coursewareId", id}, {"pageNum", page}});
+    };
+    // An empty list: no page, no request again until a command names it.
+    open("empty");
+    ASSERT_EQ(pages->requests.size(), 1);
+    EXPECT_EQ(loads(), 1);
+    EXPECT_TRUE(area->loadingV()->isVisible());
+    pages->requests[0].done({});
+    EXPECT_EQ(pages->requests.size(), 1);
+    EXPECT_EQ(loads(), 0);
+    EXPECT_FALSE(area->loadingV()->isVisible());
+    send("10", QJsonObject{{"courseId", "empty"}, {"pageNum", 0}});
+    EXPECT_EQ(pages->requests.size(), 2);
+    pages->requests[1].done({});
+    EXPECT_EQ(pages->requests.size(), 2);
+
+    // Two lists asked for: only the newest answer counts, in either order.
+    open("a");
+    open("b", 1);
+    ASSERT_EQ(pages->requests.size(), 4);
+    EXPECT_EQ(loads(), 2);
+    pages->requests[3].done(pagesOf("b", 2));
+    pages->requests[2].done(pagesOf("a", 2));
+    EXPECT_EQ(board->coursewareList().value(0)->coursewareUuid, "b");
+    ASSERT_EQ(images->loads.size(), 1);
+    // Two pictures: the older one answering late is dropped.
+    send("10", QJsonObject{{"courseId", "b"}, {"pageNum", 0}});
+    ASSERT_EQ(images->loads.size(), 2);
+    images->loads[1].done(solid(Qt::green), true);
+    images->loads[0].done(solid(Qt::red), true);
+    EXPECT_EQ(area->coursewareImageV()->image().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(loads(), 0);
+
+    // Every other end of a load stops the spinner.
+    open("failing");
+    pages->requests.last().failed(); // a failure, or data that is not a list
+    EXPECT_EQ(loads(), 0);
+    open("short", 5);
+    pages->requests.last().done(pagesOf("short", 2)); // page beyond the list
+    EXPECT_EQ(loads(), 0);
+    send("10", QJsonObject{{"courseId", "short"}, {"pageNum", 1}});
+    images->loads.last().done(QImage(), false); // picture error
+    EXPECT_EQ(loads(), 0);
+    EXPECT_FALSE(area->loadingV()->isSpinning());
+}
+
+TEST_F(CoursewareAreaTest, OnlyTheStudentsOwnScrollingSignalsItsEnd)
+{
+    area->resize(1060, 800);
+    send("12", QJsonObject{{"boardWidth", 1060}, {"boardHeight", 2000}});
+    QSignalSpy ended(area.get(), &KoCoursewareScrollView::userScrollEnded);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(QPointF(100, 100), area->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+    }
+    EXPECT_GT(area->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(ended.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return ended.size() == 1; }));
+    EXPECT_EQ(ended[0][0].toDouble(), area->verticalScrollBar()->value());
+    EXPECT_EQ(ended[0][1].toDouble(), 800);
+    EXPECT_EQ(ended[0][2].toDouble(), 2000);
+
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(500);
+    bar->setSliderPosition(700);
+    QTest::qWait(60);
+    EXPECT_EQ(ended.size(), 1);
+    bar->setSliderDown(false);
+    EXPECT_EQ(ended.size(), 2);
+
+    send("35", QJsonObject{{"pos", 10}, {"max", 300}});
+    area->scrollToTop();
+    area->resize(1000, 700);
+    QTest::qWait(80);
+    EXPECT_EQ(ended.size(), 2);
+
+    // A board that fits does not move under the wheel.
+    send("12", QJsonObject{{"boardWidth", 800}, {"boardHeight", 300}});
+    QWheelEvent wheel(QPointF(100, 100), area->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area->viewport(), &wheel);
+    QTest::qWait(60);
+    EXPECT_EQ(ended.size(), 2);
+}
+
+TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
+{
+    send("12", QJsonObject{{"boardWidth", 800}, {"boardHeight", 600}});
+    area->coursewareImageV()->setImage(solid(QColor(255, 0, 0)));
+    send("01", strokeParam("100,100,0|300,100,0|", 12));
+    const QPoint mark(200, 100);
+    EXPECT_EQ(area->documentView()->grab().toImage().pixelColor(mark), QColor(Qt::black));
+    // The cursor follows the pen: our eraser picture while drawing is
+    // allowed, the arrow otherwise.
+    pen.setEraserPen();
+    pen.setAuthDraw(false);
+    area->updateCursorImage();
+    EXPECT_EQ(area->documentView()->cursor().shape(), Qt::ArrowCursor);
+    pen.setAuthDraw(true);
+    area->updateCursorImage();
+    EXPECT_EQ(area->documentView()->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(area->documentView()->cursor().pixmap().size(), QSize(17, 17));
+    canvas()->setUserInteractionEnabled(true);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(150, 60));
+    QTest::mouseMove(canvas(), QPoint(180, 80));
+    QTest::mouseMove(canvas(), QPoint(200, 100));
+    QTest::mouseMove(canvas(), QPoint(220, 120));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(250, 140));
+    const QImage shown = area->documentView()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(mark), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(120, 100), QColor(Qt::black));
+    EXPECT_TRUE(canvas()->isContentUpdate());
+
+    // Saving a courseware board keeps its shapes and a thumbnail of the page.
+    KoCoursewareInfoPtr courseware = KoCoursewareInfo::coursewareInfoWith("cw", "分数");
+    courseware->coursewarePages = pagesOf("cw", 2);
+    courseware->selectedPageNumber(1);
+    board->setCoursewareInfo(courseware);
+    area->saveCurrentBlanBoardStatus();
+    EXPECT_EQ(board->shapeModels().size(), 2);
+    EXPECT_EQ(courseware->coursewarePages[1]->thumbnailImage().size(), QSize(800, 600));
+}
+
+} // namespace
