@@ -46,7 +46,8 @@ protected:
     QPlainTextEdit *input() const { return m_chat->chatToolBar()->textView(); }
     void type(const QString &text) { input()->setPlainText(text); }
 
-    KoUserAgroaInfo m_room;
+    // A stopped clock: the lesson time read by the test is the one sent.
+    KoUserAgroaInfo m_room{[] { return qint64(0); }};
     KoChatAreaView *m_chat;
     RecordingChatDelegate m_delegate;
 };
