@@ -35,13 +35,13 @@ QList<KOToolBarButtonModel> options(std::initializer_list<std::pair<const char *
     return list;
 }
 
-struct ToolButtonSpec
+struct ToolButtonEntry
 {
     int tag;
     const char *image;
 };
 
-constexpr ToolButtonSpec kToolButtons[] = {
+constexpr ToolButtonEntry kToolButtons[] = {
     {KoToolBarAreaView::kPenTag, "draw_pen"},     {KoToolBarAreaView::kTextTag, "draw_text"},
     {KoToolBarAreaView::kShapeTag, "shape"},      {KoToolBarAreaView::kEraserTag, "eraser"},
     {KoToolBarAreaView::kColorTag, "color5"},     {KoToolBarAreaView::kClearTag, "clear_screen"},
@@ -81,10 +81,10 @@ void KoToolBarAreaView::setUpSubViews()
     BackgroundColor::setBackgroundColor(this, ColorCustom::lightBrown());
     setMouseTracking(true);
     installEventFilter(this);
-    for (const ToolButtonSpec &spec : kToolButtons) {
+    for (const ToolButtonEntry &entry : kToolButtons) {
         KoBGColorButton *button = KoBGColorButton::mainStyleBtn(this);
-        button->setTag(spec.tag);
-        button->setImage(BundleImage::imageNamed(QString::fromLatin1(spec.image)));
+        button->setTag(entry.tag);
+        button->setImage(BundleImage::imageNamed(QString::fromLatin1(entry.image)));
         button->addTarget(this, &KoToolBarAreaView::buttonClick);
         m_toolButtons.append(button);
     }
