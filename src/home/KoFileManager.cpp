@@ -8,9 +8,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-const QString KoFileManager::kUnsupportedTypeText = QStringLiteral("不支持的文件类型");
-const QString KoFileManager::kUploadFailedText = QStringLiteral("上传文件失败，请重试");
-
 namespace {
 
 const QString kUploadApi = QStringLiteral("courseware/uploadFile");
@@ -95,13 +92,13 @@ QNetworkReply *KoFileManager::upLoadFileWithFilePath(const QString &filePath, QO
     const QByteArray mimeType = mineTypeWithFilePath(filePath);
     if (mimeType.isEmpty()) {
         if (failure)
-            failure(kUnsupportedTypeText, FailureKind::UnusableFile);
+            failure(KoCoursewareUploader::kUnsupportedTypeText, FailureKind::UnusableFile);
         return nullptr;
     }
     auto file = std::make_unique<QFile>(filePath);
     if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly)) {
         if (failure)
-            failure(kUploadFailedText, FailureKind::UnusableFile);
+            failure(KoCoursewareUploader::kUploadFailedText, FailureKind::UnusableFile);
         return nullptr;
     }
     // The form takes over the open file and sends it straight from the disk;

@@ -22,9 +22,6 @@ class KoFileManager
 public:
     using FileBlock = std::function<void(const QUrl &file)>;
 
-    static const QString kUnsupportedTypeText;
-    static const QString kUploadFailedText;
-
     // File name extension to MIME type; built on first use, never changed.
     static const QHash<QString, QByteArray> &mineTypesDictionary();
     // The MIME type of the path's last extension, compared exactly as written
@@ -45,8 +42,8 @@ public:
 
     // One multipart POST "courseware/uploadFile" to the API host with the
     // single part "originalFile" (the file's name and type), streamed from
-    // disk. A type outside the table fails with kUnsupportedTypeText, a file
-    // that cannot be opened with kUploadFailedText, both with the kind
+    // disk. A type outside the table fails with the uploader's unsupported-type
+    // text, a file that cannot be opened with its upload-failed text, both with the kind
     // FailureKind::UnusableFile and nothing sent (the failure is then called
     // before this returns, and nullptr is answered).
     static QNetworkReply *upLoadFileWithFilePath(const QString &filePath, QObject *context,
