@@ -40,7 +40,6 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     const QCommandLineOption appId(QStringLiteral("app-id"),
                                    QStringLiteral("Application identifier of signaling logins"),
                                    QStringLiteral("id"), options.appId);
-    
     const QCommandLineOption mediaPort(QStringLiteral("media-port"),
                                        QStringLiteral("A port of its own for the media relay (0: any free port)"),
                                        QStringLiteral("port"));

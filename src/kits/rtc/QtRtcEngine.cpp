@@ -558,5 +558,3 @@ void QtRtcEngine::updateSending()
 {
     m_encoder->setEnabled(m_channel && m_channel->isJoined() && !m_localVideoMuted && m_localVideoEnabled);
 }
-
-
