@@ -173,7 +173,8 @@ TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsTo
     QSignalSpy reloaded(m_screen->webView()->page(), &QWebEnginePage::loadFinished);
     m_room->toolBarAreaView()->applyLeaveBtn()->click();
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
-    ASSERT_TRUE(waitUntil([&] { return m_room && m_room->hasLeftClassRoom(); }, 10000));
+    // The classroom may already be gone (released after its close) when this looks.
+    ASSERT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return teacherReceived().value("stopRecords").toArray().size() == 2; }));
     EXPECT_EQ(endRequests(), 2); // the refused one and the accepted one
     EXPECT_EQ(instantsFromStudent(), (QStringList{"00", "00"}));
