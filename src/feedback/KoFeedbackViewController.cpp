@@ -2,6 +2,7 @@
 
 #include "feedback/KoFeedbackManage.h"
 #include "feedback/KoMYButton.h"
+#include "feedback/LimitedPlainTextEdit.h"
 #include "foundation/KoGeneralMethod.h"
 #include "network/KQPostData.h"
 #include "session/UserManager.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -106,16 +106,18 @@ QWidget *KoFeedbackViewController::textViewBack()
     return m_textViewBack;
 }
 
-QPlainTextEdit *KoFeedbackViewController::textView()
+LimitedPlainTextEdit *KoFeedbackViewController::textView()
 {
     if (!m_textView) {
-        m_textView = new QPlainTextEdit(textViewBack());
+        m_textView = new LimitedPlainTextEdit(kMaxLength, textViewBack());
         m_textView->setFont(FontCustom::systemFontOfSize(16));
         m_textView->setFrameShape(QFrame::NoFrame);
         m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: black; border-radius: 3px; }")
                                       .arg(kIdleBackground.name()));
         m_textView->document()->setDocumentMargin(5);
         connect(m_textView, &QPlainTextEdit::textChanged, this, &KoFeedbackViewController::textDidChange);
+        // A keystroke into a full text is a cut too.
+        connect(m_textView, &LimitedPlainTextEdit::entryRefused, this, [this] { showCount(true); });
     }
     return m_textView;
 }
@@ -161,36 +163,21 @@ KoMYButton *KoFeedbackViewController::commitButton()
     return m_commitButton;
 }
 
-int KoFeedbackViewController::cutLength(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return int(text.size());
-    // Half a character is no character: keep the pair whole by dropping it.
-    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
-        return limit - 1;
-    return limit;
-}
-
 void KoFeedbackViewController::textDidChange()
 {
-    // Cutting the text below changes it again; that change is already counted.
+    // Cutting the text below changes it again; that change is counted here.
     if (m_cutting)
         return;
-    QPlainTextEdit *edit = textView();
-    QString text = edit->toPlainText();
-    const bool tooLong = text.size() > kMaxLength;
-    if (tooLong) {
-        const int cut = cutLength(text, kMaxLength);
-        m_cutting = true;
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(cut);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        m_cutting = false;
-        edit->moveCursor(QTextCursor::End);
-        text.truncate(cut);
-    }
-    setCounterColor(tooLong ? kCounterRed : kCounterGrey);
+    m_cutting = true;
+    const bool cut = textView()->cutToLimit();
+    m_cutting = false;
+    showCount(cut);
+}
+
+void KoFeedbackViewController::showCount(bool cut)
+{
+    const QString text = textView()->toPlainText();
+    setCounterColor(cut ? kCounterRed : kCounterGrey);
     labelCount()->setText(QString::number(text.size()));
 
     const bool empty = text.isEmpty();

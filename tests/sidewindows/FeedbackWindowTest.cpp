@@ -145,6 +145,41 @@ TEST(FeedbackCounting, ShorteningTurnsTheCountersGreyAndEmptyingDisablesTheButto
     EXPECT_TRUE(feedback->labelPlaceHolder()->isVisible());
 }
 
+TEST(FeedbackCounting, UndoAfterACutRestoresTheTextBeforeTheEntry)
+{
+    struct Case
+    {
+        Entry how;
+        QTextCursor::MoveOperation at;
+        QString kept; // the text once the entry is cut back to 140
+    };
+    const QString before(139, 'a');
+    const QList<Case> cases = {
+        {Entry::Typed, QTextCursor::End, before + 'x'},
+        {Entry::Pasted, QTextCursor::End, before + 'x'},
+        // Entered at the start, the text's end is what goes.
+        {Entry::Pasted, QTextCursor::Start, QStringLiteral("xyz") + QString(137, 'a')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry " << int(c.how) << " at " << int(c.at));
+        OpenFeedback open;
+        KoFeedbackViewController *feedback = open.controller.get();
+        feedback->textView()->setPlainText(before);
+        feedback->textView()->moveCursor(c.at);
+        enter(feedback->textView(), QStringLiteral("xyz"), c.how);
+        ASSERT_EQ(feedback->textView()->toPlainText(), c.kept);
+
+        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(feedback->textView()->toPlainText(), before);
+        EXPECT_EQ(feedback->labelCount()->text(), "139");
+        EXPECT_EQ(colorOf(feedback->labelCount()), kGrey);
+        // Redo brings the entry back as it was kept.
+        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(feedback->textView()->toPlainText(), c.kept);
+        EXPECT_EQ(feedback->labelCount()->text(), "140");
+    }
+}
+
 TEST(FeedbackLayout, PlacesTheTextAreaCountersAndButtonAsTheWindowIsDrawn)
 {
     OpenFeedback open;
