@@ -67,25 +67,41 @@ void KoFeedbackViewController::viewDidLoad()
     QWidget *back = textViewBack();
     ViewLayout::setFrame(back, QRectF(20, 40, w - 40, h - 40 - 80));
 
-    QPlainTextEdit *text = textView();
+    LimitedPlainTextEdit *text = textView();
     ViewLayout::setFrame(text, QRectF((ViewLayout::width(back) - (w - 60)) / 2, 10, w - 60,
                                       ViewLayout::height(back) - 10));
-    const qreal textWidth = ViewLayout::width(text);
-    const qreal textHeight = ViewLayout::height(text);
+    // The counters' row lies below the text, so typed lines never run under
+    // the counters.
+    text->setViewportMargins(0, 0, 0, kCounterRowHeight);
+    text->viewport()->installEventFilter(this);
 
     QLabel *placeHolder = labelPlaceHolder();
     ViewLayout::setOrigin(placeHolder, QPointF(5, 0));
     ViewLayout::setSize(placeHolder, placeHolder->sizeHint());
-
-    QLabel *countMax = labelCountMax();
-    ViewLayout::setFrame(countMax, QRectF(textWidth - 35, textHeight - 5 - 20, 35, 20));
-    QLabel *count = labelCount();
-    ViewLayout::setFrame(count, QRectF(ViewLayout::left(countMax) - 40, textHeight - 5 - 20, 40, 20));
+    layoutCounters();
 
     KoMYButton *button = commitButton();
     ViewLayout::setFrame(button, QRectF(QPointF((w - 100) / 2, h - 60), kButtonSize));
 
     textDidChange();
+}
+
+void KoFeedbackViewController::layoutCounters()
+{
+    // At the text's right edge: left of the scroll bar while it shows.
+    LimitedPlainTextEdit *text = textView();
+    const qreal right = text->viewport()->geometry().x() + text->viewport()->width();
+    const qreal top = ViewLayout::height(text) - 5 - 20;
+    QLabel *countMax = labelCountMax();
+    ViewLayout::setFrame(countMax, QRectF(right - 35, top, 35, 20));
+    ViewLayout::setFrame(labelCount(), QRectF(ViewLayout::left(countMax) - 40, top, 40, 20));
+}
+
+bool KoFeedbackViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_textView && watched == m_textView->viewport() && event->type() == QEvent::Resize)
+        layoutCounters();
+    return KoBaseViewController::eventFilter(watched, event);
 }
 
 void KoFeedbackViewController::setUpWindow()

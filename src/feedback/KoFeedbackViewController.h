@@ -22,6 +22,8 @@ public:
     static constexpr QSize kViewSize{600, 400};
     static constexpr int kMaxLength = 140;
     static constexpr int kDismissDelayMs = 750;
+    // The counters' row at the text view's bottom: 5 + 20 + 5.
+    static constexpr int kCounterRowHeight = 30;
     static const QString kFeedbackApi;
     static const QColor kIdleBackground;
     static const QColor kActiveBackground;
@@ -49,11 +51,13 @@ protected:
     void loadView() override;
     void viewDidLoad() override;
     void setUpWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The counters (red when the text was just cut), the button and the
     // placeholder for the text as it now stands.
     void showCount(bool cut);
+    void layoutCounters();
     void setCounterColor(const QColor &color);
 
     QPointer<QWidget> m_textViewBack;

@@ -14,6 +14,9 @@ class LimitedPlainTextEdit : public QPlainTextEdit
 public:
     explicit LimitedPlainTextEdit(int maxLength, QWidget *parent = nullptr);
 
+    // Room kept free around the text, for views laid over the editor.
+    using QPlainTextEdit::setViewportMargins;
+
     // Where a text longer than the limit is cut: at the limit, or one unit
     // earlier when the limit would split a surrogate pair.
     static int cutLength(const QString &text, int limit);

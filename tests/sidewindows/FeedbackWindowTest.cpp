@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -191,6 +192,32 @@ TEST(FeedbackLayout, PlacesTheTextAreaCountersAndButtonAsTheWindowIsDrawn)
     EXPECT_EQ(feedback->labelCount()->geometry().right() + 1, 505);
     EXPECT_EQ(feedback->labelPlaceHolder()->pos(), QPoint(5, 0));
     EXPECT_EQ(feedback->commitButton()->geometry(), QRect(250, 340, 120, 40));
+}
+
+TEST(FeedbackLayout, TheCountersStayClearOfTheScrollBarAndTheText)
+{
+    OpenFeedback open;
+    KoFeedbackViewController *feedback = open.controller.get();
+    QPlainTextEdit *text = feedback->textView();
+    const auto inTextView = [text](QWidget *widget) {
+        return QRect(widget->parentWidget()->mapTo(text, widget->pos()), widget->size());
+    };
+    for (const int lines : {1, 30}) {
+        SCOPED_TRACE(lines);
+        text->setPlainText(QStringLiteral("很好\n").repeated(lines).left(139));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = text->verticalScrollBar();
+        EXPECT_EQ(bar->isVisibleTo(text), lines == 30);
+        for (QLabel *counter : {feedback->labelCount(), feedback->labelCountMax()}) {
+            const QRect counterRect = inTextView(counter);
+            EXPECT_FALSE(counterRect.intersects(text->viewport()->geometry())) << counterRect.x();
+            if (bar->isVisibleTo(text))
+                EXPECT_FALSE(counterRect.intersects(inTextView(bar))) << counterRect.x();
+        }
+        EXPECT_EQ(inTextView(feedback->labelCountMax()).bottom() + 1, text->height() - 5);
+        const int barWidth = bar->isVisibleTo(text) ? bar->width() : 0;
+        EXPECT_EQ(inTextView(feedback->labelCountMax()).right() + 1, text->width() - barWidth);
+    }
 }
 
 namespace {
