@@ -10,7 +10,6 @@ class KoLabel;
 class KoMYButton;
 class QLabel;
 
-
 // The Feedback window: a text of at most 140 UTF-16 units with a counter, and
 // a submit button that posts it and closes the window 0.75 s later, whether
 // or not the service has answered.

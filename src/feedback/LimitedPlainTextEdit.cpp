@@ -19,22 +19,23 @@ QString typedText(const QKeyEvent *event)
     return text;
 }
 
+// Where a text longer than the limit is cut: at the limit, or one unit earlier
+// when the limit would split a surrogate pair (half a character is none).
+int cutLength(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return int(text.size());
+    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
+        return limit - 1;
+    return limit;
+}
+
 } // namespace
 
 LimitedPlainTextEdit::LimitedPlainTextEdit(int maxLength, QWidget *parent)
     : QPlainTextEdit(parent)
     , m_maxLength(maxLength)
 {
-}
-
-int LimitedPlainTextEdit::cutLength(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return int(text.size());
-    // Half a character is no character: keep the pair whole by dropping it.
-    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
-        return limit - 1;
-    return limit;
 }
 
 bool LimitedPlainTextEdit::cutToLimit()
@@ -66,8 +67,9 @@ bool LimitedPlainTextEdit::refuses(const QString &entry) const
 
 void LimitedPlainTextEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (!isReadOnly() && event->modifiers() == (event->modifiers() & (Qt::ShiftModifier | Qt::KeypadModifier))
-        && refuses(typedText(event))) {
+    // Keys held with Control or Alt are shortcuts, not typing.
+    const Qt::KeyboardModifiers typing = Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
+    if (!isReadOnly() && !(event->modifiers() & ~typing) && refuses(typedText(event))) {
         event->accept();
         emit entryRefused();
         return;

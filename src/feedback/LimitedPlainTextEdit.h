@@ -17,10 +17,6 @@ public:
     // Room kept free around the text, for views laid over the editor.
     using QPlainTextEdit::setViewportMargins;
 
-    // Where a text longer than the limit is cut: at the limit, or one unit
-    // earlier when the limit would split a surrogate pair.
-    static int cutLength(const QString &text, int limit);
-
     // Cuts a text that is too long, joined to the edit that made it so, and
     // leaves the cursor at the end. True when it cut.
     bool cutToLimit();
