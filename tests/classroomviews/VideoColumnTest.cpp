@@ -7,6 +7,7 @@
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/NotificationCenter.h"
 
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ protected:
     VideoColumn()
     {
         KoUserAgroaInfo::setSharedForTests(&m_room);
+        // The pointer starts away from the column, wherever a test left it.
+        QCursor::setPos(0, 0);
         m_column = create<KoVideosAreaV>();
         m_column->setGeometry(1140, 60, 300, 840);
         m_column->setDelegate(&m_delegate);
