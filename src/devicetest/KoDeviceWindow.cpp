@@ -11,4 +11,7 @@ void KoDeviceWindow::didCreate()
     window()->setWindowFlags(flags);
     KoBaseWindowController::didCreate();
     setContentViewController(new KoDeviceViewController);
+    // The test ends with its window, as a modal one does: released, it stops
+    // the preview and hands the engine back.
+    connect(this, &KoBaseWindowController::windowWillClose, this, [this] { setContentViewController(nullptr); });
 }

@@ -30,8 +30,7 @@ std::optional<MacStatusTool::DiskSpace> statHomeFileSystem()
     struct statvfs info {};
     if (::statvfs(QFile::encodeName(QDir::homePath()).constData(), &info) != 0)
         return std::nullopt;
-    const auto blockSize = qint64(info.f_frsize ? info.f_frsize : info.f_bsize);
-    return MacStatusTool::DiskSpace{qint64(info.f_blocks) * blockSize, qint64(info.f_bfree) * blockSize};
+    return MacStatusTool::diskSpaceOf(info);
 }
 
 MacStatusTool::Readers &readers()
@@ -53,6 +52,17 @@ qint64 sizeOrFailure(qint64 value)
 }
 
 } // namespace
+
+MacStatusTool::DiskSpace MacStatusTool::diskSpaceOf(const struct statvfs &info)
+{
+    // What the student can fill: the blocks in use plus those left to him.
+    // Blocks the file system keeps for the system count as neither, so used
+    // ÷ total is the use the system's own disk tools show.
+    const auto blockSize = qint64(info.f_frsize ? info.f_frsize : info.f_bsize);
+    const qint64 usedBlocks = qint64(info.f_blocks) - qint64(info.f_bfree);
+    const auto availableBlocks = qint64(info.f_bavail);
+    return DiskSpace{(usedBlocks + availableBlocks) * blockSize, availableBlocks * blockSize};
+}
 
 MacStatusTool::Readers MacStatusTool::systemReaders()
 {
@@ -136,6 +146,7 @@ std::optional<MacStatusTool::MemoryKiB> MacStatusTool::parseMeminfo(const QByteA
 {
     std::optional<qint64> memTotal;
     std::optional<qint64> memFree;
+    std::optional<qint64> memAvailable;
     qint64 cached = 0;
     for (const QByteArray &line : text.split('\n')) {
         const int colon = line.indexOf(':');
@@ -150,14 +161,19 @@ std::optional<MacStatusTool::MemoryKiB> MacStatusTool::parseMeminfo(const QByteA
             memTotal = kib;
         else if (key == "MemFree")
             memFree = kib;
+        else if (key == "MemAvailable")
+            memAvailable = kib;
         else if (key == "Cached" || key == "Buffers" || key == "SReclaimable")
             cached += kib;
     }
     if (!memTotal || !memFree || *memTotal <= 0)
         return std::nullopt;
-    const qint64 used = *memTotal - *memFree;
-    const qint64 usedMinusCached = used - cached;
-    return MemoryKiB{*memTotal, usedMinusCached, cached, *memTotal - usedMinusCached};
+    // The kernel's own estimate of what programs can still have without
+    // swapping is what the system's memory tools show as available; older
+    // kernels without it leave free plus caches.
+    const qint64 available = memAvailable ? *memAvailable : *memFree + cached;
+    const qint64 usedMinusCached = *memTotal - available;
+    return MemoryKiB{*memTotal, usedMinusCached, cached, available};
 }
 
 void MacStatusTool::currentMemoryStatus(const std::function<void(qint64, qint64, qint64, qint64)> &callback)

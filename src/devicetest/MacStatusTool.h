@@ -7,6 +7,7 @@
 #include <optional>
 
 class QObject;
+struct statvfs;
 
 // Readings of how busy the computer is: processor ticks, memory and the size
 // of the file system that holds the home folder. Class methods only; the
@@ -79,4 +80,6 @@ public:
         qint64 freePlusCached = 0;
     };
     static std::optional<MemoryKiB> parseMeminfo(const QByteArray &text);
+    // The sizes of a file system as its statistics give them.
+    static DiskSpace diskSpaceOf(const struct statvfs &info);
 };

@@ -2,6 +2,7 @@
 
 #include "feedback/KoFeedbackManage.h"
 #include "feedback/KoMYButton.h"
+#include "feedback/LimitedPlainTextEdit.h"
 #include "foundation/KoGeneralMethod.h"
 #include "network/KQPostData.h"
 #include "session/UserManager.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTextCursor>
 #include <QTimer>
 
 namespace {
@@ -67,25 +67,41 @@ void KoFeedbackViewController::viewDidLoad()
     QWidget *back = textViewBack();
     ViewLayout::setFrame(back, QRectF(20, 40, w - 40, h - 40 - 80));
 
-    QPlainTextEdit *text = textView();
+    LimitedPlainTextEdit *text = textView();
     ViewLayout::setFrame(text, QRectF((ViewLayout::width(back) - (w - 60)) / 2, 10, w - 60,
                                       ViewLayout::height(back) - 10));
-    const qreal textWidth = ViewLayout::width(text);
-    const qreal textHeight = ViewLayout::height(text);
+    // The counters' row lies below the text, so typed lines never run under
+    // the counters.
+    text->setViewportMargins(0, 0, 0, kCounterRowHeight);
+    text->viewport()->installEventFilter(this);
 
     QLabel *placeHolder = labelPlaceHolder();
     ViewLayout::setOrigin(placeHolder, QPointF(5, 0));
     ViewLayout::setSize(placeHolder, placeHolder->sizeHint());
-
-    QLabel *countMax = labelCountMax();
-    ViewLayout::setFrame(countMax, QRectF(textWidth - 35, textHeight - 5 - 20, 35, 20));
-    QLabel *count = labelCount();
-    ViewLayout::setFrame(count, QRectF(ViewLayout::left(countMax) - 40, textHeight - 5 - 20, 40, 20));
+    layoutCounters();
 
     KoMYButton *button = commitButton();
     ViewLayout::setFrame(button, QRectF(QPointF((w - 100) / 2, h - 60), kButtonSize));
 
     textDidChange();
+}
+
+void KoFeedbackViewController::layoutCounters()
+{
+    // At the text's right edge: left of the scroll bar while it shows.
+    LimitedPlainTextEdit *text = textView();
+    const qreal right = text->viewport()->geometry().x() + text->viewport()->width();
+    const qreal top = ViewLayout::height(text) - 5 - 20;
+    QLabel *countMax = labelCountMax();
+    ViewLayout::setFrame(countMax, QRectF(right - 35, top, 35, 20));
+    ViewLayout::setFrame(labelCount(), QRectF(ViewLayout::left(countMax) - 40, top, 40, 20));
+}
+
+bool KoFeedbackViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_textView && watched == m_textView->viewport() && event->type() == QEvent::Resize)
+        layoutCounters();
+    return KoBaseViewController::eventFilter(watched, event);
 }
 
 void KoFeedbackViewController::setUpWindow()
@@ -106,16 +122,18 @@ QWidget *KoFeedbackViewController::textViewBack()
     return m_textViewBack;
 }
 
-QPlainTextEdit *KoFeedbackViewController::textView()
+LimitedPlainTextEdit *KoFeedbackViewController::textView()
 {
     if (!m_textView) {
-        m_textView = new QPlainTextEdit(textViewBack());
+        m_textView = new LimitedPlainTextEdit(kMaxLength, textViewBack());
         m_textView->setFont(FontCustom::systemFontOfSize(16));
         m_textView->setFrameShape(QFrame::NoFrame);
         m_textView->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: black; border-radius: 3px; }")
                                       .arg(kIdleBackground.name()));
         m_textView->document()->setDocumentMargin(5);
         connect(m_textView, &QPlainTextEdit::textChanged, this, &KoFeedbackViewController::textDidChange);
+        // A keystroke into a full text is a cut too.
+        connect(m_textView, &LimitedPlainTextEdit::entryRefused, this, [this] { showCount(true); });
     }
     return m_textView;
 }
@@ -161,36 +179,21 @@ KoMYButton *KoFeedbackViewController::commitButton()
     return m_commitButton;
 }
 
-int KoFeedbackViewController::cutLength(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return int(text.size());
-    // Half a character is no character: keep the pair whole by dropping it.
-    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
-        return limit - 1;
-    return limit;
-}
-
 void KoFeedbackViewController::textDidChange()
 {
-    // Cutting the text below changes it again; that change is already counted.
+    // Cutting the text below changes it again; that change is counted here.
     if (m_cutting)
         return;
-    QPlainTextEdit *edit = textView();
-    QString text = edit->toPlainText();
-    const bool tooLong = text.size() > kMaxLength;
-    if (tooLong) {
-        const int cut = cutLength(text, kMaxLength);
-        m_cutting = true;
-        QTextCursor cursor(edit->document());
-        cursor.setPosition(cut);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        m_cutting = false;
-        edit->moveCursor(QTextCursor::End);
-        text.truncate(cut);
-    }
-    setCounterColor(tooLong ? kCounterRed : kCounterGrey);
+    m_cutting = true;
+    const bool cut = textView()->cutToLimit();
+    m_cutting = false;
+    showCount(cut);
+}
+
+void KoFeedbackViewController::showCount(bool cut)
+{
+    const QString text = textView()->toPlainText();
+    setCounterColor(cut ? kCounterRed : kCounterGrey);
     labelCount()->setText(QString::number(text.size()));
 
     const bool empty = text.isEmpty();

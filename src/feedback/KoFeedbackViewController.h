@@ -1,5 +1,6 @@
 #pragma once
 
+#include "feedback/LimitedPlainTextEdit.h"
 #include "ui/KoBaseViewController.h"
 
 #include <QColor>
@@ -8,7 +9,6 @@
 class KoLabel;
 class KoMYButton;
 class QLabel;
-class QPlainTextEdit;
 
 // The Feedback window: a text of at most 140 UTF-16 units with a counter, and
 // a submit button that posts it and closes the window 0.75 s later, whether
@@ -21,6 +21,8 @@ public:
     static constexpr QSize kViewSize{600, 400};
     static constexpr int kMaxLength = 140;
     static constexpr int kDismissDelayMs = 750;
+    // The counters' row at the text view's bottom: 5 + 20 + 5.
+    static constexpr int kCounterRowHeight = 30;
     static const QString kFeedbackApi;
     static const QColor kIdleBackground;
     static const QColor kActiveBackground;
@@ -29,7 +31,7 @@ public:
 
     // Made on first use; the view owns them.
     QWidget *textViewBack();
-    QPlainTextEdit *textView();
+    LimitedPlainTextEdit *textView();
     QLabel *labelPlaceHolder();
     QLabel *labelCount();
     QLabel *labelCountMax();
@@ -44,20 +46,21 @@ public:
     void setAppVersion(const QString &version) { m_appVersion = version; }
     void setDismissDelayMs(int ms) { m_dismissDelayMs = ms; }
 
-    // Where a text longer than the limit is cut: at the limit, or one unit
-    // earlier when the limit would split a surrogate pair.
-    static int cutLength(const QString &text, int limit);
-
 protected:
     void loadView() override;
     void viewDidLoad() override;
     void setUpWindow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The counters (red when the text was just cut), the button and the
+    // placeholder for the text as it now stands.
+    void showCount(bool cut);
+    void layoutCounters();
     void setCounterColor(const QColor &color);
 
     QPointer<QWidget> m_textViewBack;
-    QPointer<QPlainTextEdit> m_textView;
+    QPointer<LimitedPlainTextEdit> m_textView;
     QPointer<QLabel> m_labelPlaceHolder;
     QPointer<QLabel> m_labelCount;
     QPointer<QLabel> m_labelCountMax;

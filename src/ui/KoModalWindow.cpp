@@ -53,8 +53,9 @@ void KoModalWindow::dismissController(KoBaseViewController *controller)
     if (!controller || !controller->isViewLoaded())
         return;
     QWidget *view = controller->view();
-    if (auto *modal = qobject_cast<KoModalWindow *>(view->window()))
-        modal->close();
+    auto *window = qobject_cast<KoBaseWindow *>(view->window());
+    if (window && window->contentViewController() == controller)
+        window->close();
     else if (view->isWindow())
         view->close();
 }

@@ -23,8 +23,8 @@ public:
     // block; without one the window blocks the whole application.
     static KoModalWindow *presentViewControllerAsModalWindow(KoBaseViewController *controller, QWidget *presenter);
 
-    // Closes the modal window that shows the controller's view (or the view
-    // itself when it is a window of its own).
+    // Closes the window that shows the controller as its content, modal or
+    // not (or the view itself when it is a window of its own).
     static void dismissController(KoBaseViewController *controller);
 
     // Shows or hides the title-bar close button, also on a window that is

@@ -1,11 +1,13 @@
 #include "TestSupport.h"
 
 #include "classroom/beauty/KoFaceTitleView.h"
+#include "classroom/VideoSession.h"
 #include "classroom/beauty/KoFaceUnityView.h"
 #include "classroom/videos/KoVideosAreaV.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/NotificationCenter.h"
 
+#include <QCursor>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@ protected:
     VideoColumn()
     {
         KoUserAgroaInfo::setSharedForTests(&m_room);
+        // The pointer starts away from the column, wherever a test left it.
+        QCursor::setPos(0, 0);
         m_column = create<KoVideosAreaV>();
         m_column->setGeometry(1140, 60, 300, 840);
         m_column->setDelegate(&m_delegate);
@@ -215,4 +219,65 @@ TEST_F(VideoColumn, LeavingThePictureForThePanelIsDecidedByThePointersPosition)
     QTest::mouseMove(window->windowHandle(), m_column->remoteVideoContainer()->mapTo(window, QPoint(150, 50)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ownTile()->isHidePending());
+}
+
+TEST_F(VideoColumn, ThePanelFollowsARealPointerOverThePictureWhateverChildIsUnderIt)
+{
+    // The own camera's view lies over the picture, as in every lesson with a
+    // camera; the panel lies over its lower part.
+    VideoSession camera(0);
+    ownTile()->addVideoView(camera.hostingView());
+    toggle()->click();
+    KoFaceUnityView *panel = m_column->faceView();
+    ASSERT_TRUE(panel);
+    QWidget *window = m_column->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    // Pointer moves in tile coordinates, one pixel at a time from the first
+    // point to the last, as a slow hand moves.
+    const auto moveAlong = [&](QPoint from, QPoint to) {
+        const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
+        for (QPoint at = from;; at += step) {
+            QTest::mouseMove(window, ownTile()->mapTo(window, at));
+            if (at == to)
+                break;
+        }
+    };
+    const QPoint outside(150, 400); // over the chat, below the tiles
+
+    struct Case
+    {
+        const char *name;
+        QPoint from;
+        QPoint to;
+        bool overPicture;
+    };
+    const QList<Case> cases = {
+        {"up from the strip through the picture", {150, 250}, {150, 5}, true},
+        {"down from the teacher's tile into the picture", {150, -20}, {150, 5}, true},
+        {"down from the panel to the strip's first row", {150, 150}, {150, 225}, false},
+        {"down from the panel to the picture's last row", {150, 150}, {150, 224}, true},
+        {"down from the panel into the strip", {150, 150}, {150, 226}, false},
+        {"out through the top edge", {150, 20}, {150, -5}, false},
+        {"out through the left edge", {20, 50}, {-5, 50}, false},
+        {"out through the right edge", {280, 50}, {305, 50}, false},
+        {"out through the bottom edge, off the panel", {150, 200}, {150, 260}, false},
+        {"across the picture from the panel to the camera's view", {150, 200}, {150, 20}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Start away from the tile with the panel hidden by its own timer.
+        ownTile()->setHideDelay(0);
+        QTest::mouseMove(window, ownTile()->mapTo(window, outside));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
+        ownTile()->setHideDelay(60 * 1000);
+
+        moveAlong(c.from, c.to);
+        if (c.overPicture) {
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_FALSE(ownTile()->isHidePending());
+        } else {
+            EXPECT_TRUE(ownTile()->isHidePending());
+        }
+    }
 }

@@ -449,4 +449,15 @@ TEST_F(DeviceTestFlow, TheFreeStandingWindowShowsATestOfItsOwn)
     EXPECT_EQ(engine.delegate(), test) << "the newest test gets the engine's reports";
     EXPECT_FALSE(deviceWindow->window()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_TRUE(deviceWindow->window()->isVisible());
+
+    // "完成检测" closes it, and the test goes with it: the preview stops.
+    QPointer<KoDeviceViewController> ownTest(test);
+    ownTest->viewHeader()->selectedButtonAtIndex(2);
+    ownTest->viewHeader()->selectedButtonAtIndex(4);
+    engine.clearCalls();
+    ownTest->viewComputer()->buttonCanNot()->click();
+    EXPECT_FALSE(deviceWindow->window()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return ownTest.isNull(); }));
+    EXPECT_TRUE(engine.callNames().contains("stopPreview"));
+    EXPECT_EQ(deviceWindow->contentViewController(), nullptr);
 }

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <sys/statvfs.h>
+
 namespace {
 
 // Counters of a machine that has run for days: far above 2^24, where a float
@@ -26,14 +28,23 @@ const QByteArray kStatB = "cpu  80000100 0 20000100 100000200 0 0 0 0 0 0\n"
                           "cpu2 0 0 0 0 0 0 0 0 0 0\n"
                           "intr 456\n";
 
-// 8 GiB, of which 3 GiB are used by programs and 3 GiB are caches.
-const QByteArray kMeminfo = "MemTotal:        8388608 kB\n"
-                            "MemFree:         2097152 kB\n"
-                            "MemAvailable:    5000000 kB\n"
-                            "Buffers:          524288 kB\n"
-                            "Cached:          2097152 kB\n"
+// A machine's /proc/meminfo; `free` printed "used 3012308", "available
+// 21669864" for it.
+const QByteArray kMeminfo = "MemTotal:       24682172 kB\n"
+                            "MemFree:         6000064 kB\n"
+                            "MemAvailable:   21669864 kB\n"
+                            "Buffers:           46116 kB\n"
+                            "Cached:         15498708 kB\n"
                             "SwapCached:            0 kB\n"
-                            "SReclaimable:     524288 kB\n";
+                            "SReclaimable:     537492 kB\n";
+// A kernel without MemAvailable: 8 GiB, of which 3 GiB are used by programs
+// and 3 GiB are caches.
+const QByteArray kOldMeminfo = "MemTotal:        8388608 kB\n"
+                               "MemFree:         2097152 kB\n"
+                               "Buffers:          524288 kB\n"
+                               "Cached:          2097152 kB\n"
+                               "SwapCached:            0 kB\n"
+                               "SReclaimable:     524288 kB\n";
 
 class StatusProbe : public testing::Test
 {
@@ -115,14 +126,20 @@ TEST_F(StatusProbe, NoTickBetweenSamplesOrAGoneContextGivesNoResult)
 TEST_F(StatusProbe, MemoryFromMeminfoOrNoCallback)
 {
     MacStatusTool::Readers readers;
-    readers.meminfo = [] { return std::optional<QByteArray>(kMeminfo); };
-    MacStatusTool::setReaders(readers);
-    std::optional<std::array<qint64, 4>> memory;
-    MacStatusTool::currentMemoryStatus([&](qint64 total, qint64 used, qint64 cached, qint64 free) {
-        memory = std::array<qint64, 4>{total, used, cached, free};
-    });
-    ASSERT_TRUE(memory);
-    EXPECT_EQ(*memory, (std::array<qint64, 4>{8388608, 3145728, 3145728, 5242880}));
+    const QList<std::pair<QByteArray, std::array<qint64, 4>>> readings = {
+        {kMeminfo, {24682172, 3012308, 16082316, 21669864}},
+        {kOldMeminfo, {8388608, 3145728, 3145728, 5242880}},
+    };
+    for (const auto &[text, expected] : readings) {
+        readers.meminfo = [text] { return std::optional<QByteArray>(text); };
+        MacStatusTool::setReaders(readers);
+        std::optional<std::array<qint64, 4>> memory;
+        MacStatusTool::currentMemoryStatus([&](qint64 total, qint64 used, qint64 cached, qint64 free) {
+            memory = std::array<qint64, 4>{total, used, cached, free};
+        });
+        ASSERT_TRUE(memory);
+        EXPECT_EQ(*memory, expected);
+    }
 
     int calls = 0;
     for (const std::optional<QByteArray> &text : {std::optional<QByteArray>(), std::optional<QByteArray>("Cached: 5 kB\n")}) {
@@ -152,6 +169,36 @@ TEST_F(StatusProbe, DiskSizesAndFailure)
     MacStatusTool::resetReaders();
     EXPECT_GT(MacStatusTool::getTotalDiskSpace(), 0);
     EXPECT_GE(MacStatusTool::getUsedDiskSpace(), 0);
+}
+
+TEST(StatusProbeDisk, FileSystemStatisticsGiveTheFiguresOfTheSystemsDiskTool)
+{
+    struct Case
+    {
+        const char *name;
+        unsigned long blockSize;
+        fsblkcnt_t blocks, freeBlocks, availableBlocks;
+        // What `df -B1` printed for these statistics.
+        qint64 dfUsed, dfAvailable;
+        int dfUsePercent;
+    };
+    const QList<Case> cases = {
+        {"blocks kept for the system", 4096, 66053021, 57568119, 16599395, 34754158592, 67991121920, 34},
+        {"nothing kept", 4096, 6170543, 6170475, 6170475, 278528, 25274265600, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct statvfs info {};
+        info.f_bsize = info.f_frsize = c.blockSize;
+        info.f_blocks = c.blocks;
+        info.f_bfree = c.freeBlocks;
+        info.f_bavail = c.availableBlocks;
+        const MacStatusTool::DiskSpace space = MacStatusTool::diskSpaceOf(info);
+        EXPECT_EQ(space.total - space.free, c.dfUsed);
+        EXPECT_EQ(space.free, c.dfAvailable);
+        // df rounds its use up to a whole percent.
+        EXPECT_NEAR(100.0 * double(space.total - space.free) / double(space.total), c.dfUsePercent, 1.0);
+    }
 }
 
 TEST(KoComputerView, ShowsOneDecimalWhateverTheLocaleAndFillsTheBars)

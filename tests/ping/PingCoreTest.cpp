@@ -3,11 +3,15 @@
 #include "devicetest/ping/STDPingServices.h"
 #include "devicetest/ping/STSimplePing.h"
 
+#include <QHostAddress>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <net/if.h>
+
+#include <cstring>
 
 namespace {
 
@@ -356,3 +360,30 @@ TEST_F(PingRun, AFailedSendIsTheRequestsOnlyResult)
 }
 
 } // namespace
+
+TEST(STSimplePing, TheIdentifierIsNeverZero)
+{
+    for (const quint32 random : {0u, 1u, 0xFFFEu, 0xFFFFu, 0x10000u, 0xFFFF0000u, 0xFFFFFFFFu})
+        EXPECT_NE(STSimplePing::identifierFrom(random), 0) << random;
+}
+
+TEST(STSimplePing, AnIPv6ScopeNamesItsInterfaceByIndexOrName)
+{
+    const quint32 loopback = if_nametoindex("lo");
+    ASSERT_NE(loopback, 0u);
+    struct Case
+    {
+        const char *address;
+        quint32 scope;
+    };
+    for (const Case c : {Case{"fe80::1%lo", loopback}, Case{"fe80::1%1", 1}, Case{"fe80::1", 0},
+                         Case{"fe80::1%no-such-interface", 0}}) {
+        SCOPED_TRACE(c.address);
+        const QByteArray address = STSimplePing::socketAddress(QHostAddress(QString::fromLatin1(c.address)));
+        ASSERT_EQ(address.size(), qsizetype(sizeof(sockaddr_in6)));
+        sockaddr_in6 ipv6{};
+        std::memcpy(&ipv6, address.constData(), sizeof ipv6);
+        EXPECT_EQ(ipv6.sin6_family, AF_INET6);
+        EXPECT_EQ(ipv6.sin6_scope_id, c.scope);
+    }
+}

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -145,6 +146,41 @@ TEST(FeedbackCounting, ShorteningTurnsTheCountersGreyAndEmptyingDisablesTheButto
     EXPECT_TRUE(feedback->labelPlaceHolder()->isVisible());
 }
 
+TEST(FeedbackCounting, UndoAfterACutRestoresTheTextBeforeTheEntry)
+{
+    struct Case
+    {
+        Entry how;
+        QTextCursor::MoveOperation at;
+        QString kept; // the text once the entry is cut back to 140
+    };
+    const QString before(139, 'a');
+    const QList<Case> cases = {
+        {Entry::Typed, QTextCursor::End, before + 'x'},
+        {Entry::Pasted, QTextCursor::End, before + 'x'},
+        // Entered at the start, the text's end is what goes.
+        {Entry::Pasted, QTextCursor::Start, QStringLiteral("xyz") + QString(137, 'a')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "entry " << int(c.how) << " at " << int(c.at));
+        OpenFeedback open;
+        KoFeedbackViewController *feedback = open.controller.get();
+        feedback->textView()->setPlainText(before);
+        feedback->textView()->moveCursor(c.at);
+        enter(feedback->textView(), QStringLiteral("xyz"), c.how);
+        ASSERT_EQ(feedback->textView()->toPlainText(), c.kept);
+
+        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(feedback->textView()->toPlainText(), before);
+        EXPECT_EQ(feedback->labelCount()->text(), "139");
+        EXPECT_EQ(colorOf(feedback->labelCount()), kGrey);
+        // Redo brings the entry back as it was kept.
+        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(feedback->textView()->toPlainText(), c.kept);
+        EXPECT_EQ(feedback->labelCount()->text(), "140");
+    }
+}
+
 TEST(FeedbackLayout, PlacesTheTextAreaCountersAndButtonAsTheWindowIsDrawn)
 {
     OpenFeedback open;
@@ -156,6 +192,32 @@ TEST(FeedbackLayout, PlacesTheTextAreaCountersAndButtonAsTheWindowIsDrawn)
     EXPECT_EQ(feedback->labelCount()->geometry().right() + 1, 505);
     EXPECT_EQ(feedback->labelPlaceHolder()->pos(), QPoint(5, 0));
     EXPECT_EQ(feedback->commitButton()->geometry(), QRect(250, 340, 120, 40));
+}
+
+TEST(FeedbackLayout, TheCountersStayClearOfTheScrollBarAndTheText)
+{
+    OpenFeedback open;
+    KoFeedbackViewController *feedback = open.controller.get();
+    QPlainTextEdit *text = feedback->textView();
+    const auto inTextView = [text](QWidget *widget) {
+        return QRect(widget->parentWidget()->mapTo(text, widget->pos()), widget->size());
+    };
+    for (const int lines : {1, 30}) {
+        SCOPED_TRACE(lines);
+        text->setPlainText(QStringLiteral("很好\n").repeated(lines).left(139));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = text->verticalScrollBar();
+        EXPECT_EQ(bar->isVisibleTo(text), lines == 30);
+        for (QLabel *counter : {feedback->labelCount(), feedback->labelCountMax()}) {
+            const QRect counterRect = inTextView(counter);
+            EXPECT_FALSE(counterRect.intersects(text->viewport()->geometry())) << counterRect.x();
+            if (bar->isVisibleTo(text))
+                EXPECT_FALSE(counterRect.intersects(inTextView(bar))) << counterRect.x();
+        }
+        EXPECT_EQ(inTextView(feedback->labelCountMax()).bottom() + 1, text->height() - 5);
+        const int barWidth = bar->isVisibleTo(text) ? bar->width() : 0;
+        EXPECT_EQ(inTextView(feedback->labelCountMax()).right() + 1, text->width() - barWidth);
+    }
 }
 
 namespace {

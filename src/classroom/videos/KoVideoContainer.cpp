@@ -7,7 +7,6 @@
 #include "ui/KoImageView.h"
 #include "ui/ViewLayout.h"
 
-#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -31,8 +30,13 @@ void KoVideoContainer::setUpSubViews()
     m_videoIcon->setImage(BundleImage::imageNamed(QStringLiteral("video_no_signal")));
     m_userStateView = ::create<KoUserStateView>(m_isLocalUser, this);
     m_userStateView->setPrefix(m_isLocalUser ? QStringLiteral("学生：") : QStringLiteral("老师："));
-    setMouseTracking(true);
-    installEventFilter(this);
+}
+
+void KoVideoContainer::setMouseAction(MouseAction action)
+{
+    m_mouseAction = std::move(action);
+    if (m_mouseAction)
+        watchHover(this);
 }
 
 void KoVideoContainer::resizeEvent(QResizeEvent *)
@@ -51,18 +55,31 @@ void KoVideoContainer::addVideoView(QWidget *view)
 
 void KoVideoContainer::addHoverWatchedView(QWidget *view)
 {
-    view->setMouseTracking(true);
-    view->installEventFilter(this);
+    watchHover(view);
 }
 
-QPointF KoVideoContainer::cursorPoint() const
+void KoVideoContainer::watchHover(QWidget *widget)
 {
-    return mapFromGlobal(QCursor::pos()).toPointF();
+    // Crossing from one child to another reaches neither the tile nor the
+    // pointer's former child with a position, so every widget under the
+    // pointer reports its moves, including children added later.
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.append(widget);
+    for (QWidget *watched : std::as_const(widgets)) {
+        watched->setMouseTracking(true);
+        watched->installEventFilter(this);
+    }
+}
+
+bool KoVideoContainer::isOverPicture(const QPointF &point) const
+{
+    // Pixels 0 to 224 from the top: row 225 is the strip's.
+    return point.x() >= 0 && point.x() < width() && point.y() >= 0 && point.y() < kVideoHeight;
 }
 
 void KoVideoContainer::hoverAt(const std::optional<QPointF> &point)
 {
-    const bool inside = point && hoverArea().contains(*point) && isVisible();
+    const bool inside = point && isOverPicture(*point) && isVisible();
     if (inside == m_mouseInside)
         return;
     m_mouseInside = inside;
@@ -93,6 +110,10 @@ bool KoVideoContainer::eventFilter(QObject *watched, QEvent *event)
     if (!m_mouseAction || !watched->isWidgetType())
         return KoFlippedView::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ChildAdded:
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            watchHover(static_cast<QWidget *>(child));
+        break;
     case QEvent::Enter:
         hoverAt(mapFromGlobal(static_cast<QEnterEvent *>(event)->globalPosition()));
         break;
@@ -100,8 +121,10 @@ bool KoVideoContainer::eventFilter(QObject *watched, QEvent *event)
         hoverAt(mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition()));
         break;
     case QEvent::Leave:
-        // Leaving for a view over the picture is not leaving the picture.
-        hoverAt(cursorPoint());
+        // A leave carries no position. When the pointer went on to another
+        // watched view (a child of the tile, the tile itself, the panel), that
+        // view's enter or move follows at once and tells where it is.
+        hoverAt(std::nullopt);
         break;
     default:
         break;

@@ -15,9 +15,9 @@
 // with the participant's strip below. The student's own tile also tracks the
 // mouse over its picture area: entering runs the mouse action with true at
 // once, leaving runs it with false 2 seconds later, while the strip's beauty
-// toggle is on. Whether the mouse is in the area is decided by its position,
-// so views laid over the picture (the face-effect panel) do not count as
-// leaving it.
+// toggle is on. Whether the mouse is in the area is decided by its position
+// over the tile, whichever child (the engine's view, the strip) or view laid
+// over the picture (the face-effect panel) is under it.
 class KoVideoContainer : public KoFlippedView
 {
     Q_OBJECT
@@ -37,7 +37,8 @@ public:
     // Puts the engine's view at the tile's top left, over the no-signal image.
     void addVideoView(QWidget *view);
 
-    void setMouseAction(MouseAction action) { m_mouseAction = std::move(action); }
+    // Also starts tracking the mouse over the tile and all its children.
+    void setMouseAction(MouseAction action);
     // A view laid over the picture area whose mouse movements count as the
     // tile's own.
     void addHoverWatchedView(QWidget *view);
@@ -55,8 +56,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QRectF hoverArea() const { return QRectF(0, 0, width(), kVideoHeight); }
-    QPointF cursorPoint() const;
+    // The view and all its children report the mouse to the tile.
+    void watchHover(QWidget *widget);
+    bool isOverPicture(const QPointF &point) const;
 
     const bool m_isLocalUser;
     QPointer<KoImageView> m_videoIcon;

@@ -3,6 +3,7 @@
 #include "devicetest/ping/STSimplePingDelegate.h"
 
 #include <QHostInfo>
+#include <QNetworkInterface>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 
@@ -22,7 +23,23 @@ PingError systemError(int code)
     return PingError{PingError::Domain::System, code, QString::fromLocal8Bit(std::strerror(code))};
 }
 
-QByteArray socketAddress(const QHostAddress &address)
+// The interface index of an IPv6 scope given as an index or as a name
+// ("fe80::1%eth0"); 0 for none or an unknown name.
+quint32 scopeIndex(const QString &scope)
+{
+    bool numeric = false;
+    const uint index = scope.toUInt(&numeric);
+    return numeric ? index : quint32(QNetworkInterface::interfaceIndexFromName(scope));
+}
+
+} // namespace
+
+quint16 STSimplePing::identifierFrom(quint32 random)
+{
+    return quint16(1 + random % 0xFFFF);
+}
+
+QByteArray STSimplePing::socketAddress(const QHostAddress &address)
 {
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
         sockaddr_in ipv4{};
@@ -34,16 +51,14 @@ QByteArray socketAddress(const QHostAddress &address)
     ipv6.sin6_family = AF_INET6;
     const Q_IPV6ADDR bytes = address.toIPv6Address();
     std::memcpy(&ipv6.sin6_addr, bytes.c, sizeof bytes.c);
-    ipv6.sin6_scope_id = address.scopeId().toUInt();
+    ipv6.sin6_scope_id = scopeIndex(address.scopeId());
     return QByteArray(reinterpret_cast<const char *>(&ipv6), sizeof ipv6);
 }
-
-} // namespace
 
 STSimplePing::STSimplePing(const QString &hostName, QObject *parent)
     : QObject(parent)
     , m_hostName(hostName)
-    , m_identifier(quint16(QRandomGenerator::global()->generate()))
+    , m_identifier(identifierFrom(QRandomGenerator::global()->generate()))
 {
 }
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+class QHostAddress;
 class QHostInfo;
 class QSocketNotifier;
 class STSimplePingDelegate;
@@ -59,6 +60,13 @@ public:
     QByteArray pingPacketWithType(quint8 type, const QByteArray &payload, bool requiresChecksum) const;
     // Checks a reply as the socket reads it (the ICMP message alone).
     std::optional<PingPacket::Reply> validatePingResponsePacket(const QByteArray &packet, int timeToLive) const;
+
+    // The echo identifier for a random number. Never 0: bound as the socket's
+    // port, 0 would let the system pick an identifier of its own, and every
+    // reply would then look foreign.
+    static quint16 identifierFrom(quint32 random);
+    // The socket address (sockaddr_in or sockaddr_in6) of an IP address.
+    static QByteArray socketAddress(const QHostAddress &address);
 
 protected:
     // For pingers that start from a known address (and for tests).

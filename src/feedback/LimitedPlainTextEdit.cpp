@@ -1,0 +1,100 @@
+#include "feedback/LimitedPlainTextEdit.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+
+namespace {
+
+// The text a key press types, as the editor would insert it; empty for keys
+// that type nothing.
+QString typedText(const QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        return QStringLiteral("\n");
+    const QString text = event->text();
+    if (text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t')))
+        return QString();
+    return text;
+}
+
+// Where a text longer than the limit is cut: at the limit, or one unit earlier
+// when the limit would split a surrogate pair (half a character is none).
+int cutLength(const QString &text, int limit)
+{
+    if (text.size() <= limit)
+        return int(text.size());
+    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
+        return limit - 1;
+    return limit;
+}
+
+} // namespace
+
+LimitedPlainTextEdit::LimitedPlainTextEdit(int maxLength, QWidget *parent)
+    : QPlainTextEdit(parent)
+    , m_maxLength(maxLength)
+{
+}
+
+bool LimitedPlainTextEdit::cutToLimit()
+{
+    const QString text = toPlainText();
+    if (text.size() <= m_maxLength)
+        return false;
+    QTextCursor cursor(document());
+    cursor.joinPreviousEditBlock();
+    cursor.setPosition(cutLength(text, m_maxLength));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    moveCursor(QTextCursor::End);
+    return true;
+}
+
+bool LimitedPlainTextEdit::refuses(const QString &entry) const
+{
+    const QTextCursor cursor = textCursor();
+    // Replacing a selection changes the text even when the entry is cut.
+    if (entry.isEmpty() || cursor.hasSelection())
+        return false;
+    const int at = cursor.position();
+    const QString text = toPlainText();
+    const QString entered = text.left(at) + entry + text.mid(at);
+    return cutLength(entered, m_maxLength) <= at;
+}
+
+void LimitedPlainTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    // Keys held with Control or Alt are shortcuts, not typing.
+    const Qt::KeyboardModifiers typing = Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
+    if (!isReadOnly() && !(event->modifiers() & ~typing) && refuses(typedText(event))) {
+        event->accept();
+        emit entryRefused();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void LimitedPlainTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (event->replacementLength() == 0 && refuses(event->commitString())) {
+        // The composition still ends; only its text is dropped.
+        QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+        QPlainTextEdit::inputMethodEvent(&withoutCommit);
+        event->accept();
+        emit entryRefused();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void LimitedPlainTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    if (source && refuses(source->text())) {
+        emit entryRefused();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
