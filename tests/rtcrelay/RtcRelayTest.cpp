@@ -1,10 +1,14 @@
 #include "DevServiceProcess.h"
 #include "RecordingVideoSource.h"
+#include "SilentTcpForwarder.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QWebSocket>
 
@@ -70,7 +74,23 @@ protected:
         ASSERT_EQ(engine->joinChannelByToken(key, kChannel, {}, kStudent, nullptr), 0);
     }
 
+    // The engine reaches the relay through a forwarder that can go silent.
+    void throughForwarder(int pingIntervalMs, int silenceMs)
+    {
+        ASSERT_TRUE(forwarder.listen(service.httpPort()));
+        QtRtcEngineSettings settings;
+        QUrl url = service.mediaUrl();
+        url.setPort(forwarder.port());
+        settings.mediaUrl = url;
+        settings.rejoinDelaysMs = {50, 100};
+        settings.mediaPingIntervalMs = pingIntervalMs;
+        settings.mediaSilenceMs = silenceMs;
+        engine = std::make_unique<QtRtcEngine>(QStringLiteral("id"), settings);
+        engine->setDelegate(&events);
+    }
+
     DevServiceProcess service;
+    SilentTcpForwarder forwarder;
     Events events;
     std::unique_ptr<QtRtcEngine> engine;
 };
@@ -243,4 +263,82 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
         QTest::qWait(80);
     }
     EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > before; }));
+}
+
+TEST_F(RtcRelayTest, ATeacherWhoLeftWhileThePathWasSilentIsReportedOfflineOnTheRejoinAndItsPictureGoes)
+{
+    throughForwarder(200, 1500);
+    // The tile's own background stands for its no-video image.
+    const QColor noVideo(173, 178, 190);
+    QWidget tile;
+    tile.resize(300, 225);
+    tile.setAutoFillBackground(true);
+    QPalette palette = tile.palette();
+    palette.setColor(QPalette::Window, noVideo);
+    tile.setPalette(palette);
+    tile.show();
+    events.onFirstRemote = [&](quint64 uid) {
+        AgoraRtcVideoCanvas canvas;
+        canvas.setUid(uid);
+        canvas.setView(&tile);
+        engine->setupRemoteVideo(canvas);
+    };
+    const auto tileCentre = [&] { return tile.grab().toImage().pixelColor(150, 112); };
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty() && tileCentre() != noVideo; }));
+
+    forwarder.goSilent();
+    ASSERT_TRUE(teacher("leave"));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 15000));
+    EXPECT_FALSE(engine->isJoined());
+    EXPECT_TRUE(events.offline.isEmpty());
+    forwarder.resume();
+
+    ASSERT_TRUE(waitUntil([&] { return !events.offline.isEmpty(); }, 15000));
+    EXPECT_EQ(events.offline, (QList<QPair<quint64, int>>{{kTeacher, AgoraUserOfflineReasonDropped}}));
+    EXPECT_TRUE(engine->isJoined());
+    EXPECT_TRUE(waitUntil([&] { return tileCentre() == noVideo; }));
+
+    // Back in the lesson, its first picture is reported again.
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return events.firstRemote.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return tileCentre() != noVideo; }));
+}
+
+TEST_F(RtcRelayTest, ASilentPathReadsAsDownWithinSecondsAndIsJoinedAgainWhenItComesBack)
+{
+    // The engine's own liveness timings.
+    const QtRtcEngineSettings defaults;
+    throughForwarder(defaults.mediaPingIntervalMs, defaults.mediaSilenceMs);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !events.quality.isEmpty(); }));
+
+    forwarder.goSilent();
+    QElapsedTimer silence;
+    silence.start();
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 30000));
+    const qint64 noticedAfter = silence.elapsed();
+    EXPECT_FALSE(engine->isJoined());
+    // Not before the stated silence; on an idle machine within about a second after it.
+    EXPECT_GE(noticedAfter, defaults.mediaSilenceMs - 100);
+    std::cout << "silence noticed after " << noticedAfter << " ms" << std::endl;
+    QTest::qWait(2000); // attempts while still silent fail and are tried again
+    EXPECT_FALSE(engine->isJoined());
+
+    forwarder.resume();
+    events.quality.clear();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }, 30000));
+    // The relay grades the link again and the teacher's pictures keep coming.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(events.quality.cbegin(), events.quality.cend(),
+                           [](auto q) { return q.first == 0 && q.second < 6; });
+    }, 15000));
+    const int pictures = events.firstRemote.size();
+    EXPECT_TRUE(events.offline.isEmpty());
+    EXPECT_EQ(pictures, 1); // the teacher stayed, its tile with it
 }
