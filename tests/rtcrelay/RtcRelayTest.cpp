@@ -3,6 +3,7 @@
 #include "SilentTcpForwarder.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
+#include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
 #include <QBuffer>
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QWebSocket>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -341,4 +344,111 @@ TEST_F(RtcRelayTest, ASilentPathReadsAsDownWithinSecondsAndIsJoinedAgainWhenItCo
     const int pictures = events.firstRemote.size();
     EXPECT_TRUE(events.offline.isEmpty());
     EXPECT_EQ(pictures, 1); // the teacher stayed, its tile with it
+}
+
+namespace {
+
+// Kilobytes of this process's memory: "VmRSS" now or "VmHWM" at its peak.
+qint64 memoryKib(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak over again from what the process holds now.
+bool resetMemoryPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// A JPEG as large as a relay message takes, that takes a while to decode.
+QByteArray largePicture()
+{
+    QImage image(1280, 960, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256 ^ random.bounded(64), y % 256, random.bounded(96)));
+    const qsizetype limit = RtcMediaPacket::kMaxMessageSize - RtcMediaPacket::kHeaderSize;
+    QByteArray best;
+    for (int quality = 100; quality > 5 && best.isEmpty(); quality -= 5) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", quality);
+        if (bytes.size() <= limit)
+            best = bytes;
+    }
+    return best;
+}
+
+} // namespace
+
+TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
+{
+    const QByteArray picture = largePicture();
+    ASSERT_GT(picture.size(), 200 * 1024);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    QWebSocket peer;
+    peer.open(service.mediaUrl());
+    ASSERT_TRUE(waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }));
+    peer.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
+    QTest::qWait(200);
+
+    // 400 pictures, about 100 MiB, as fast as the relay takes them.
+    const QByteArray packet = RtcMediaPacket{RtcMediaPacket::Video, 0, 0, picture}.encode();
+    ASSERT_TRUE(resetMemoryPeak());
+    const qint64 startKib = memoryKib("VmRSS");
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return peer.bytesToWrite() < 1024 * 1024; }, 30000));
+        peer.sendBinaryMessage(packet);
+    }
+    ASSERT_TRUE(waitUntil([&] { return peer.bytesToWrite() == 0; }, 30000));
+    QTest::qWait(1000);
+    const qint64 growthKib = memoryKib("VmHWM") - startKib;
+    std::cout << "memory grew by at most " << growthKib / 1024 << " MiB during the flood" << std::endl;
+    // Three waiting pictures and three decoded ones of 1280 x 960 (5 MiB each)
+    // at each step, a picture in the decoder and the last one shown.
+    EXPECT_LT(growthKib, 48 * 1024);
+    EXPECT_TRUE(engine->isJoined());
+    EXPECT_EQ(events.firstRemote, QList<quint64>{300001});
+}
+
+TEST_F(RtcRelayTest, WhileTheRelayReadsNothingFewPicturesWaitAndNoSoundIsLost)
+{
+    RtcMediaChannel channel(service.mediaUrl(), {kKey, kChannel, kStudent});
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+
+    // The service stops reading: the socket's buffers fill, then the channel's.
+    ASSERT_EQ(::kill(pid_t(service.processId()), SIGSTOP), 0);
+    auto stopped = qScopeGuard([&] { ::kill(pid_t(service.processId()), SIGCONT); });
+    const QByteArray picture(200 * 1024, 'p');
+    const QByteArray sound(640, 's');
+    qsizetype mostUnsent = 0;
+    for (int i = 0; i < 150; ++i) {
+        channel.sendVideo(picture, i);
+        for (int j = 0; j < 5; ++j)
+            channel.sendAudio(sound, i);
+        QCoreApplication::processEvents();
+        mostUnsent = std::max(mostUnsent, channel.unsentBytes());
+    }
+    std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
+    // The queue's budget, the socket's window and one message.
+    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + 64 * 1024 + picture.size() + RtcMediaPacket::kHeaderSize);
+
+    stopped.dismiss();
+    ASSERT_EQ(::kill(pid_t(service.processId()), SIGCONT), 0);
+    EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("audio").toInt() == 750; }, 15000))
+        << receivedFrom(kStudent).value("audio").toInt();
+    EXPECT_TRUE(channel.isJoined());
+    EXPECT_LT(receivedFrom(kStudent).value("video").toInt(), 150);
 }
