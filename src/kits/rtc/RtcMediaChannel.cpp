@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QWebSocket>
 
 Q_LOGGING_CATEGORY(lcMedia, "vantiko.rtc.media")
@@ -185,14 +184,11 @@ void RtcMediaChannel::reconcileMembers(const QJsonArray &users)
     }
     // Whoever went while the connection was away is not in the answer; how it
     // went is unknown, so it counts as dropped.
-    const QList<quint64> known = m_members.keys();
-    for (quint64 uid : known) {
-        if (!present.contains(uid)) {
-            m_members.remove(uid);
-            emit remoteOffline(uid, AgoraUserOfflineReasonDropped);
-        }
+    const QHash<quint64, bool> known = std::exchange(m_members, present);
+    for (auto member = known.cbegin(); member != known.cend(); ++member) {
+        if (!present.contains(member.key()))
+            emit remoteOffline(member.key(), AgoraUserOfflineReasonDropped);
     }
-    m_members = present;
     for (auto member = present.cbegin(); member != present.cend(); ++member)
         emit remoteVideoMuted(member.key(), member.value());
 }

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
