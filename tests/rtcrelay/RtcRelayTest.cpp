@@ -77,6 +77,22 @@ protected:
         ASSERT_EQ(engine->joinChannelByToken(key, kChannel, {}, kStudent, nullptr), 0);
     }
 
+    // A bare connection joins the channel as a third participant.
+    void joinAsAnotherMember(QWebSocket &socket)
+    {
+        bool joined = false;
+        const auto answers = QObject::connect(&socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+            joined = joined || QJsonDocument::fromJson(text.toUtf8()).object().value("type") == "joined";
+        });
+        socket.open(service.mediaUrl());
+        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
+        const bool answered = waitUntil([&] { return joined; });
+        QObject::disconnect(answers);
+        ASSERT_TRUE(answered);
+    }
+
     // The engine reaches the relay through a forwarder that can go silent.
     void throughForwarder(int pingIntervalMs, int silenceMs)
     {
@@ -245,11 +261,7 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
 
     // A member sending garbage: pictures that are not JPEG, short and unknown messages.
     QWebSocket stranger;
-    stranger.open(service.mediaUrl());
-    ASSERT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
-    stranger.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
-    QTest::qWait(100);
+    joinAsAnotherMember(stranger);
     for (int i = 0; i < 20; ++i) {
         stranger.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, 0, QByteArray(500, char(i))}.encode());
         stranger.sendBinaryMessage(QByteArray(3, 'x'));
@@ -397,11 +409,7 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
     joinAsStudent();
     ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
     QWebSocket peer;
-    peer.open(service.mediaUrl());
-    ASSERT_TRUE(waitUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }));
-    peer.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
-    QTest::qWait(200);
+    joinAsAnotherMember(peer);
 
     // 400 pictures, about 100 MiB, as fast as the relay takes them.
     const QByteArray packet = RtcMediaPacket{RtcMediaPacket::Video, 0, 0, picture}.encode();
