@@ -1,12 +1,19 @@
 #include "DevServiceProcess.h"
 #include "RecordingVideoSource.h"
+#include "SilentTcpForwarder.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
+#include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QWebSocket>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +77,39 @@ protected:
         ASSERT_EQ(engine->joinChannelByToken(key, kChannel, {}, kStudent, nullptr), 0);
     }
 
+    // A bare connection joins the channel as a third participant.
+    void joinAsAnotherMember(QWebSocket &socket)
+    {
+        bool joined = false;
+        const auto answers = QObject::connect(&socket, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+            joined = joined || QJsonDocument::fromJson(text.toUtf8()).object().value("type") == "joined";
+        });
+        socket.open(service.mediaUrl());
+        ASSERT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
+        const bool answered = waitUntil([&] { return joined; });
+        QObject::disconnect(answers);
+        ASSERT_TRUE(answered);
+    }
+
+    // The engine reaches the relay through a forwarder that can go silent.
+    void throughForwarder(int pingIntervalMs, int silenceMs)
+    {
+        ASSERT_TRUE(forwarder.listen(service.httpPort()));
+        QtRtcEngineSettings settings;
+        QUrl url = service.mediaUrl();
+        url.setPort(forwarder.port());
+        settings.mediaUrl = url;
+        settings.rejoinDelaysMs = {50, 100};
+        settings.mediaPingIntervalMs = pingIntervalMs;
+        settings.mediaSilenceMs = silenceMs;
+        engine = std::make_unique<QtRtcEngine>(QStringLiteral("id"), settings);
+        engine->setDelegate(&events);
+    }
+
     DevServiceProcess service;
+    SilentTcpForwarder forwarder;
     Events events;
     std::unique_ptr<QtRtcEngine> engine;
 };
@@ -222,11 +261,7 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
 
     // A member sending garbage: pictures that are not JPEG, short and unknown messages.
     QWebSocket stranger;
-    stranger.open(service.mediaUrl());
-    ASSERT_TRUE(waitUntil([&] { return stranger.state() == QAbstractSocket::ConnectedState; }));
-    stranger.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-        {"type", "join"}, {"token", kKey}, {"channel", kChannel}, {"uid", 300001.0}}).toJson()));
-    QTest::qWait(100);
+    joinAsAnotherMember(stranger);
     for (int i = 0; i < 20; ++i) {
         stranger.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, 0, QByteArray(500, char(i))}.encode());
         stranger.sendBinaryMessage(QByteArray(3, 'x'));
@@ -243,4 +278,185 @@ TEST_F(RtcRelayTest, ALostConnectionJoinsAgainSilentlyAndGarbageStopsNothing)
         QTest::qWait(80);
     }
     EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > before; }));
+}
+
+TEST_F(RtcRelayTest, ATeacherWhoLeftWhileThePathWasSilentIsReportedOfflineOnTheRejoinAndItsPictureGoes)
+{
+    throughForwarder(200, 1500);
+    // The tile's own background stands for its no-video image.
+    const QColor noVideo(173, 178, 190);
+    QWidget tile;
+    tile.resize(300, 225);
+    tile.setAutoFillBackground(true);
+    QPalette palette = tile.palette();
+    palette.setColor(QPalette::Window, noVideo);
+    tile.setPalette(palette);
+    tile.show();
+    events.onFirstRemote = [&](quint64 uid) {
+        AgoraRtcVideoCanvas canvas;
+        canvas.setUid(uid);
+        canvas.setView(&tile);
+        engine->setupRemoteVideo(canvas);
+    };
+    const auto tileCentre = [&] { return tile.grab().toImage().pixelColor(150, 112); };
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty() && tileCentre() != noVideo; }));
+
+    forwarder.goSilent();
+    ASSERT_TRUE(teacher("leave"));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 15000));
+    EXPECT_FALSE(engine->isJoined());
+    EXPECT_TRUE(events.offline.isEmpty());
+    forwarder.resume();
+
+    ASSERT_TRUE(waitUntil([&] { return !events.offline.isEmpty(); }, 15000));
+    EXPECT_EQ(events.offline, (QList<QPair<quint64, int>>{{kTeacher, AgoraUserOfflineReasonDropped}}));
+    EXPECT_TRUE(engine->isJoined());
+    EXPECT_TRUE(waitUntil([&] { return tileCentre() == noVideo; }));
+
+    // Back in the lesson, its first picture is reported again.
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return events.firstRemote.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return tileCentre() != noVideo; }));
+}
+
+TEST_F(RtcRelayTest, ASilentPathReadsAsDownWithinSecondsAndIsJoinedAgainWhenItComesBack)
+{
+    // The engine's own liveness timings.
+    const QtRtcEngineSettings defaults;
+    throughForwarder(defaults.mediaPingIntervalMs, defaults.mediaSilenceMs);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    ASSERT_TRUE(teacher("join?course=" + kCourse));
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !events.quality.isEmpty(); }));
+
+    forwarder.goSilent();
+    QElapsedTimer silence;
+    silence.start();
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 30000));
+    const qint64 noticedAfter = silence.elapsed();
+    EXPECT_FALSE(engine->isJoined());
+    // Not before the stated silence; on an idle machine within about a second after it.
+    EXPECT_GE(noticedAfter, defaults.mediaSilenceMs - 100);
+    std::cout << "silence noticed after " << noticedAfter << " ms" << std::endl;
+    QTest::qWait(2000); // attempts while still silent fail and are tried again
+    EXPECT_FALSE(engine->isJoined());
+
+    forwarder.resume();
+    events.quality.clear();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }, 30000));
+    // The relay grades the link again and the teacher's pictures keep coming.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::any_of(events.quality.cbegin(), events.quality.cend(),
+                           [](auto q) { return q.first == 0 && q.second < 6; });
+    }, 15000));
+    const int pictures = events.firstRemote.size();
+    EXPECT_TRUE(events.offline.isEmpty());
+    EXPECT_EQ(pictures, 1); // the teacher stayed, its tile with it
+}
+
+namespace {
+
+// Kilobytes of this process's memory: "VmRSS" now or "VmHWM" at its peak.
+qint64 memoryKib(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Starts the peak over again from what the process holds now.
+bool resetMemoryPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// A JPEG as large as a relay message takes, that takes a while to decode.
+QByteArray largePicture()
+{
+    QImage image(1280, 960, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256 ^ random.bounded(64), y % 256, random.bounded(96)));
+    const qsizetype limit = RtcMediaPacket::kMaxMessageSize - RtcMediaPacket::kHeaderSize;
+    QByteArray best;
+    for (int quality = 100; quality > 5 && best.isEmpty(); quality -= 5) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG", quality);
+        if (bytes.size() <= limit)
+            best = bytes;
+    }
+    return best;
+}
+
+} // namespace
+
+TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
+{
+    const QByteArray picture = largePicture();
+    ASSERT_GT(picture.size(), 200 * 1024);
+    joinAsStudent();
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
+    QWebSocket peer;
+    joinAsAnotherMember(peer);
+
+    // 400 pictures, about 100 MiB, as fast as the relay takes them.
+    const QByteArray packet = RtcMediaPacket{RtcMediaPacket::Video, 0, 0, picture}.encode();
+    ASSERT_TRUE(resetMemoryPeak());
+    const qint64 startKib = memoryKib("VmRSS");
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return peer.bytesToWrite() < 1024 * 1024; }, 30000));
+        peer.sendBinaryMessage(packet);
+    }
+    ASSERT_TRUE(waitUntil([&] { return peer.bytesToWrite() == 0; }, 30000));
+    QTest::qWait(1000);
+    const qint64 growthKib = memoryKib("VmHWM") - startKib;
+    std::cout << "memory grew by at most " << growthKib / 1024 << " MiB during the flood" << std::endl;
+    // Three waiting pictures and three decoded ones of 1280 x 960 (5 MiB each)
+    // at each step, a picture in the decoder and the last one shown.
+    EXPECT_LT(growthKib, 48 * 1024);
+    EXPECT_TRUE(engine->isJoined());
+    EXPECT_EQ(events.firstRemote, QList<quint64>{300001});
+}
+
+TEST_F(RtcRelayTest, WhileTheRelayReadsNothingFewPicturesWaitAndNoSoundIsLost)
+{
+    RtcMediaChannel channel(service.mediaUrl(), {kKey, kChannel, kStudent});
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+
+    // The service stops reading: the socket's buffers fill, then the channel's.
+    ASSERT_EQ(::kill(pid_t(service.processId()), SIGSTOP), 0);
+    auto stopped = qScopeGuard([&] { ::kill(pid_t(service.processId()), SIGCONT); });
+    const QByteArray picture(200 * 1024, 'p');
+    const QByteArray sound(640, 's');
+    qsizetype mostUnsent = 0;
+    for (int i = 0; i < 150; ++i) {
+        channel.sendVideo(picture, i);
+        for (int j = 0; j < 5; ++j)
+            channel.sendAudio(sound, i);
+        QCoreApplication::processEvents();
+        mostUnsent = std::max(mostUnsent, channel.unsentBytes());
+    }
+    std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
+    // The queue's budget, the socket's window and one message.
+    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + 64 * 1024 + picture.size() + RtcMediaPacket::kHeaderSize);
+
+    stopped.dismiss();
+    ASSERT_EQ(::kill(pid_t(service.processId()), SIGCONT), 0);
+    EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("audio").toInt() == 750; }, 15000))
+        << receivedFrom(kStudent).value("audio").toInt();
+    EXPECT_TRUE(channel.isJoined());
+    EXPECT_LT(receivedFrom(kStudent).value("video").toInt(), 150);
 }

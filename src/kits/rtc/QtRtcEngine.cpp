@@ -194,6 +194,7 @@ int QtRtcEngine::joinChannelByToken(const QString &token, const QString &channel
         return -AgoraErrorCodeInvalidArgument;
     m_channel = std::make_unique<RtcMediaChannel>(m_settings.mediaUrl, RtcMediaChannel::Join{token, channelId, uid});
     m_channel->setRejoinDelays(m_settings.rejoinDelaysMs);
+    m_channel->setLiveness(m_settings.mediaPingIntervalMs, m_settings.mediaSilenceMs);
     m_channel->setLocalMuted(m_localVideoMuted, m_localAudioMuted);
     m_remoteDecoded.clear();
     m_joinClock.start();
@@ -515,6 +516,9 @@ void QtRtcEngine::remoteGone(quint64 uid, int reason)
     m_remoteDecoded.remove(uid);
     m_lastRemoteFrames.remove(uid);
     delete m_remoteSounds.take(uid);
+    // A member who went sends no picture: its view lets the tile under it show.
+    if (RtcVideoView *view = m_remoteViews.value(uid))
+        view->setFrame(QImage());
     deliver([this, uid, reason](AgoraRtcEngineDelegate &d) { d.didOfflineOfUid(this, uid, reason); });
 }
 

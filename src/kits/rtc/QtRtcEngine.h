@@ -30,6 +30,8 @@ struct QtRtcEngineSettings
     int echoDelayMs = 2000;
     int jitterBufferMs = 80;
     QList<int> rejoinDelaysMs{250, 500, 1000, 2000, 4000};
+    int mediaPingIntervalMs = 1000;
+    int mediaSilenceMs = 4000; // nothing heard from the relay this long: link down
 };
 
 // The engine on Qt Multimedia: devices from QMediaDevices, the default camera

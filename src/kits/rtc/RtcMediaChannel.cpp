@@ -1,24 +1,36 @@
 #include "kits/rtc/RtcMediaChannel.h"
 
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
+#include "kits/rtc/RtcPictureDecoder.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QWebSocket>
 
 Q_LOGGING_CATEGORY(lcMedia, "vantiko.rtc.media")
+
+namespace {
+
+// Media is handed to the socket only while less than this waits in its
+// buffer; the rest waits, bounded, in the channel's own queue.
+constexpr qint64 kWriteWindow = 64 * 1024;
+
+} // namespace
 
 RtcMediaChannel::RtcMediaChannel(const QUrl &relay, const Join &join, QObject *parent)
     : QObject(parent)
     , m_relay(relay)
     , m_join(join)
+    , m_decoder(new RtcPictureDecoder(this))
 {
     m_rejoin.setSingleShot(true);
     connect(&m_rejoin, &QTimer::timeout, this, &RtcMediaChannel::connectSocket);
+    m_ping.setInterval(1000);
+    connect(&m_ping, &QTimer::timeout, this, &RtcMediaChannel::checkLiveness);
+    connect(m_decoder, &RtcPictureDecoder::decoded, this, &RtcMediaChannel::remoteVideoFrame);
 }
 
 RtcMediaChannel::~RtcMediaChannel()
@@ -27,7 +39,17 @@ RtcMediaChannel::~RtcMediaChannel()
         m_socket->disconnect(this);
         m_socket->abort();
     }
-    m_decoder.waitForIdle();
+}
+
+void RtcMediaChannel::setLiveness(int pingIntervalMs, int silenceMs)
+{
+    m_ping.setInterval(pingIntervalMs);
+    m_silenceMs = silenceMs;
+}
+
+qsizetype RtcMediaChannel::unsentBytes() const
+{
+    return m_sendQueue.bytes() + (m_socket ? m_socket->bytesToWrite() : 0);
 }
 
 void RtcMediaChannel::start()
@@ -43,6 +65,7 @@ void RtcMediaChannel::connectSocket()
         m_socket->abort();
         m_socket.release()->deleteLater();
     }
+    m_sendQueue.clear();
     m_socket = std::make_unique<QWebSocket>();
     m_socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);
     connect(m_socket.get(), &QWebSocket::connected, this, [this] {
@@ -54,13 +77,30 @@ void RtcMediaChannel::connectSocket()
     connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RtcMediaChannel::onText);
     connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, &RtcMediaChannel::onBinary);
     connect(m_socket.get(), &QWebSocket::disconnected, this, &RtcMediaChannel::onLost);
+    connect(m_socket.get(), &QWebSocket::pong, this, [this] { m_lastHeard.start(); });
+    connect(m_socket.get(), &QWebSocket::bytesWritten, this, &RtcMediaChannel::flushSends);
+    m_lastHeard.start();
+    m_ping.start();
     m_socket->open(m_relay);
+}
+
+void RtcMediaChannel::checkLiveness()
+{
+    if (m_lastHeard.hasExpired(m_silenceMs)) {
+        qCInfo(lcMedia) << "nothing heard from the media relay for" << m_lastHeard.elapsed() << "ms";
+        m_socket->disconnect(this);
+        m_socket->abort();
+        onLost();
+    } else if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->ping();
+    }
 }
 
 void RtcMediaChannel::leave()
 {
     m_leaving = true;
     m_rejoin.stop();
+    m_ping.stop();
     if (m_socket && m_joined)
         sendJson({{QStringLiteral("type"), QStringLiteral("leave")}});
     m_joined = false;
@@ -73,14 +113,28 @@ void RtcMediaChannel::leave()
 
 void RtcMediaChannel::sendVideo(const QByteArray &jpeg, qint64 timestamp)
 {
-    if (m_joined && !m_videoMuted)
-        m_socket->sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, timestamp, jpeg}.encode());
+    if (!m_joined || m_videoMuted)
+        return;
+    m_sendQueue.pushPicture(RtcMediaPacket{RtcMediaPacket::Video, 0, timestamp, jpeg}.encode());
+    flushSends();
 }
 
 void RtcMediaChannel::sendAudio(const QByteArray &pcm, qint64 timestamp)
 {
-    if (m_joined && !m_audioMuted)
-        m_socket->sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Audio, 0, timestamp, pcm}.encode());
+    if (!m_joined || m_audioMuted)
+        return;
+    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::Audio, 0, timestamp, pcm}.encode());
+    flushSends();
+}
+
+void RtcMediaChannel::flushSends()
+{
+    while (m_joined && m_socket->bytesToWrite() < kWriteWindow) {
+        std::optional<QByteArray> message = m_sendQueue.take();
+        if (!message)
+            return;
+        m_socket->sendBinaryMessage(*message);
+    }
 }
 
 void RtcMediaChannel::setLocalMuted(std::optional<bool> video, std::optional<bool> audio)
@@ -95,6 +149,7 @@ void RtcMediaChannel::setLocalMuted(std::optional<bool> video, std::optional<boo
 
 void RtcMediaChannel::onText(const QString &text)
 {
+    m_lastHeard.start();
     const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
     const QString type = message.value(QLatin1String("type")).toString();
     const auto uid = quint64(message.value(QLatin1String("uid")).toDouble());
@@ -103,59 +158,70 @@ void RtcMediaChannel::onText(const QString &text)
         m_attempt = 0;
         if (m_videoMuted || m_audioMuted)
             setLocalMuted(std::nullopt, std::nullopt);
-        for (const QJsonValue &user : message.value(QLatin1String("users")).toArray()) {
-            const QJsonObject state = user.toObject();
-            const auto other = quint64(state.value(QLatin1String("uid")).toDouble());
-            const bool muted = !state.value(QLatin1String("video")).toBool(true);
-            if (muted != m_videoMutedUids.contains(other)) {
-                muted ? (void)m_videoMutedUids.insert(other) : (void)m_videoMutedUids.remove(other);
-                emit remoteVideoMuted(other, muted);
-            }
-        }
+        reconcileMembers(message.value(QLatin1String("users")).toArray());
         emit joined();
     } else if (type == u"join_fail") {
         m_refused = true;
         qCWarning(lcMedia) << "join refused:" << message.value(QLatin1String("reason")).toString();
         emit joinRefused(message.value(QLatin1String("reason")).toString());
     } else if (type == u"muted") {
-        const bool muted = !message.value(QLatin1String("video")).toBool(true);
-        if (muted != m_videoMutedUids.contains(uid)) {
-            muted ? (void)m_videoMutedUids.insert(uid) : (void)m_videoMutedUids.remove(uid);
-            emit remoteVideoMuted(uid, muted);
-        }
+        noteVideoMuted(uid, !message.value(QLatin1String("video")).toBool(true));
     } else if (type == u"offline") {
-        m_videoMutedUids.remove(uid);
+        m_members.remove(uid);
         emit remoteOffline(uid, message.value(QLatin1String("reason")).toInt());
     } else if (type == u"quality") {
         emit networkQuality(uid, message.value(QLatin1String("tx")).toInt(), message.value(QLatin1String("rx")).toInt());
     }
 }
 
+void RtcMediaChannel::reconcileMembers(const QJsonArray &users)
+{
+    QHash<quint64, bool> present;
+    for (const QJsonValue &user : users) {
+        const QJsonObject state = user.toObject();
+        present.insert(quint64(state.value(QLatin1String("uid")).toDouble()),
+                       !state.value(QLatin1String("video")).toBool(true));
+    }
+    // Whoever went while the connection was away is not in the answer; how it
+    // went is unknown, so it counts as dropped.
+    const QHash<quint64, bool> known = std::exchange(m_members, present);
+    for (auto member = known.cbegin(); member != known.cend(); ++member) {
+        if (!present.contains(member.key()))
+            emit remoteOffline(member.key(), AgoraUserOfflineReasonDropped);
+    }
+    for (auto member = present.cbegin(); member != present.cend(); ++member)
+        emit remoteVideoMuted(member.key(), member.value());
+}
+
+void RtcMediaChannel::noteVideoMuted(quint64 uid, bool muted)
+{
+    const auto member = m_members.constFind(uid);
+    const bool changed = member == m_members.cend() ? muted : member.value() != muted;
+    m_members.insert(uid, muted);
+    if (changed)
+        emit remoteVideoMuted(uid, muted);
+}
+
 void RtcMediaChannel::onBinary(const QByteArray &message)
 {
+    m_lastHeard.start();
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet || packet->uid == 0)
+    if (!packet || packet->uid == 0 || !m_joined)
         return;
-    if (packet->kind == RtcMediaPacket::Audio) {
+    if (!m_members.contains(packet->uid))
+        m_members.insert(packet->uid, false);
+    if (packet->kind == RtcMediaPacket::Audio)
         emit remoteAudio(packet->uid, packet->payload);
-        return;
-    }
-    m_decoder.async([self = QPointer<RtcMediaChannel>(this), uid = packet->uid, jpeg = packet->payload] {
-        QImage frame;
-        if (!frame.loadFromData(jpeg, "JPG") || frame.isNull())
-            return;
-        frame = frame.convertToFormat(QImage::Format_RGB32);
-        Threads::dispatchMainAsync([self, uid, frame] {
-            if (self)
-                emit self->remoteVideoFrame(uid, frame);
-        });
-    });
+    else
+        m_decoder->submit(packet->uid, packet->payload);
 }
 
 void RtcMediaChannel::onLost()
 {
     const bool wasJoined = m_joined;
     m_joined = false;
+    m_ping.stop();
+    m_sendQueue.clear();
     if (m_leaving || m_refused)
         return;
     if (wasJoined)

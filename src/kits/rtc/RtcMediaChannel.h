@@ -1,22 +1,29 @@
 #pragma once
 
-#include "foundation/Threads.h"
+#include "kits/rtc/RtcSendQueue.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QObject>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
+class QJsonArray;
 class QWebSocket;
+class RtcPictureDecoder;
 
 // The client side of the media relay for one joined channel
 // (docs/media-relay-protocol.md). It joins, sends the local pictures and
 // sound, decodes the remote pictures off the main thread (unreadable ones are
-// skipped) and reports what the relay says. A lost connection is joined again
-// silently, with a growing pause; meanwhile the local link reads as down.
+// skipped) and reports what the relay says. The relay is pinged; a connection
+// that is lost, or from which nothing is heard for a while, is joined again
+// silently, with a growing pause; meanwhile the local link reads as down. Each
+// join answer is compared with the members known before, so whoever went
+// while the connection was away is reported offline. Media waiting to be
+// written and pictures waiting to be decoded are bounded.
 // The channel key is never written to a log.
 class RtcMediaChannel : public QObject
 {
@@ -45,6 +52,13 @@ public:
 
     // Pauses before each re-join after a loss; the last one repeats.
     void setRejoinDelays(QList<int> delaysMs) { m_rejoinDelays = std::move(delaysMs); }
+    // How often the relay is pinged, and after how long without a word from
+    // it (or without a join answer) the connection counts as lost.
+    void setLiveness(int pingIntervalMs, int silenceMs);
+
+    // Bytes of media not yet handed to the network: in the channel's own
+    // queue and in the socket's buffer.
+    qsizetype unsentBytes() const;
 
 signals:
     void joined();
@@ -60,6 +74,10 @@ private:
     void onText(const QString &text);
     void onBinary(const QByteArray &message);
     void onLost();
+    void checkLiveness();
+    void reconcileMembers(const QJsonArray &users);
+    void noteVideoMuted(quint64 uid, bool muted);
+    void flushSends();
     void sendJson(const QJsonObject &message);
 
     QUrl m_relay;
@@ -70,9 +88,14 @@ private:
     bool m_refused = false;
     bool m_videoMuted = false;
     bool m_audioMuted = false;
-    QSet<quint64> m_videoMutedUids;
+    // The other members as last known, with whether each holds back video.
+    QHash<quint64, bool> m_members;
     QList<int> m_rejoinDelays{250, 500, 1000, 2000, 4000};
     int m_attempt = 0;
     QTimer m_rejoin;
-    SerialQueue m_decoder;
+    int m_silenceMs = 4000;
+    QTimer m_ping;
+    QElapsedTimer m_lastHeard;
+    RtcSendQueue m_sendQueue;
+    RtcPictureDecoder *m_decoder;
 };
