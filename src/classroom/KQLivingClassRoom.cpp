@@ -1,7 +1,7 @@
 #include "classroom/KQLivingClassRoom.h"
 
-#include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ChannelCommandSender.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
 #include "classroom/CoursewareAreaBoard.h"
 #include "classroom/KoClassRoomViewBoards.h"
@@ -44,9 +44,10 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_sender(std::make_unique<ChannelCommandSender>())
     , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
-          *m_boards, [this](const QString &text, const QString &msgId) { sendFromPool(text, msgId); }))
+          *m_boards, [this](const QString &text, const QString &msgId) { channelCMDFilterWithMsg(text, msgId); }))
     , m_beautySwitch(new KoBeautySwitchState(this))
 {
 }
@@ -55,12 +56,11 @@ KQLivingClassRoom::~KQLivingClassRoom()
 {
     // A controller that goes without its close sequence still leaves nothing
     // behind that could call it.
-    *m_sendsOpen = false;
+    m_sender->close();
     if (m_classRoomView) {
         m_classRoomView->coursewareListView()->setDelegate(nullptr);
         m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
     }
-    QMutexLocker lock(&m_instMutex);
     if (m_inst)
         m_inst->clearCallbacks();
 }
@@ -152,10 +152,8 @@ void KQLivingClassRoom::joinAgoraSignal()
     ChannelCommandHandler &handler = *this;
     m_receiver = std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler);
     AgoraAPI *inst = AgoraAPI::getInstanceWithoutMedia(appId());
-    {
-        QMutexLocker lock(&m_instMutex);
-        m_inst = inst;
-    }
+    m_inst = inst;
+    m_sender->open(inst, m_livingClassInfo.signallingChannelId);
     // Every callback is in place before the login can answer.
     setSignalingCallbacks(inst);
     loginAgoraSignal();
@@ -163,7 +161,6 @@ void KQLivingClassRoom::joinAgoraSignal()
 
 void KQLivingClassRoom::loginAgoraSignal()
 {
-    QMutexLocker lock(&m_instMutex);
     if (!m_inst)
         return;
     const qint64 uid = m_agroaUidList.stuAgoraUid();
@@ -185,7 +182,11 @@ void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnError([](int, const QString &) {});
     inst->setOnChannelJoined([this](const QString &) {
         Threads::runOnMain(this, [this] {
-            loadAgoraKit();
+            // A report queued before the close finds the lesson left.
+            if (!m_life.accepts(LessonLifecycle::Arrival::ChannelJoined))
+                return;
+            if (m_life.commandChannelJoined())
+                loadAgoraKit();
             if (KoVideosAreaV *videos = videosAreaV())
                 videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
         });
@@ -208,6 +209,8 @@ void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
     inst->setOnLogout([this](int ecode) {
         Threads::runOnMain(this, [this] {
+            if (!acceptsReport())
+                return;
             if (KoVideosAreaV *videos = videosAreaV())
                 videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
         });
@@ -216,6 +219,8 @@ void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
     });
     inst->setOnChannelUserLeaved([this](const QString &account) {
         Threads::runOnMain(this, [this, account] {
+            if (!acceptsReport())
+                return;
             KoUserAgroaInfo::shareRole().someOneGoOutWithAccount(account);
             updateRemoteUserState();
         });
@@ -237,6 +242,8 @@ void KQLivingClassRoom::reconnectAgoraSignal()
 void KQLivingClassRoom::updateRemoteUserState()
 {
     Threads::runOnMain(this, [this] {
+        if (!acceptsReport())
+            return;
         if (KoVideosAreaV *videos = videosAreaV())
             videos->updateRemoteUserState();
     });
@@ -246,7 +253,7 @@ void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, 
                                      ClickBlock clickBlock)
 {
     Threads::runOnMain(this, [this, title, info, actionTitles, clickBlock = std::move(clickBlock)] {
-        if (m_hasLeft)
+        if (!m_life.accepts(LessonLifecycle::Arrival::Answer))
             return;
         auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(title, info, actionTitles);
         if (clickBlock)
@@ -259,30 +266,8 @@ void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, 
 
 void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID)
 {
-    const QStringList texts = ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM());
-    QMutexLocker lock(&m_instMutex);
-    if (!m_inst)
-        return;
-    for (const QString &text : texts)
-        m_inst->messageChannelSend(m_livingClassInfo.signallingChannelId, text, msgID);
-}
-
-void KQLivingClassRoom::sendFromPool(const QString &msg, const SignalingMessageId &msgID)
-{
-    AgoraAPI *inst = nullptr;
-    {
-        QMutexLocker lock(&m_instMutex);
-        inst = m_inst;
-    }
-    if (!inst)
-        return;
-    // The signaling client is the process's: it outlives the controller.
-    Threads::runGlobal([inst, open = m_sendsOpen, channel = m_livingClassInfo.signallingChannelId, msg, msgID] {
-        if (!*open)
-            return;
-        for (const QString &text : ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM()))
-            inst->messageChannelSend(channel, text, msgID);
-    });
+    if (m_life.accepts(LessonLifecycle::Arrival::Send))
+        m_sender->sendChannel(msg, msgID);
 }
 
 void KQLivingClassRoom::drawShapeJson(KQBlankCommentView *, const QString &json)
@@ -396,32 +381,37 @@ void KQLivingClassRoom::audioSwitch(KoVideosAreaV *, int sessionType, bool muted
         engine->muteRemoteAudioStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
 }
 
-void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &info)
+bool KQLivingClassRoom::mayOpenCourseware(const KoCoursewareInfoPtr &info)
 {
-    if (!m_classRoomView || !info)
-        return;
-    KoCoursewareListView *list = m_classRoomView->coursewareListView();
     if (!m_boardSwitcher->canAddBlankBoard()) {
         showHudInformationWithText(QStringLiteral("白板已达3个上限"));
-        return;
+        return false;
     }
-    if (list->isContainsCoursewareUuid(info->coursewareUuid)) {
+    if (m_classRoomView->coursewareListView()->isContainsCoursewareUuid(info->coursewareUuid)) {
         showHudInformationWithText(QStringLiteral("该课件已经打开"));
-        return;
+        return false;
     }
-    // The answer is dropped once the classroom is gone or left.
+    return true;
+}
+
+void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &info)
+{
+    if (!m_classRoomView || !info || !mayOpenCourseware(info))
+        return;
+    // Asked again when the pages arrive: other opens may have filled the
+    // boards or opened the same courseware meanwhile.
     const QVariantMap param{{QStringLiteral("coursewareUuid"), info->coursewareUuid}};
     KQCoursesModelManager::handleCourseWareImagesWithParam(
         param, this,
         [this, info](const QList<KoCoursewarePageInfoPtr> &pages) {
-            if (m_hasLeft || !m_classRoomView)
+            if (!m_life.accepts(LessonLifecycle::Arrival::Answer) || !m_classRoomView || !mayOpenCourseware(info))
                 return;
             info->coursewarePages = pages;
             m_classRoomView->coursewareListView()->addNewCourseware(info);
             m_boards->setAvailableBBSCount(m_boardSwitcher->caculateAvailableBlankBoardCount());
         },
         [this](const QString &message, int) {
-            if (!m_hasLeft)
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 showHudInformationWithText(message);
         });
 }
@@ -432,6 +422,8 @@ void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 {
     const KoMessageModel message = KoMessageModel::messageModelWithMsgType(role, msg);
     Threads::runOnMain(this, [this, message] {
+        if (!acceptsReport())
+            return;
         if (KoVideosAreaV *videos = videosAreaV())
             videos->receiveMessage(message);
     });
@@ -439,7 +431,10 @@ void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 
 void KQLivingClassRoom::markAnchor(quint64 uid, qint64 role)
 {
-    Threads::runOnMain(this, [uid, role] { KoUserAgroaInfo::shareRole().markAnchorWithUid(uid, role); });
+    Threads::runOnMain(this, [this, uid, role] {
+        if (acceptsReport())
+            KoUserAgroaInfo::shareRole().markAnchorWithUid(uid, role);
+    });
 }
 
 void KQLivingClassRoom::resetClassStartDate()
@@ -455,6 +450,8 @@ void KQLivingClassRoom::correctTimeWith(qint64 durationMs)
 void KQLivingClassRoom::penGranted(bool granted)
 {
     Threads::runOnMain(this, [this, granted] {
+        if (!acceptsReport())
+            return;
         showHudInformationWithText(granted ? QStringLiteral("主讲开启授权") : QStringLiteral("主讲关闭授权"));
         if (m_classRoomView)
             m_classRoomView->brushState(granted);
@@ -464,6 +461,8 @@ void KQLivingClassRoom::penGranted(bool granted)
 void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &command)
 {
     Threads::runOnMain(this, [this, command] {
+        if (!acceptsReport())
+            return;
         if (KoCoursewareScrollView *area = coursewareArea())
             area->handleCourseAreaRelatedMessage(command);
     });
@@ -473,14 +472,12 @@ void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &comman
 
 void KQLivingClassRoom::loadAgoraKit()
 {
-    // The stored engine, not the accessor: a second join report finds it set.
-    if (m_rtcEngine)
-        return;
     AgoraRtcEngineKit *engine = rtcEngine();
     localSession();
     engine->startPreview();
     engine->joinChannelByToken(m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId, QString(),
                                quint64(m_agroaUidList.stuAgoraUid()), {});
+    m_life.mediaJoinRequested();
 }
 
 AgoraRtcEngineKit *KQLivingClassRoom::rtcEngine()
@@ -548,6 +545,8 @@ void KQLivingClassRoom::deleteSessionWith(quint64 uid)
 
 void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize, int)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     KoVideosAreaV *videos = videosAreaV();
     if (!m_localSession || !videos)
         return;
@@ -557,6 +556,8 @@ void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize,
 
 void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint64 uid, QSize, int)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     if (!m_rtcEngine)
         return;
     VideoSession *session = videoSessionOfUid(uid);
@@ -567,6 +568,8 @@ void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint6
 
 void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     deleteSessionWith(uid);
     if (KoVideosAreaV *videos = videosAreaV())
         videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, false);
@@ -574,6 +577,8 @@ void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
 
 void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, int rxQuality)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     if (uid != 0)
         return;
     if (KoClassRoomNaviView *topBar = classRoomNaviView())
@@ -582,6 +587,8 @@ void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, in
 
 void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 uid)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     if (VideoSession *session = fetchSessionOfUid(uid))
         session->setVideoMute(muted);
 }
@@ -590,26 +597,27 @@ void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 u
 
 void KQLivingClassRoom::closeClassRoom()
 {
-    if (m_hasLeft)
+    // Set first: whatever was queued before the close and arrives later is
+    // dropped.
+    if (!m_life.beginLeave())
         return;
-    m_hasLeft = true;
-    *m_sendsOpen = false;
+    // The commands made while in the lesson go out before it is left.
+    m_sender->flush();
+    m_sender->close();
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     cancleTimer();
     m_leaveHandshake->cancel();
-    {
-        QMutexLocker lock(&m_instMutex);
-        if (m_inst) {
-            // The process-wide client outlives this controller: it must not
-            // call it any more.
-            m_inst->clearCallbacks();
-            m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
-            m_inst->logout();
-            m_inst = nullptr;
-        }
+    if (m_inst) {
+        // The process-wide client outlives this controller: it must not call
+        // it any more.
+        m_inst->clearCallbacks();
+        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
+        m_inst->logout();
+        m_inst = nullptr;
     }
     leaveMedia();
+    m_life.finishLeave();
     emit didLeaveClassRoom();
 }
 

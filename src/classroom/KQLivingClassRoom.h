@@ -3,6 +3,7 @@
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommands.h"
 #include "classroom/KoClassRoomView.h"
+#include "classroom/LessonLifecycle.h"
 #include "classroom/topbar/KoClassRoomNaviView.h"
 #include "classroom/toolbar/KoToolBarAreaView.h"
 #include "classroom/videos/KoVideosAreaV.h"
@@ -14,10 +15,8 @@
 #include "ui/KoBaseViewController.h"
 #include "whiteboard/KoCoursewareScrollViewDelegate.h"
 
-#include <QMutex>
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +27,7 @@ class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
 class ChannelCommandReceiver;
+class ChannelCommandSender;
 class ClassRoomBoardSwitcher;
 class CoursewareAreaBoard;
 class KoClassRoomViewBoards;
@@ -86,7 +86,8 @@ public:
     // left, then didLeaveClassRoom. Never call it from inside a close event of
     // the classroom window: the window closes in answer to it.
     virtual void closeClassRoom();
-    bool hasLeftClassRoom() const { return m_hasLeft; }
+    bool hasLeftClassRoom() const { return m_life.hasLeft(); }
+    const LessonLifecycle &lifecycle() const { return m_life; }
 
     // Shows the notice dialog modal over the classroom; from any thread. The
     // block gets 1..n for the buttons, 0 for the close button.
@@ -100,9 +101,6 @@ public:
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
     // The chat's line: always sent.
     void chatAreaViewSendMessage(const QString &chatJson);
-    // Sends the command from a worker thread (the room-state and page-flip
-    // commands); from the main thread. Nothing once the lesson is left.
-    void sendFromPool(const QString &msg, const SignalingMessageId &msgID);
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.
@@ -133,8 +131,7 @@ public:
     // Asks the service to record the lesson; once per classroom.
     void startRecordServices();
     // The lesson ends by agreement: "24" to stop the recording, then the end
-    // reported to the service, which closes the classroom when it answers with
-    // data.
+    // reported to the service, whose success closes the classroom.
     void activeEndCourse();
     void stopRecordRequest();
     // Before the view loads: the cooldown between two leave requests, and the
@@ -211,6 +208,9 @@ private:
     VideoSession *videoSessionOfUid(quint64 uid);
     void deleteSessionWith(quint64 uid);
     void leaveMedia();
+    // Whether a courseware may open now; else the notice saying why.
+    bool mayOpenCourseware(const KoCoursewareInfoPtr &info);
+    bool acceptsReport() const { return m_life.accepts(LessonLifecycle::Arrival::SignalingReport); }
 
     // Received commands (signaling thread).
     void chatViewReceiveMsg(qint64 role, const QString &msg) override;
@@ -229,17 +229,16 @@ private:
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<KoLabel> m_avaiableTimeL;
-    bool m_hasLeft = false;
+    LessonLifecycle m_life;
 
     LeaveHandshake *m_leaveHandshake;     // main thread
     LessonCountdownDriver *m_countdown;   // main thread
     bool m_recordRequested = false;
 
-    // The signaling client while in the lesson; sends read it on any thread.
-    mutable QMutex m_instMutex;
+    // The signaling client while in the lesson (main thread); sends go
+    // through the sender.
     AgoraAPI *m_inst = nullptr;
-    // Open until the lesson is left; read by sends queued to the pool.
-    std::shared_ptr<std::atomic<bool>> m_sendsOpen = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<ChannelCommandSender> m_sender;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;
     std::unique_ptr<CoursewareAreaBoard> m_areaBoard;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;

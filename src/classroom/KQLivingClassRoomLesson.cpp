@@ -2,6 +2,7 @@
 // lesson.
 
 #include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ChannelCommandSender.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
@@ -21,13 +22,6 @@ const QString kApplySpeakAgreed = QStringLiteral("19");
 const QString kApplySpeakRefused = QStringLiteral("20");
 const QString kApplySpeakMessageId = QStringLiteral("sssssssssss");
 const QString kEndCourseApi = QStringLiteral("client/course/updateEndTime");
-
-// An answer that carries data: the request layer hands the service's message
-// text when "data" is missing, so an empty text counts as none.
-bool hasData(const QJsonValue &data)
-{
-    return !data.isNull() && !data.isUndefined() && !(data.isString() && data.toString().isEmpty());
-}
 
 } // namespace
 
@@ -57,12 +51,9 @@ void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
     case LeaveHandshake::Ask::TooSoon:
         showHudInformationWithText(QStringLiteral("请勿频繁申请下课，稍后再试"));
         return;
-    case LeaveHandshake::Ask::Send: {
-        QMutexLocker lock(&m_instMutex);
-        if (m_inst)
-            m_inst->messageInstantSend(account, 0, LeaveHandshake::kAsk, QString());
+    case LeaveHandshake::Ask::Send:
+        m_sender->sendInstant(account, LeaveHandshake::kAsk, QString());
         return;
-    }
     }
 }
 
@@ -82,7 +73,7 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
     const bool agreed = msg == LeaveHandshake::kAgree;
     Threads::runOnMain(this, [this, agreed, account] {
         // Only the answer to the request awaiting one counts, once.
-        if (m_hasLeft || !m_leaveHandshake->takeAnswerFrom(account))
+        if (!acceptsReport() || !m_leaveHandshake->takeAnswerFrom(account))
             return;
         if (!agreed) {
             popAlertWith(QString(), QStringLiteral("对方拒绝了你的下课请求"), {QStringLiteral("知道了")}, {});
@@ -99,21 +90,18 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
 void KQLivingClassRoom::receiveLeaveClassApplicationFromAccount(const QString &account)
 {
     Threads::runOnMain(this, [this, account] {
-        if (m_hasLeft || !m_leaveHandshake->showRequest())
+        if (!acceptsReport() || !m_leaveHandshake->showRequest())
             return;
         popAlertWith(QStringLiteral("下课请求"), QStringLiteral("对方请求下课"),
                      {QStringLiteral("同意"), QStringLiteral("拒绝")}, [self = QPointer(this), account](int tag) {
                          if (!self)
                              return;
                          self->m_leaveHandshake->requestAnswered();
-                         QMutexLocker lock(&self->m_instMutex);
-                         if (!self->m_inst)
-                             return;
                          if (tag == 1)
-                             self->m_inst->messageInstantSend(account, 0, LeaveHandshake::kAgree,
-                                                              LeaveHandshake::kAgreeMessageId);
+                             self->m_sender->sendInstant(account, LeaveHandshake::kAgree,
+                                                         LeaveHandshake::kAgreeMessageId);
                          else
-                             self->m_inst->messageInstantSend(account, 0, LeaveHandshake::kRefuse, std::nullopt);
+                             self->m_sender->sendInstant(account, LeaveHandshake::kRefuse, std::nullopt);
                      });
     });
 }
@@ -167,7 +155,7 @@ void KQLivingClassRoom::delayTime(const QString &methodParam)
     const qint64 minutes = JsonValue::toInt(
         ChannelCommands::parseObject(methodParam).value_or(QJsonObject()).value(QStringLiteral("delayTime")));
     Threads::runOnMain(this, [this, minutes] {
-        if (m_hasLeft || !m_countdown->delay(minutes))
+        if (!acceptsReport() || !m_countdown->delay(minutes))
             return;
         m_courseModel.setCourseTotalTime(m_countdown->countdown().courseTotalTime());
     });
@@ -182,7 +170,7 @@ void KQLivingClassRoom::startRecordServices()
     m_recordRequested = true;
     KQCoursesModelManager::startRecordServicesWith(m_courseModel, m_livingClassInfo, this, {},
                                                    [this](const QString &message, int) {
-                                                       if (!m_hasLeft)
+                                                       if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                                                            showHudInformationWithText(message);
                                                    });
 }
@@ -195,17 +183,21 @@ void KQLivingClassRoom::stopRecordRequest()
 
 void KQLivingClassRoom::activeEndCourse()
 {
-    if (m_hasLeft)
+    if (!m_life.isOpen())
         return;
     stopRecordRequest();
+    // The "24" is in the signaling client's hands before the end is reported.
+    m_sender->flush();
+    // Any success closes: the service has ended the lesson and the recording
+    // has stopped, whether or not the answer carries data.
     DataProcessCenter::postMethodWithAPI(
         kEndCourseApi, QVariantMap{{QStringLiteral("courseUuid"), m_courseModel.courseUuid}}, this,
-        [this](const QJsonValue &data, const QString &) {
-            if (!m_hasLeft && hasData(data))
+        [this](const QJsonValue &, const QString &) {
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 closeClassRoom();
         },
         [this](const QString &message, int) {
-            if (!m_hasLeft)
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 showHudInformationWithText(message);
         });
 }
