@@ -183,6 +183,7 @@ class ReconnectTable : public ClassRoomFixture, public testing::WithParamInterfa
 TEST_P(ReconnectTable, TheNoticeLogsInAgainWhateverEndsIt)
 {
     const ReconnectCase &c = GetParam();
+    useUnreachableLoginBudget();
     if (c.lostAfterJoin) {
         openJoinedClassRoom();
         m_server.setReachable(false);
@@ -225,6 +226,7 @@ TEST_F(ClassRoomController, ARefusedLoginShowsNoNotice)
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
 {
+    useUnreachableLoginBudget();
     m_server.setReachable(false);
     KQLivingClassRoom *classRoom = makeClassRoom();
     classRoom->view();
