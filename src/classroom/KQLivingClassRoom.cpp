@@ -1,7 +1,8 @@
 #include "classroom/KQLivingClassRoom.h"
 
 #include "classroom/ChannelCommandReceiver.h"
-#include "classroom/ChannelCommandSender.h"
+#include "classroom/ClassRoomMedia.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
 #include "classroom/CoursewareAreaBoard.h"
 #include "classroom/KoClassRoomViewBoards.h"
@@ -11,16 +12,13 @@
 #include "classroom/LessonCountdownDriver.h"
 #include "classroom/VideoSession.h"
 #include "classroom/beauty/KoBeautySwitchState.h"
-#include "classroom/beauty/KoVideoSourceHandler.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 #include "classroom/videos/KoVideoContainer.h"
 #include "courses/KQCoursesModelManager.h"
 #include "courses/KoUserAgroaInfo.h"
-#include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
 #include "kits/rtc/AgoraRtcEngineKit.h"
-#include "kits/signaling/AgoraAPI.h"
 #include "ui/KoLabel.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoTipsViewController.h"
@@ -44,25 +42,24 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
-    , m_sender(std::make_unique<ChannelCommandSender>())
+    , m_signaling(std::make_unique<ClassRoomSignaling>(m_life, static_cast<ClassRoomSignaling::Listener &>(*this)))
     , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
           *m_boards, [this](const QString &text, const QString &msgId) { channelCMDFilterWithMsg(text, msgId); }))
     , m_beautySwitch(new KoBeautySwitchState(this))
+    , m_media(std::make_unique<ClassRoomMedia>(*this, *m_beautySwitch, m_life))
 {
 }
 
 KQLivingClassRoom::~KQLivingClassRoom()
 {
     // A controller that goes without its close sequence still leaves nothing
-    // behind that could call it.
-    m_sender->close();
+    // behind that could call it (the signaling half clears its callbacks).
+    m_signaling.reset();
     if (m_classRoomView) {
         m_classRoomView->coursewareListView()->setDelegate(nullptr);
         m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
     }
-    if (m_inst)
-        m_inst->clearCallbacks();
 }
 
 void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
@@ -128,6 +125,7 @@ void KQLivingClassRoom::setUpSubviews()
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
     m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    m_media->setVideosArea(m_classRoomView->videosAreaV());
     // The toggle shows the filter as the student left it.
     m_classRoomView->videosAreaV()->stuStateView()->setFaceUnityOn(m_beautySwitch->isOn());
     KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
@@ -149,84 +147,16 @@ void KQLivingClassRoom::setUpSubviews()
 
 void KQLivingClassRoom::joinAgoraSignal()
 {
+    const qint64 uid = m_agroaUidList.stuAgoraUid();
+    ClassRoomSignaling::Lesson lesson{appId(), QString::number(uid), quint32(uid), m_livingClassInfo.signalingKey,
+                                      m_livingClassInfo.signallingChannelId};
     ChannelCommandHandler &handler = *this;
-    m_receiver = std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler);
-    AgoraAPI *inst = AgoraAPI::getInstanceWithoutMedia(appId());
-    m_inst = inst;
-    m_sender->open(inst, m_livingClassInfo.signallingChannelId);
-    // Every callback is in place before the login can answer.
-    setSignalingCallbacks(inst);
-    loginAgoraSignal();
+    m_signaling->joinAgoraSignal(lesson, std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler));
 }
 
 void KQLivingClassRoom::loginAgoraSignal()
 {
-    if (!m_inst)
-        return;
-    const qint64 uid = m_agroaUidList.stuAgoraUid();
-    m_inst->login2(appId(), QString::number(uid), m_livingClassInfo.signalingKey, quint32(uid), QString(), 30, 3);
-}
-
-void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
-{
-    // The callbacks run on the signaling thread. They are cleared before the
-    // controller leaves the lesson or goes, and clearing waits for a running
-    // one, so `this` is whole while they run; view work hops to the main
-    // thread and is dropped once the controller is gone.
-    const QString channel = m_livingClassInfo.signallingChannelId;
-    inst->setOnLoginSuccess([inst, channel] { inst->channelJoin(channel); });
-    inst->setOnLoginFailed([this](int ecode) {
-        if (ecode == kReconnectLoginFailure)
-            reconnectAgoraSignal();
-    });
-    inst->setOnError([](int, const QString &) {});
-    inst->setOnChannelJoined([this](const QString &) {
-        Threads::runOnMain(this, [this] {
-            // A report queued before the close finds the lesson left.
-            if (!m_life.accepts(LessonLifecycle::Arrival::ChannelJoined))
-                return;
-            if (m_life.commandChannelJoined())
-                loadAgoraKit();
-            if (KoVideosAreaV *videos = videosAreaV())
-                videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
-        });
-    });
-    inst->setOnChannelJoinFailed([](const QString &, int) {});
-    inst->setOnChannelUserJoined([this](const QString &account) {
-        KoUserAgroaInfo::shareRole().someOneEnteredWithAccount(account);
-        updateRemoteUserState();
-    });
-    inst->setOnChannelUserList([this](const QStringList &accounts) {
-        KoUserAgroaInfo::shareRole().markBroadCastWithCurrentRoomAgroaList(accounts);
-        updateRemoteUserState();
-    });
-    inst->setOnMessageChannelReceive([this](const QString &, const QString &account, const QString &msg) {
-        m_receiver->filtReceivedChannelMSG(msg, account);
-    });
-    inst->setOnMessageInstantReceive([this](const QString &account, const QString &msg) {
-        handleInstanceMSG(msg, account);
-    });
-    inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
-    inst->setOnLogout([this](int ecode) {
-        Threads::runOnMain(this, [this] {
-            if (!acceptsReport())
-                return;
-            if (KoVideosAreaV *videos = videosAreaV())
-                videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
-        });
-        if (ecode == kConnectionLost)
-            reconnectAgoraSignal();
-    });
-    inst->setOnChannelUserLeaved([this](const QString &account) {
-        Threads::runOnMain(this, [this, account] {
-            if (!acceptsReport())
-                return;
-            KoUserAgroaInfo::shareRole().someOneGoOutWithAccount(account);
-            updateRemoteUserState();
-        });
-    });
-    inst->setOnReconnecting([] {});
-    inst->setOnReconnected([] {});
+    m_signaling->loginAgoraSignal();
 }
 
 void KQLivingClassRoom::reconnectAgoraSignal()
@@ -237,6 +167,35 @@ void KQLivingClassRoom::reconnectAgoraSignal()
                      if (self)
                          self->loginAgoraSignal();
                  });
+}
+
+void KQLivingClassRoom::commandChannelJoined()
+{
+    if (m_life.commandChannelJoined())
+        loadAgoraKit();
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
+}
+
+void KQLivingClassRoom::signalingLoggedOut()
+{
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
+}
+
+void KQLivingClassRoom::signalingUnreachable()
+{
+    reconnectAgoraSignal();
+}
+
+void KQLivingClassRoom::rosterChanged()
+{
+    updateRemoteUserState();
+}
+
+void KQLivingClassRoom::instantMessageReceived(const QString &msg, const QString &account)
+{
+    handleInstanceMSG(msg, account);
 }
 
 void KQLivingClassRoom::updateRemoteUserState()
@@ -266,8 +225,7 @@ void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, 
 
 void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID)
 {
-    if (m_life.accepts(LessonLifecycle::Arrival::Send))
-        m_sender->sendChannel(msg, msgID);
+    m_signaling->sendChannel(msg, msgID);
 }
 
 void KQLivingClassRoom::drawShapeJson(KQBlankCommentView *, const QString &json)
@@ -361,20 +319,20 @@ void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *, const QString 
 
 void KQLivingClassRoom::videoSwitch(KoVideosAreaV *, int sessionType, bool muted)
 {
-    AgoraRtcEngineKit *engine = rtcEngine();
+    AgoraRtcEngineKit *engine = m_media->rtcEngine();
     if (sessionType == KoVideosAreaV::kStudent) {
         engine->muteLocalVideoStream(muted);
-        localSession()->setVideoMute(muted);
+        m_media->localSession()->setVideoMute(muted);
         return;
     }
     engine->muteRemoteVideoStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
-    if (m_remoteSession)
-        m_remoteSession->setVideoMute(muted);
+    if (VideoSession *remote = m_media->remoteSession())
+        remote->setVideoMute(muted);
 }
 
 void KQLivingClassRoom::audioSwitch(KoVideosAreaV *, int sessionType, bool muted)
 {
-    AgoraRtcEngineKit *engine = rtcEngine();
+    AgoraRtcEngineKit *engine = m_media->rtcEngine();
     if (sessionType == KoVideosAreaV::kStudent)
         engine->muteLocalAudioStream(muted);
     else
@@ -472,75 +430,24 @@ void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &comman
 
 void KQLivingClassRoom::loadAgoraKit()
 {
-    AgoraRtcEngineKit *engine = rtcEngine();
-    localSession();
-    engine->startPreview();
-    engine->joinChannelByToken(m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId, QString(),
-                               quint64(m_agroaUidList.stuAgoraUid()), {});
-    m_life.mediaJoinRequested();
+    m_media->setLesson({appId(), m_channelProfile, m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId,
+                        quint64(m_agroaUidList.stuAgoraUid())});
+    m_media->loadAgoraKit();
 }
 
-AgoraRtcEngineKit *KQLivingClassRoom::rtcEngine()
+AgoraRtcEngineKit *KQLivingClassRoom::rtcEngineIfLoaded() const
 {
-    if (m_rtcEngine)
-        return m_rtcEngine;
-    m_rtcEngine = AgoraRtcEngineKit::sharedEngineWithAppId(appId(), this);
-    m_rtcEngine->setParameters(JsonValue::stringify(QJsonObject{{QStringLiteral("rtc.log_filter"), 32783}}));
-    m_rtcEngine->setChannelProfile(int(m_channelProfile));
-    m_rtcEngine->setVideoProfile(20, true);
-    if (m_channelProfile == AgoraChannelProfileLiveBroadcasting)
-        m_rtcEngine->setClientRole(AgoraClientRoleBroadcaster);
-    // The camera through the beauty filter, on or off as the student left it.
-    m_rtcEngine->setVideoSource(m_beautySwitch->makeVideoSource());
-    m_rtcEngine->setLocalVideoMirrorMode(AgoraVideoMirrorModeDisabled);
-    m_rtcEngine->enableVideo();
-    return m_rtcEngine;
+    return m_media->engineIfLoaded();
 }
 
-VideoSession *KQLivingClassRoom::localSession()
+int KQLivingClassRoom::videoSessionCount() const
 {
-    if (m_localSession)
-        return m_localSession;
-    m_videoSessions.push_back(std::make_unique<VideoSession>(0));
-    m_localSession = m_videoSessions.back().get();
-    AgoraRtcEngineKit *engine = rtcEngine();
-    engine->setupLocalVideo(m_localSession->canvas());
-    engine->enableLocalVideo(true);
-    engine->startPreview();
-    return m_localSession;
+    return m_media->videoSessionCount();
 }
 
 VideoSession *KQLivingClassRoom::fetchSessionOfUid(quint64 uid) const
 {
-    for (const auto &session : m_videoSessions) {
-        if (session->uid() == uid)
-            return session.get();
-    }
-    return nullptr;
-}
-
-VideoSession *KQLivingClassRoom::videoSessionOfUid(quint64 uid)
-{
-    if (VideoSession *session = fetchSessionOfUid(uid))
-        return session;
-    m_videoSessions.push_back(std::make_unique<VideoSession>(uid));
-    m_remoteSession = m_videoSessions.back().get();
-    if (KoVideosAreaV *videos = videosAreaV())
-        videos->remoteVideoContainer()->addVideoView(m_remoteSession->hostingView());
-    return m_remoteSession;
-}
-
-void KQLivingClassRoom::deleteSessionWith(quint64 uid)
-{
-    auto found = std::find_if(m_videoSessions.begin(), m_videoSessions.end(),
-                              [uid](const auto &session) { return session->uid() == uid; });
-    if (found == m_videoSessions.end())
-        return;
-    if (found->get() == m_localSession)
-        m_localSession = nullptr;
-    if (found->get() == m_remoteSession)
-        m_remoteSession = nullptr;
-    m_videoSessions.erase(found);
+    return m_media->fetchSessionOfUid(uid);
 }
 
 void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize, int)
@@ -548,9 +455,10 @@ void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize,
     if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
     KoVideosAreaV *videos = videosAreaV();
-    if (!m_localSession || !videos)
+    VideoSession *local = m_media->fetchSessionOfUid(0);
+    if (!local || !videos)
         return;
-    videos->localVideoContainer()->addVideoView(m_localSession->hostingView());
+    videos->localVideoContainer()->addVideoView(local->hostingView());
     videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kStudent, true);
 }
 
@@ -558,10 +466,10 @@ void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint6
 {
     if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
-    if (!m_rtcEngine)
+    AgoraRtcEngineKit *engine = m_media->engineIfLoaded();
+    if (!engine)
         return;
-    VideoSession *session = videoSessionOfUid(uid);
-    m_rtcEngine->setupRemoteVideo(session->canvas());
+    engine->setupRemoteVideo(m_media->videoSessionOfUid(uid)->canvas());
     if (KoVideosAreaV *videos = videosAreaV())
         videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, true);
 }
@@ -570,7 +478,7 @@ void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
 {
     if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
-    deleteSessionWith(uid);
+    m_media->deleteSessionWith(uid);
     if (KoVideosAreaV *videos = videosAreaV())
         videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, false);
 }
@@ -589,7 +497,7 @@ void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 u
 {
     if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
-    if (VideoSession *session = fetchSessionOfUid(uid))
+    if (VideoSession *session = m_media->fetchSessionOfUid(uid))
         session->setVideoMute(muted);
 }
 
@@ -601,35 +509,14 @@ void KQLivingClassRoom::closeClassRoom()
     // dropped.
     if (!m_life.beginLeave())
         return;
-    // The commands made while in the lesson go out before it is left.
-    m_sender->flush();
-    m_sender->close();
+
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     cancleTimer();
     m_leaveHandshake->cancel();
-    if (m_inst) {
-        // The process-wide client outlives this controller: it must not call
-        // it any more.
-        m_inst->clearCallbacks();
-        m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
-        m_inst->logout();
-        m_inst = nullptr;
-    }
-    leaveMedia();
+    // What was sent in the lesson goes out before the channel is left.
+    m_signaling->leave();
+    m_media->leave();
     m_life.finishLeave();
     emit didLeaveClassRoom();
-}
-
-void KQLivingClassRoom::leaveMedia()
-{
-    if (!m_rtcEngine)
-        return;
-    m_rtcEngine->leaveChannel({});
-    m_rtcEngine->stopPreview();
-    m_rtcEngine->setVideoSource(nullptr);
-    m_localSession = nullptr;
-    m_remoteSession = nullptr;
-    m_videoSessions.clear();
-    m_rtcEngine = nullptr;
 }

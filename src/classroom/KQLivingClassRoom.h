@@ -2,6 +2,7 @@
 
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommands.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/LessonLifecycle.h"
 #include "classroom/topbar/KoClassRoomNaviView.h"
@@ -11,7 +12,6 @@
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
-#include "kits/signaling/SignalingCallbacks.h"
 #include "ui/KoBaseViewController.h"
 #include "whiteboard/KoCoursewareScrollViewDelegate.h"
 
@@ -19,15 +19,12 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
-class AgoraAPI;
 class AgoraRtcEngineKit;
 class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
-class ChannelCommandReceiver;
-class ChannelCommandSender;
+class ClassRoomMedia;
 class ClassRoomBoardSwitcher;
 class CoursewareAreaBoard;
 class KoClassRoomViewBoards;
@@ -54,15 +51,13 @@ class KQLivingClassRoom : public KoBaseViewController,
                           public KoToolBarAreaViewDelegate,
                           public KoVideosAreaVDelegate,
                           public KoCoursewareScrollViewDelegate,
-                          private ChannelCommandHandler
+                          private ChannelCommandHandler,
+                          private ClassRoomSignaling::Listener
 {
     Q_OBJECT
 
 public:
     using ClickBlock = std::function<void(int tag)>;
-
-    static constexpr int kReconnectLoginFailure = 201;
-    static constexpr int kConnectionLost = 102;
 
     explicit KQLivingClassRoom(QObject *parent = nullptr);
     ~KQLivingClassRoom() override;
@@ -173,8 +168,8 @@ public:
     void getCoursewareImageListWith(const KoCoursewareInfoPtr &info);
 
     // Media state, for the video column.
-    AgoraRtcEngineKit *rtcEngineIfLoaded() const { return m_rtcEngine; }
-    int videoSessionCount() const { return int(m_videoSessions.size()); }
+    AgoraRtcEngineKit *rtcEngineIfLoaded() const;
+    int videoSessionCount() const;
     VideoSession *fetchSessionOfUid(quint64 uid) const;
 
     // Engine callbacks (main thread).
@@ -199,15 +194,15 @@ private:
     void joinAgoraSignal();
     void loginAgoraSignal();
     void reconnectAgoraSignal();
-    void setSignalingCallbacks(AgoraAPI *inst);
     void updateRemoteUserState();
-
     void loadAgoraKit();
-    AgoraRtcEngineKit *rtcEngine();
-    VideoSession *localSession();
-    VideoSession *videoSessionOfUid(quint64 uid);
-    void deleteSessionWith(quint64 uid);
-    void leaveMedia();
+
+    // The signaling half's reports.
+    void commandChannelJoined() override;
+    void signalingLoggedOut() override;
+    void signalingUnreachable() override;
+    void rosterChanged() override;
+    void instantMessageReceived(const QString &msg, const QString &account) override;
     // Whether a courseware may open now; else the notice saying why.
     bool mayOpenCourseware(const KoCoursewareInfoPtr &info);
     bool acceptsReport() const { return m_life.accepts(LessonLifecycle::Arrival::SignalingReport); }
@@ -229,24 +224,18 @@ private:
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<KoLabel> m_avaiableTimeL;
+    // Consulted by every late arrival; outlives both halves below.
     LessonLifecycle m_life;
 
     LeaveHandshake *m_leaveHandshake;     // main thread
     LessonCountdownDriver *m_countdown;   // main thread
     bool m_recordRequested = false;
 
-    // The signaling client while in the lesson (main thread); sends go
-    // through the sender.
-    AgoraAPI *m_inst = nullptr;
-    std::unique_ptr<ChannelCommandSender> m_sender;
+    std::unique_ptr<ClassRoomSignaling> m_signaling;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;
     std::unique_ptr<CoursewareAreaBoard> m_areaBoard;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
-    std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
     KoBeautySwitchState *m_beautySwitch; // owned as a child
-    AgoraRtcEngineKit *m_rtcEngine = nullptr;
-    std::vector<std::unique_ptr<VideoSession>> m_videoSessions;
-    VideoSession *m_localSession = nullptr;
-    VideoSession *m_remoteSession = nullptr;
+    std::unique_ptr<ClassRoomMedia> m_media;
 };

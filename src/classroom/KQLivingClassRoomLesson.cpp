@@ -2,18 +2,16 @@
 // lesson.
 
 #include "classroom/ChannelCommandReceiver.h"
-#include "classroom/ChannelCommandSender.h"
+#include "classroom/ClassRoomMedia.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
-#include "classroom/VideoSession.h"
 #include "courses/KQCoursesModelManager.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
 #include "foundation/KoGeneralMethod.h"
 #include "foundation/Threads.h"
-#include "kits/rtc/AgoraRtcEngineKit.h"
-#include "kits/signaling/AgoraAPI.h"
 #include "network/DataProcessCenter.h"
 
 namespace {
@@ -52,7 +50,7 @@ void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
         showHudInformationWithText(QStringLiteral("请勿频繁申请下课，稍后再试"));
         return;
     case LeaveHandshake::Ask::Send:
-        m_sender->sendInstant(account, LeaveHandshake::kAsk, QString());
+        m_signaling->sendInstant(account, LeaveHandshake::kAsk, QString());
         return;
     }
 }
@@ -64,7 +62,7 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
     if (account == QString::number(m_agroaUidList.stuAgoraUid()))
         return;
     if (msg == LeaveHandshake::kAsk) {
-        if (m_receiver->isOtherParticipant(account))
+        if (m_signaling->receiver()->isOtherParticipant(account))
             receiveLeaveClassApplicationFromAccount(account);
         return;
     }
@@ -98,10 +96,10 @@ void KQLivingClassRoom::receiveLeaveClassApplicationFromAccount(const QString &a
                              return;
                          self->m_leaveHandshake->requestAnswered();
                          if (tag == 1)
-                             self->m_sender->sendInstant(account, LeaveHandshake::kAgree,
+                             self->m_signaling->sendInstant(account, LeaveHandshake::kAgree,
                                                          LeaveHandshake::kAgreeMessageId);
                          else
-                             self->m_sender->sendInstant(account, LeaveHandshake::kRefuse, std::nullopt);
+                             self->m_signaling->sendInstant(account, LeaveHandshake::kRefuse, std::nullopt);
                      });
     });
 }
@@ -112,11 +110,8 @@ void KQLivingClassRoom::receiveApplySpeakWithAccount(const QString &account)
                  [self = QPointer(this), account](int tag) {
                      if (!self)
                          return;
-                     if (tag == 1 && self->m_rtcEngine) {
-                         self->deleteSessionWith(0);
-                         self->m_rtcEngine->stopPreview();
-                         self->m_rtcEngine->enableLocalVideo(false);
-                     }
+                     if (tag == 1)
+                         self->m_media->stopOwnVideo();
                      self->channelCMDFilterWithMsg(
                          ChannelCommands::envelope(tag == 1 ? kApplySpeakAgreed : kApplySpeakRefused, account),
                          kApplySpeakMessageId);
@@ -187,7 +182,7 @@ void KQLivingClassRoom::activeEndCourse()
         return;
     stopRecordRequest();
     // The "24" is in the signaling client's hands before the end is reported.
-    m_sender->flush();
+    m_signaling->flush();
     // Any success closes: the service has ended the lesson and the recording
     // has stopped, whether or not the answer carries data.
     DataProcessCenter::postMethodWithAPI(
