@@ -4,7 +4,6 @@
 #include "classroom/ClassRoomMedia.h"
 #include "classroom/ClassRoomSignaling.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
-#include "classroom/CoursewareAreaBoard.h"
 #include "classroom/KoClassRoomViewBoards.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
@@ -60,11 +59,6 @@ KQLivingClassRoom::~KQLivingClassRoom()
         m_classRoomView->coursewareListView()->setDelegate(nullptr);
         m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
     }
-}
-
-void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
-{
-    m_boards->setArea(area);
 }
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
@@ -139,8 +133,6 @@ void KQLivingClassRoom::setUpSubviews()
             [this](double visibleY, double visibleHeight, double documentHeight) {
                 scrollViewDidEndScroll({visibleY, visibleHeight, documentHeight});
             });
-    m_areaBoard = std::make_unique<CoursewareAreaBoard>(area);
-    setBoardArea(m_areaBoard.get());
 }
 
 // ---- Signaling

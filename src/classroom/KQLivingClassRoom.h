@@ -26,9 +26,7 @@ class LeaveHandshake;
 class LessonCountdownDriver;
 class ClassRoomMedia;
 class ClassRoomBoardSwitcher;
-class CoursewareAreaBoard;
 class KoClassRoomViewBoards;
-class KoCoursewareBoardArea;
 class KoCoursewareScrollView;
 class KoLabel;
 class VideoSession;
@@ -134,10 +132,8 @@ public:
     void setLeaveCooldownMs(int ms);
     void setCountdownClock(std::function<qint64()> clock);
 
-    // Board switching for the courseware list and the tabs; the courseware
-    // area's part is set by the area (none: nothing is shown or saved).
+    // Board switching for the courseware list and the tabs.
     ClassRoomBoardSwitcher &boardSwitcher() const { return *m_boardSwitcher; }
-    void setBoardArea(KoCoursewareBoardArea *area);
 
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
@@ -233,7 +229,6 @@ private:
 
     std::unique_ptr<ClassRoomSignaling> m_signaling;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;
-    std::unique_ptr<CoursewareAreaBoard> m_areaBoard;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
 
     KoBeautySwitchState *m_beautySwitch; // owned as a child
