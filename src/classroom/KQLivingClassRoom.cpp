@@ -119,6 +119,8 @@ void KQLivingClassRoom::setUpSubviews()
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
     m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    m_media->setLesson({appId(), m_channelProfile, m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId,
+                        quint64(m_agroaUidList.stuAgoraUid())});
     m_media->setVideosArea(m_classRoomView->videosAreaV());
     // The toggle shows the filter as the student left it.
     m_classRoomView->videosAreaV()->stuStateView()->setFaceUnityOn(m_beautySwitch->isOn());
@@ -422,8 +424,6 @@ void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &comman
 
 void KQLivingClassRoom::loadAgoraKit()
 {
-    m_media->setLesson({appId(), m_channelProfile, m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId,
-                        quint64(m_agroaUidList.stuAgoraUid())});
     m_media->loadAgoraKit();
 }
 

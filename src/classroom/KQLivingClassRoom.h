@@ -31,18 +31,19 @@ class KoCoursewareScrollView;
 class KoLabel;
 class VideoSession;
 
-
 // The lesson's view controller and the classroom's coordinator: it builds the
-// classroom's views, logs in to signaling and joins the lesson's command
-// channel, joins the media channel once the command channel is joined, keeps
-// the video tiles and the participants' presence up to date, sends and
-// receives the channel's commands, and takes everything down once, however the
-// lesson is left.
+// classroom's views and is their delegate, and hands the lesson's work to its
+// parts: the signaling half (login, command channel, ordered sends), the media
+// half (engine, media channel, video sessions), the board switcher, the
+// leave-lesson handshake and the countdown. The lesson's life (entering,
+// joined, leaving, left) is one LessonLifecycle that every late arrival
+// consults; the close sets it first and takes everything down once, however
+// the lesson is left.
 //
 // Threads: views and the media engine on the main thread; the signaling
 // callbacks on the signaling client's thread, from where view work hops to the
-// main thread (dropped once the controller is gone). Sends may come from any
-// thread.
+// main thread (dropped once the lesson is left or the controller is gone).
+// Sends may come from any thread.
 class KQLivingClassRoom : public KoBaseViewController,
                           public AgoraRtcEngineDelegate,
                           public KoClassRoomNaviViewDelegate,
