@@ -10,24 +10,19 @@
 
 class KQBlankBoardStatus;
 
-// The courseware area as the board switching uses it: the board shown.
-class KoCoursewareBoardArea
+// The classroom's boards as the switcher sees them: the board the courseware
+// area shows, the courseware list and the blank-board tabs.
+class KoClassRoomBoards
 {
 public:
-    virtual ~KoCoursewareBoardArea() = default;
+    virtual ~KoClassRoomBoards() = default;
+    // The courseware area.
     virtual void saveCurrentBlanBoardStatus() = 0;
     virtual bool currentBBIsCourseware() const = 0;
     // The shown courseware's id; empty when the board is no courseware.
     virtual QString currentBBCoursewareUuid() const = 0;
     virtual void setBbStatus(const std::shared_ptr<KQBlankBoardStatus> &status) = 0;
     virtual void updateBlankBoardContent(const std::shared_ptr<KQBlankBoardStatus> &status, bool isFlipPage) = 0;
-};
-
-// The classroom's boards as the switcher sees them: the courseware area, the
-// courseware list and the blank-board tabs.
-class KoClassRoomBoards : public KoCoursewareBoardArea
-{
-public:
     // The courseware list.
     virtual int coursewraeCount() const = 0;
     virtual void reloadData() = 0;
@@ -41,13 +36,13 @@ public:
 // Switches the shown board when a courseware page or a blank-board tab is
 // chosen, and tells the teacher's side: the room state ("14") of a newly
 // chosen board, or a page flip ("10") within the shown courseware. The
-// command text is built here, on the main thread where the boards live, and
-// handed to the sender, which sends it from a worker. Main thread only.
+// command text is built here, on the main thread where the boards live, as
+// the board is when chosen, and handed to the sender. Main thread only.
 class ClassRoomBoardSwitcher : public KoCoursewareListViewDelegate, public KoAddBlankBoardHeaderViewDelegate
 {
 public:
     static constexpr int kMaxBoards = 3;
-    // Sends a command text with its message id (from a worker).
+    // Sends a command text with its message id.
     using Sender = std::function<void(const QString &text, const QString &msgId)>;
 
     ClassRoomBoardSwitcher(KoClassRoomBoards &boards, Sender sender);

@@ -1,9 +1,9 @@
 #include "classroom/KQLivingClassRoom.h"
 
-#include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ClassRoomMedia.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
-#include "classroom/CoursewareAreaBoard.h"
 #include "classroom/KoClassRoomViewBoards.h"
 #include "classroom/KoClassRoomView.h"
 #include "classroom/KoMessageModel.h"
@@ -11,16 +11,13 @@
 #include "classroom/LessonCountdownDriver.h"
 #include "classroom/VideoSession.h"
 #include "classroom/beauty/KoBeautySwitchState.h"
-#include "classroom/beauty/KoVideoSourceHandler.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
 #include "classroom/videos/KoVideoContainer.h"
 #include "courses/KQCoursesModelManager.h"
 #include "courses/KoUserAgroaInfo.h"
-#include "foundation/JsonValue.h"
 #include "foundation/Threads.h"
 #include "kits/rtc/AgoraRtcEngineKit.h"
-#include "kits/signaling/AgoraAPI.h"
 #include "ui/KoLabel.h"
 #include "ui/KoModalWindow.h"
 #include "ui/KoTipsViewController.h"
@@ -44,30 +41,24 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_signaling(std::make_unique<ClassRoomSignaling>(m_life, static_cast<ClassRoomSignaling::Listener &>(*this)))
     , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
-          *m_boards, [this](const QString &text, const QString &msgId) { sendFromPool(text, msgId); }))
+          *m_boards, [this](const QString &text, const QString &msgId) { channelCMDFilterWithMsg(text, msgId); }))
     , m_beautySwitch(new KoBeautySwitchState(this))
+    , m_media(std::make_unique<ClassRoomMedia>(*this, *m_beautySwitch, m_life))
 {
 }
 
 KQLivingClassRoom::~KQLivingClassRoom()
 {
     // A controller that goes without its close sequence still leaves nothing
-    // behind that could call it.
-    *m_sendsOpen = false;
+    // behind that could call it (the signaling half clears its callbacks).
+    m_signaling.reset();
     if (m_classRoomView) {
         m_classRoomView->coursewareListView()->setDelegate(nullptr);
         m_classRoomView->addBlankBoardHeaderView()->setDelegate(nullptr);
     }
-    QMutexLocker lock(&m_instMutex);
-    if (m_inst)
-        m_inst->clearCallbacks();
-}
-
-void KQLivingClassRoom::setBoardArea(KoCoursewareBoardArea *area)
-{
-    m_boards->setArea(area);
 }
 
 void KQLivingClassRoom::setAgroaUidList(const KoClassAgoraUidList &agroaUidList)
@@ -128,6 +119,9 @@ void KQLivingClassRoom::setUpSubviews()
     topBar->subjectL()->setText(QStringLiteral("%1-%2").arg(card.grade, card.subject));
     m_classRoomView->coursewareListView()->setDelegate(m_boardSwitcher.get());
     m_classRoomView->videosAreaV()->setAgoraUidList(m_agroaUidList);
+    m_media->setLesson({appId(), m_channelProfile, m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId,
+                        quint64(m_agroaUidList.stuAgoraUid())});
+    m_media->setVideosArea(m_classRoomView->videosAreaV());
     // The toggle shows the filter as the student left it.
     m_classRoomView->videosAreaV()->stuStateView()->setFaceUnityOn(m_beautySwitch->isOn());
     KoUserAgroaInfo::shareRole().setAgroaRoleChangedBlock([self = QPointer(this)] {
@@ -141,87 +135,22 @@ void KQLivingClassRoom::setUpSubviews()
             [this](double visibleY, double visibleHeight, double documentHeight) {
                 scrollViewDidEndScroll({visibleY, visibleHeight, documentHeight});
             });
-    m_areaBoard = std::make_unique<CoursewareAreaBoard>(area);
-    setBoardArea(m_areaBoard.get());
 }
 
 // ---- Signaling
 
 void KQLivingClassRoom::joinAgoraSignal()
 {
+    const qint64 uid = m_agroaUidList.stuAgoraUid();
+    ClassRoomSignaling::Lesson lesson{appId(), QString::number(uid), quint32(uid), m_livingClassInfo.signalingKey,
+                                      m_livingClassInfo.signallingChannelId};
     ChannelCommandHandler &handler = *this;
-    m_receiver = std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler);
-    AgoraAPI *inst = AgoraAPI::getInstanceWithoutMedia(appId());
-    {
-        QMutexLocker lock(&m_instMutex);
-        m_inst = inst;
-    }
-    // Every callback is in place before the login can answer.
-    setSignalingCallbacks(inst);
-    loginAgoraSignal();
+    m_signaling->joinAgoraSignal(lesson, std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler));
 }
 
 void KQLivingClassRoom::loginAgoraSignal()
 {
-    QMutexLocker lock(&m_instMutex);
-    if (!m_inst)
-        return;
-    const qint64 uid = m_agroaUidList.stuAgoraUid();
-    m_inst->login2(appId(), QString::number(uid), m_livingClassInfo.signalingKey, quint32(uid), QString(), 30, 3);
-}
-
-void KQLivingClassRoom::setSignalingCallbacks(AgoraAPI *inst)
-{
-    // The callbacks run on the signaling thread. They are cleared before the
-    // controller leaves the lesson or goes, and clearing waits for a running
-    // one, so `this` is whole while they run; view work hops to the main
-    // thread and is dropped once the controller is gone.
-    const QString channel = m_livingClassInfo.signallingChannelId;
-    inst->setOnLoginSuccess([inst, channel] { inst->channelJoin(channel); });
-    inst->setOnLoginFailed([this](int ecode) {
-        if (ecode == kReconnectLoginFailure)
-            reconnectAgoraSignal();
-    });
-    inst->setOnError([](int, const QString &) {});
-    inst->setOnChannelJoined([this](const QString &) {
-        Threads::runOnMain(this, [this] {
-            loadAgoraKit();
-            if (KoVideosAreaV *videos = videosAreaV())
-                videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
-        });
-    });
-    inst->setOnChannelJoinFailed([](const QString &, int) {});
-    inst->setOnChannelUserJoined([this](const QString &account) {
-        KoUserAgroaInfo::shareRole().someOneEnteredWithAccount(account);
-        updateRemoteUserState();
-    });
-    inst->setOnChannelUserList([this](const QStringList &accounts) {
-        KoUserAgroaInfo::shareRole().markBroadCastWithCurrentRoomAgroaList(accounts);
-        updateRemoteUserState();
-    });
-    inst->setOnMessageChannelReceive([this](const QString &, const QString &account, const QString &msg) {
-        m_receiver->filtReceivedChannelMSG(msg, account);
-    });
-    inst->setOnMessageInstantReceive([this](const QString &account, const QString &msg) {
-        handleInstanceMSG(msg, account);
-    });
-    inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
-    inst->setOnLogout([this](int ecode) {
-        Threads::runOnMain(this, [this] {
-            if (KoVideosAreaV *videos = videosAreaV())
-                videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
-        });
-        if (ecode == kConnectionLost)
-            reconnectAgoraSignal();
-    });
-    inst->setOnChannelUserLeaved([this](const QString &account) {
-        Threads::runOnMain(this, [this, account] {
-            KoUserAgroaInfo::shareRole().someOneGoOutWithAccount(account);
-            updateRemoteUserState();
-        });
-    });
-    inst->setOnReconnecting([] {});
-    inst->setOnReconnected([] {});
+    m_signaling->loginAgoraSignal();
 }
 
 void KQLivingClassRoom::reconnectAgoraSignal()
@@ -234,9 +163,40 @@ void KQLivingClassRoom::reconnectAgoraSignal()
                  });
 }
 
+void KQLivingClassRoom::commandChannelJoined()
+{
+    if (m_life.commandChannelJoined())
+        loadAgoraKit();
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUser(KoVideosAreaV::kStudent, true);
+}
+
+void KQLivingClassRoom::signalingLoggedOut()
+{
+    if (KoVideosAreaV *videos = videosAreaV())
+        videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
+}
+
+void KQLivingClassRoom::signalingUnreachable()
+{
+    reconnectAgoraSignal();
+}
+
+void KQLivingClassRoom::rosterChanged()
+{
+    updateRemoteUserState();
+}
+
+void KQLivingClassRoom::instantMessageReceived(const QString &msg, const QString &account)
+{
+    handleInstanceMSG(msg, account);
+}
+
 void KQLivingClassRoom::updateRemoteUserState()
 {
     Threads::runOnMain(this, [this] {
+        if (!acceptsReport())
+            return;
         if (KoVideosAreaV *videos = videosAreaV())
             videos->updateRemoteUserState();
     });
@@ -246,7 +206,7 @@ void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, 
                                      ClickBlock clickBlock)
 {
     Threads::runOnMain(this, [this, title, info, actionTitles, clickBlock = std::move(clickBlock)] {
-        if (m_hasLeft)
+        if (!m_life.accepts(LessonLifecycle::Arrival::Answer))
             return;
         auto *tips = KoTipsViewController::tipsViewConttrollerWithTitle(title, info, actionTitles);
         if (clickBlock)
@@ -259,30 +219,7 @@ void KQLivingClassRoom::popAlertWith(const QString &title, const QString &info, 
 
 void KQLivingClassRoom::channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID)
 {
-    const QStringList texts = ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM());
-    QMutexLocker lock(&m_instMutex);
-    if (!m_inst)
-        return;
-    for (const QString &text : texts)
-        m_inst->messageChannelSend(m_livingClassInfo.signallingChannelId, text, msgID);
-}
-
-void KQLivingClassRoom::sendFromPool(const QString &msg, const SignalingMessageId &msgID)
-{
-    AgoraAPI *inst = nullptr;
-    {
-        QMutexLocker lock(&m_instMutex);
-        inst = m_inst;
-    }
-    if (!inst)
-        return;
-    // The signaling client is the process's: it outlives the controller.
-    Threads::runGlobal([inst, open = m_sendsOpen, channel = m_livingClassInfo.signallingChannelId, msg, msgID] {
-        if (!*open)
-            return;
-        for (const QString &text : ChannelChunkPlanner::plan(msg, KoUserAgroaInfo::shareRole().timeStampNUM()))
-            inst->messageChannelSend(channel, text, msgID);
-    });
+    m_signaling->sendChannel(msg, msgID);
 }
 
 void KQLivingClassRoom::drawShapeJson(KQBlankCommentView *, const QString &json)
@@ -376,52 +313,57 @@ void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *, const QString 
 
 void KQLivingClassRoom::videoSwitch(KoVideosAreaV *, int sessionType, bool muted)
 {
-    AgoraRtcEngineKit *engine = rtcEngine();
+    AgoraRtcEngineKit *engine = m_media->rtcEngine();
     if (sessionType == KoVideosAreaV::kStudent) {
         engine->muteLocalVideoStream(muted);
-        localSession()->setVideoMute(muted);
+        m_media->localSession()->setVideoMute(muted);
         return;
     }
     engine->muteRemoteVideoStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
-    if (m_remoteSession)
-        m_remoteSession->setVideoMute(muted);
+    if (VideoSession *remote = m_media->remoteSession())
+        remote->setVideoMute(muted);
 }
 
 void KQLivingClassRoom::audioSwitch(KoVideosAreaV *, int sessionType, bool muted)
 {
-    AgoraRtcEngineKit *engine = rtcEngine();
+    AgoraRtcEngineKit *engine = m_media->rtcEngine();
     if (sessionType == KoVideosAreaV::kStudent)
         engine->muteLocalAudioStream(muted);
     else
         engine->muteRemoteAudioStream(quint64(m_agroaUidList.teaAgoraUid()), muted);
 }
 
-void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &info)
+bool KQLivingClassRoom::mayOpenCourseware(const KoCoursewareInfoPtr &info)
 {
-    if (!m_classRoomView || !info)
-        return;
-    KoCoursewareListView *list = m_classRoomView->coursewareListView();
     if (!m_boardSwitcher->canAddBlankBoard()) {
         showHudInformationWithText(QStringLiteral("白板已达3个上限"));
-        return;
+        return false;
     }
-    if (list->isContainsCoursewareUuid(info->coursewareUuid)) {
+    if (m_classRoomView->coursewareListView()->isContainsCoursewareUuid(info->coursewareUuid)) {
         showHudInformationWithText(QStringLiteral("该课件已经打开"));
-        return;
+        return false;
     }
-    // The answer is dropped once the classroom is gone or left.
+    return true;
+}
+
+void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &info)
+{
+    if (!m_classRoomView || !info || !mayOpenCourseware(info))
+        return;
+    // Asked again when the pages arrive: other opens may have filled the
+    // boards or opened the same courseware meanwhile.
     const QVariantMap param{{QStringLiteral("coursewareUuid"), info->coursewareUuid}};
     KQCoursesModelManager::handleCourseWareImagesWithParam(
         param, this,
         [this, info](const QList<KoCoursewarePageInfoPtr> &pages) {
-            if (m_hasLeft || !m_classRoomView)
+            if (!m_life.accepts(LessonLifecycle::Arrival::Answer) || !m_classRoomView || !mayOpenCourseware(info))
                 return;
             info->coursewarePages = pages;
             m_classRoomView->coursewareListView()->addNewCourseware(info);
             m_boards->setAvailableBBSCount(m_boardSwitcher->caculateAvailableBlankBoardCount());
         },
         [this](const QString &message, int) {
-            if (!m_hasLeft)
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 showHudInformationWithText(message);
         });
 }
@@ -432,6 +374,8 @@ void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 {
     const KoMessageModel message = KoMessageModel::messageModelWithMsgType(role, msg);
     Threads::runOnMain(this, [this, message] {
+        if (!acceptsReport())
+            return;
         if (KoVideosAreaV *videos = videosAreaV())
             videos->receiveMessage(message);
     });
@@ -439,7 +383,10 @@ void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 
 void KQLivingClassRoom::markAnchor(quint64 uid, qint64 role)
 {
-    Threads::runOnMain(this, [uid, role] { KoUserAgroaInfo::shareRole().markAnchorWithUid(uid, role); });
+    Threads::runOnMain(this, [this, uid, role] {
+        if (acceptsReport())
+            KoUserAgroaInfo::shareRole().markAnchorWithUid(uid, role);
+    });
 }
 
 void KQLivingClassRoom::resetClassStartDate()
@@ -455,6 +402,8 @@ void KQLivingClassRoom::correctTimeWith(qint64 durationMs)
 void KQLivingClassRoom::penGranted(bool granted)
 {
     Threads::runOnMain(this, [this, granted] {
+        if (!acceptsReport())
+            return;
         showHudInformationWithText(granted ? QStringLiteral("主讲开启授权") : QStringLiteral("主讲关闭授权"));
         if (m_classRoomView)
             m_classRoomView->brushState(granted);
@@ -464,6 +413,8 @@ void KQLivingClassRoom::penGranted(bool granted)
 void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &command)
 {
     Threads::runOnMain(this, [this, command] {
+        if (!acceptsReport())
+            return;
         if (KoCoursewareScrollView *area = coursewareArea())
             area->handleCourseAreaRelatedMessage(command);
     });
@@ -473,107 +424,61 @@ void KQLivingClassRoom::handleCourseAreaRelatedMessage(const QJsonObject &comman
 
 void KQLivingClassRoom::loadAgoraKit()
 {
-    // The stored engine, not the accessor: a second join report finds it set.
-    if (m_rtcEngine)
-        return;
-    AgoraRtcEngineKit *engine = rtcEngine();
-    localSession();
-    engine->startPreview();
-    engine->joinChannelByToken(m_livingClassInfo.channelKey, m_livingClassInfo.commChannelId, QString(),
-                               quint64(m_agroaUidList.stuAgoraUid()), {});
+    m_media->loadAgoraKit();
 }
 
-AgoraRtcEngineKit *KQLivingClassRoom::rtcEngine()
+AgoraRtcEngineKit *KQLivingClassRoom::rtcEngineIfLoaded() const
 {
-    if (m_rtcEngine)
-        return m_rtcEngine;
-    m_rtcEngine = AgoraRtcEngineKit::sharedEngineWithAppId(appId(), this);
-    m_rtcEngine->setParameters(JsonValue::stringify(QJsonObject{{QStringLiteral("rtc.log_filter"), 32783}}));
-    m_rtcEngine->setChannelProfile(int(m_channelProfile));
-    m_rtcEngine->setVideoProfile(20, true);
-    if (m_channelProfile == AgoraChannelProfileLiveBroadcasting)
-        m_rtcEngine->setClientRole(AgoraClientRoleBroadcaster);
-    // The camera through the beauty filter, on or off as the student left it.
-    m_rtcEngine->setVideoSource(m_beautySwitch->makeVideoSource());
-    m_rtcEngine->setLocalVideoMirrorMode(AgoraVideoMirrorModeDisabled);
-    m_rtcEngine->enableVideo();
-    return m_rtcEngine;
+    return m_media->engineIfLoaded();
 }
 
-VideoSession *KQLivingClassRoom::localSession()
+int KQLivingClassRoom::videoSessionCount() const
 {
-    if (m_localSession)
-        return m_localSession;
-    m_videoSessions.push_back(std::make_unique<VideoSession>(0));
-    m_localSession = m_videoSessions.back().get();
-    AgoraRtcEngineKit *engine = rtcEngine();
-    engine->setupLocalVideo(m_localSession->canvas());
-    engine->enableLocalVideo(true);
-    engine->startPreview();
-    return m_localSession;
+    return m_media->videoSessionCount();
 }
 
 VideoSession *KQLivingClassRoom::fetchSessionOfUid(quint64 uid) const
 {
-    for (const auto &session : m_videoSessions) {
-        if (session->uid() == uid)
-            return session.get();
-    }
-    return nullptr;
-}
-
-VideoSession *KQLivingClassRoom::videoSessionOfUid(quint64 uid)
-{
-    if (VideoSession *session = fetchSessionOfUid(uid))
-        return session;
-    m_videoSessions.push_back(std::make_unique<VideoSession>(uid));
-    m_remoteSession = m_videoSessions.back().get();
-    if (KoVideosAreaV *videos = videosAreaV())
-        videos->remoteVideoContainer()->addVideoView(m_remoteSession->hostingView());
-    return m_remoteSession;
-}
-
-void KQLivingClassRoom::deleteSessionWith(quint64 uid)
-{
-    auto found = std::find_if(m_videoSessions.begin(), m_videoSessions.end(),
-                              [uid](const auto &session) { return session->uid() == uid; });
-    if (found == m_videoSessions.end())
-        return;
-    if (found->get() == m_localSession)
-        m_localSession = nullptr;
-    if (found->get() == m_remoteSession)
-        m_remoteSession = nullptr;
-    m_videoSessions.erase(found);
+    return m_media->fetchSessionOfUid(uid);
 }
 
 void KQLivingClassRoom::firstLocalVideoFrameWithSize(AgoraRtcEngineKit *, QSize, int)
 {
-    KoVideosAreaV *videos = videosAreaV();
-    if (!m_localSession || !videos)
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
-    videos->localVideoContainer()->addVideoView(m_localSession->hostingView());
+    KoVideosAreaV *videos = videosAreaV();
+    VideoSession *local = m_media->fetchSessionOfUid(0);
+    if (!local || !videos)
+        return;
+    videos->localVideoContainer()->addVideoView(local->hostingView());
     videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kStudent, true);
 }
 
 void KQLivingClassRoom::firstRemoteVideoDecodedOfUid(AgoraRtcEngineKit *, quint64 uid, QSize, int)
 {
-    if (!m_rtcEngine)
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
         return;
-    VideoSession *session = videoSessionOfUid(uid);
-    m_rtcEngine->setupRemoteVideo(session->canvas());
+    AgoraRtcEngineKit *engine = m_media->engineIfLoaded();
+    if (!engine)
+        return;
+    engine->setupRemoteVideo(m_media->videoSessionOfUid(uid)->canvas());
     if (KoVideosAreaV *videos = videosAreaV())
         videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, true);
 }
 
 void KQLivingClassRoom::didOfflineOfUid(AgoraRtcEngineKit *, quint64 uid, int)
 {
-    deleteSessionWith(uid);
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
+    m_media->deleteSessionWith(uid);
     if (KoVideosAreaV *videos = videosAreaV())
         videos->videoViewAreaUserVideoAndAudioState(KoVideosAreaV::kTeacher, false);
 }
 
 void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, int rxQuality)
 {
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
     if (uid != 0)
         return;
     if (KoClassRoomNaviView *topBar = classRoomNaviView())
@@ -582,7 +487,9 @@ void KQLivingClassRoom::networkQuality(AgoraRtcEngineKit *, quint64 uid, int, in
 
 void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 uid)
 {
-    if (VideoSession *session = fetchSessionOfUid(uid))
+    if (!m_life.accepts(LessonLifecycle::Arrival::EngineCallback))
+        return;
+    if (VideoSession *session = m_media->fetchSessionOfUid(uid))
         session->setVideoMute(muted);
 }
 
@@ -590,38 +497,18 @@ void KQLivingClassRoom::didVideoMuted(AgoraRtcEngineKit *, bool muted, quint64 u
 
 void KQLivingClassRoom::closeClassRoom()
 {
-    if (m_hasLeft)
+    // Set first: whatever was queued before the close and arrives later is
+    // dropped.
+    if (!m_life.beginLeave())
         return;
-    m_hasLeft = true;
-    *m_sendsOpen = false;
+
     if (m_reLoadMainWebviewBlock)
         m_reLoadMainWebviewBlock();
     cancleTimer();
     m_leaveHandshake->cancel();
-    {
-        QMutexLocker lock(&m_instMutex);
-        if (m_inst) {
-            // The process-wide client outlives this controller: it must not
-            // call it any more.
-            m_inst->clearCallbacks();
-            m_inst->channelLeave(m_livingClassInfo.signallingChannelId);
-            m_inst->logout();
-            m_inst = nullptr;
-        }
-    }
-    leaveMedia();
+    // What was sent in the lesson goes out before the channel is left.
+    m_signaling->leave();
+    m_media->leave();
+    m_life.finishLeave();
     emit didLeaveClassRoom();
-}
-
-void KQLivingClassRoom::leaveMedia()
-{
-    if (!m_rtcEngine)
-        return;
-    m_rtcEngine->leaveChannel({});
-    m_rtcEngine->stopPreview();
-    m_rtcEngine->setVideoSource(nullptr);
-    m_localSession = nullptr;
-    m_remoteSession = nullptr;
-    m_videoSessions.clear();
-    m_rtcEngine = nullptr;
 }

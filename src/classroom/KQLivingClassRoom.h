@@ -2,7 +2,9 @@
 
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommands.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/KoClassRoomView.h"
+#include "classroom/LessonLifecycle.h"
 #include "classroom/topbar/KoClassRoomNaviView.h"
 #include "classroom/toolbar/KoToolBarAreaView.h"
 #include "classroom/videos/KoVideosAreaV.h"
@@ -10,59 +12,51 @@
 #include "courses/KQLivingClassInfo.h"
 #include "courses/KoClassAgoraUidList.h"
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
-#include "kits/signaling/SignalingCallbacks.h"
 #include "ui/KoBaseViewController.h"
 #include "whiteboard/KoCoursewareScrollViewDelegate.h"
 
-#include <QMutex>
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <vector>
 
-class AgoraAPI;
 class AgoraRtcEngineKit;
 class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
-class ChannelCommandReceiver;
+class ClassRoomMedia;
 class ClassRoomBoardSwitcher;
-class CoursewareAreaBoard;
 class KoClassRoomViewBoards;
-class KoCoursewareBoardArea;
 class KoCoursewareScrollView;
 class KoLabel;
 class VideoSession;
 
-
 // The lesson's view controller and the classroom's coordinator: it builds the
-// classroom's views, logs in to signaling and joins the lesson's command
-// channel, joins the media channel once the command channel is joined, keeps
-// the video tiles and the participants' presence up to date, sends and
-// receives the channel's commands, and takes everything down once, however the
-// lesson is left.
+// classroom's views and is their delegate, and hands the lesson's work to its
+// parts: the signaling half (login, command channel, ordered sends), the media
+// half (engine, media channel, video sessions), the board switcher, the
+// leave-lesson handshake and the countdown. The lesson's life (entering,
+// joined, leaving, left) is one LessonLifecycle that every late arrival
+// consults; the close sets it first and takes everything down once, however
+// the lesson is left.
 //
 // Threads: views and the media engine on the main thread; the signaling
 // callbacks on the signaling client's thread, from where view work hops to the
-// main thread (dropped once the controller is gone). Sends may come from any
-// thread.
+// main thread (dropped once the lesson is left or the controller is gone).
+// Sends may come from any thread.
 class KQLivingClassRoom : public KoBaseViewController,
                           public AgoraRtcEngineDelegate,
                           public KoClassRoomNaviViewDelegate,
                           public KoToolBarAreaViewDelegate,
                           public KoVideosAreaVDelegate,
                           public KoCoursewareScrollViewDelegate,
-                          private ChannelCommandHandler
+                          private ChannelCommandHandler,
+                          private ClassRoomSignaling::Listener
 {
     Q_OBJECT
 
 public:
     using ClickBlock = std::function<void(int tag)>;
-
-    static constexpr int kReconnectLoginFailure = 201;
-    static constexpr int kConnectionLost = 102;
 
     explicit KQLivingClassRoom(QObject *parent = nullptr);
     ~KQLivingClassRoom() override;
@@ -86,7 +80,8 @@ public:
     // left, then didLeaveClassRoom. Never call it from inside a close event of
     // the classroom window: the window closes in answer to it.
     virtual void closeClassRoom();
-    bool hasLeftClassRoom() const { return m_hasLeft; }
+    bool hasLeftClassRoom() const { return m_life.hasLeft(); }
+    const LessonLifecycle &lifecycle() const { return m_life; }
 
     // Shows the notice dialog modal over the classroom; from any thread. The
     // block gets 1..n for the buttons, 0 for the close button.
@@ -100,9 +95,6 @@ public:
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
     // The chat's line: always sent.
     void chatAreaViewSendMessage(const QString &chatJson);
-    // Sends the command from a worker thread (the room-state and page-flip
-    // commands); from the main thread. Nothing once the lesson is left.
-    void sendFromPool(const QString &msg, const SignalingMessageId &msgID);
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.
@@ -133,8 +125,7 @@ public:
     // Asks the service to record the lesson; once per classroom.
     void startRecordServices();
     // The lesson ends by agreement: "24" to stop the recording, then the end
-    // reported to the service, which closes the classroom when it answers with
-    // data.
+    // reported to the service, whose success closes the classroom.
     void activeEndCourse();
     void stopRecordRequest();
     // Before the view loads: the cooldown between two leave requests, and the
@@ -142,10 +133,8 @@ public:
     void setLeaveCooldownMs(int ms);
     void setCountdownClock(std::function<qint64()> clock);
 
-    // Board switching for the courseware list and the tabs; the courseware
-    // area's part is set by the area (none: nothing is shown or saved).
+    // Board switching for the courseware list and the tabs.
     ClassRoomBoardSwitcher &boardSwitcher() const { return *m_boardSwitcher; }
-    void setBoardArea(KoCoursewareBoardArea *area);
 
     // Views, once loaded.
     KoClassRoomView *classRoomView() const { return m_classRoomView; }
@@ -176,8 +165,8 @@ public:
     void getCoursewareImageListWith(const KoCoursewareInfoPtr &info);
 
     // Media state, for the video column.
-    AgoraRtcEngineKit *rtcEngineIfLoaded() const { return m_rtcEngine; }
-    int videoSessionCount() const { return int(m_videoSessions.size()); }
+    AgoraRtcEngineKit *rtcEngineIfLoaded() const;
+    int videoSessionCount() const;
     VideoSession *fetchSessionOfUid(quint64 uid) const;
 
     // Engine callbacks (main thread).
@@ -202,15 +191,18 @@ private:
     void joinAgoraSignal();
     void loginAgoraSignal();
     void reconnectAgoraSignal();
-    void setSignalingCallbacks(AgoraAPI *inst);
     void updateRemoteUserState();
-
     void loadAgoraKit();
-    AgoraRtcEngineKit *rtcEngine();
-    VideoSession *localSession();
-    VideoSession *videoSessionOfUid(quint64 uid);
-    void deleteSessionWith(quint64 uid);
-    void leaveMedia();
+
+    // The signaling half's reports.
+    void commandChannelJoined() override;
+    void signalingLoggedOut() override;
+    void signalingUnreachable() override;
+    void rosterChanged() override;
+    void instantMessageReceived(const QString &msg, const QString &account) override;
+    // Whether a courseware may open now; else the notice saying why.
+    bool mayOpenCourseware(const KoCoursewareInfoPtr &info);
+    bool acceptsReport() const { return m_life.accepts(LessonLifecycle::Arrival::SignalingReport); }
 
     // Received commands (signaling thread).
     void chatViewReceiveMsg(qint64 role, const QString &msg) override;
@@ -229,25 +221,17 @@ private:
 
     QPointer<KoClassRoomView> m_classRoomView;
     QPointer<KoLabel> m_avaiableTimeL;
-    bool m_hasLeft = false;
+    // Consulted by every late arrival; outlives both halves below.
+    LessonLifecycle m_life;
 
     LeaveHandshake *m_leaveHandshake;     // main thread
     LessonCountdownDriver *m_countdown;   // main thread
     bool m_recordRequested = false;
 
-    // The signaling client while in the lesson; sends read it on any thread.
-    mutable QMutex m_instMutex;
-    AgoraAPI *m_inst = nullptr;
-    // Open until the lesson is left; read by sends queued to the pool.
-    std::shared_ptr<std::atomic<bool>> m_sendsOpen = std::make_shared<std::atomic<bool>>(true);
+    std::unique_ptr<ClassRoomSignaling> m_signaling;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;
-    std::unique_ptr<CoursewareAreaBoard> m_areaBoard;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
-    std::unique_ptr<ChannelCommandReceiver> m_receiver; // signaling thread
 
     KoBeautySwitchState *m_beautySwitch; // owned as a child
-    AgoraRtcEngineKit *m_rtcEngine = nullptr;
-    std::vector<std::unique_ptr<VideoSession>> m_videoSessions;
-    VideoSession *m_localSession = nullptr;
-    VideoSession *m_remoteSession = nullptr;
+    std::unique_ptr<ClassRoomMedia> m_media;
 };

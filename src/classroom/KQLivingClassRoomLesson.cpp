@@ -2,17 +2,16 @@
 // lesson.
 
 #include "classroom/ChannelCommandReceiver.h"
+#include "classroom/ClassRoomMedia.h"
+#include "classroom/ClassRoomSignaling.h"
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
-#include "classroom/VideoSession.h"
 #include "courses/KQCoursesModelManager.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/JsonValue.h"
 #include "foundation/KoGeneralMethod.h"
 #include "foundation/Threads.h"
-#include "kits/rtc/AgoraRtcEngineKit.h"
-#include "kits/signaling/AgoraAPI.h"
 #include "network/DataProcessCenter.h"
 
 namespace {
@@ -21,13 +20,6 @@ const QString kApplySpeakAgreed = QStringLiteral("19");
 const QString kApplySpeakRefused = QStringLiteral("20");
 const QString kApplySpeakMessageId = QStringLiteral("sssssssssss");
 const QString kEndCourseApi = QStringLiteral("client/course/updateEndTime");
-
-// An answer that carries data: the request layer hands the service's message
-// text when "data" is missing, so an empty text counts as none.
-bool hasData(const QJsonValue &data)
-{
-    return !data.isNull() && !data.isUndefined() && !(data.isString() && data.toString().isEmpty());
-}
 
 } // namespace
 
@@ -57,12 +49,9 @@ void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
     case LeaveHandshake::Ask::TooSoon:
         showHudInformationWithText(QStringLiteral("请勿频繁申请下课，稍后再试"));
         return;
-    case LeaveHandshake::Ask::Send: {
-        QMutexLocker lock(&m_instMutex);
-        if (m_inst)
-            m_inst->messageInstantSend(account, 0, LeaveHandshake::kAsk, QString());
+    case LeaveHandshake::Ask::Send:
+        m_signaling->sendInstant(account, LeaveHandshake::kAsk, QString());
         return;
-    }
     }
 }
 
@@ -73,7 +62,7 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
     if (account == QString::number(m_agroaUidList.stuAgoraUid()))
         return;
     if (msg == LeaveHandshake::kAsk) {
-        if (m_receiver->isOtherParticipant(account))
+        if (m_signaling->receiver()->isOtherParticipant(account))
             receiveLeaveClassApplicationFromAccount(account);
         return;
     }
@@ -82,7 +71,7 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
     const bool agreed = msg == LeaveHandshake::kAgree;
     Threads::runOnMain(this, [this, agreed, account] {
         // Only the answer to the request awaiting one counts, once.
-        if (m_hasLeft || !m_leaveHandshake->takeAnswerFrom(account))
+        if (!acceptsReport() || !m_leaveHandshake->takeAnswerFrom(account))
             return;
         if (!agreed) {
             popAlertWith(QString(), QStringLiteral("对方拒绝了你的下课请求"), {QStringLiteral("知道了")}, {});
@@ -99,21 +88,18 @@ void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &acc
 void KQLivingClassRoom::receiveLeaveClassApplicationFromAccount(const QString &account)
 {
     Threads::runOnMain(this, [this, account] {
-        if (m_hasLeft || !m_leaveHandshake->showRequest())
+        if (!acceptsReport() || !m_leaveHandshake->showRequest())
             return;
         popAlertWith(QStringLiteral("下课请求"), QStringLiteral("对方请求下课"),
                      {QStringLiteral("同意"), QStringLiteral("拒绝")}, [self = QPointer(this), account](int tag) {
                          if (!self)
                              return;
                          self->m_leaveHandshake->requestAnswered();
-                         QMutexLocker lock(&self->m_instMutex);
-                         if (!self->m_inst)
-                             return;
                          if (tag == 1)
-                             self->m_inst->messageInstantSend(account, 0, LeaveHandshake::kAgree,
-                                                              LeaveHandshake::kAgreeMessageId);
+                             self->m_signaling->sendInstant(account, LeaveHandshake::kAgree,
+                                                         LeaveHandshake::kAgreeMessageId);
                          else
-                             self->m_inst->messageInstantSend(account, 0, LeaveHandshake::kRefuse, std::nullopt);
+                             self->m_signaling->sendInstant(account, LeaveHandshake::kRefuse, std::nullopt);
                      });
     });
 }
@@ -124,11 +110,8 @@ void KQLivingClassRoom::receiveApplySpeakWithAccount(const QString &account)
                  [self = QPointer(this), account](int tag) {
                      if (!self)
                          return;
-                     if (tag == 1 && self->m_rtcEngine) {
-                         self->deleteSessionWith(0);
-                         self->m_rtcEngine->stopPreview();
-                         self->m_rtcEngine->enableLocalVideo(false);
-                     }
+                     if (tag == 1)
+                         self->m_media->stopOwnVideo();
                      self->channelCMDFilterWithMsg(
                          ChannelCommands::envelope(tag == 1 ? kApplySpeakAgreed : kApplySpeakRefused, account),
                          kApplySpeakMessageId);
@@ -167,7 +150,7 @@ void KQLivingClassRoom::delayTime(const QString &methodParam)
     const qint64 minutes = JsonValue::toInt(
         ChannelCommands::parseObject(methodParam).value_or(QJsonObject()).value(QStringLiteral("delayTime")));
     Threads::runOnMain(this, [this, minutes] {
-        if (m_hasLeft || !m_countdown->delay(minutes))
+        if (!acceptsReport() || !m_countdown->delay(minutes))
             return;
         m_courseModel.setCourseTotalTime(m_countdown->countdown().courseTotalTime());
     });
@@ -182,7 +165,7 @@ void KQLivingClassRoom::startRecordServices()
     m_recordRequested = true;
     KQCoursesModelManager::startRecordServicesWith(m_courseModel, m_livingClassInfo, this, {},
                                                    [this](const QString &message, int) {
-                                                       if (!m_hasLeft)
+                                                       if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                                                            showHudInformationWithText(message);
                                                    });
 }
@@ -195,17 +178,21 @@ void KQLivingClassRoom::stopRecordRequest()
 
 void KQLivingClassRoom::activeEndCourse()
 {
-    if (m_hasLeft)
+    if (!m_life.isOpen())
         return;
     stopRecordRequest();
+    // The "24" is in the signaling client's hands before the end is reported.
+    m_signaling->flush();
+    // Any success closes: the service has ended the lesson and the recording
+    // has stopped, whether or not the answer carries data.
     DataProcessCenter::postMethodWithAPI(
         kEndCourseApi, QVariantMap{{QStringLiteral("courseUuid"), m_courseModel.courseUuid}}, this,
-        [this](const QJsonValue &data, const QString &) {
-            if (!m_hasLeft && hasData(data))
+        [this](const QJsonValue &, const QString &) {
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 closeClassRoom();
         },
         [this](const QString &message, int) {
-            if (!m_hasLeft)
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 showHudInformationWithText(message);
         });
 }

@@ -3,6 +3,7 @@
 #include "classroom/KoClassRoomView.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
 #include "classroom/courseware/KoCoursewareListView.h"
+#include "whiteboard/KoCoursewareScrollView.h"
 
 KoCoursewareListView *KoClassRoomViewBoards::list() const
 {
@@ -14,32 +15,37 @@ KoAddBlankBoardHeaderView *KoClassRoomViewBoards::tabs() const
     return m_root ? m_root->addBlankBoardHeaderView() : nullptr;
 }
 
+KoCoursewareScrollView *KoClassRoomViewBoards::area() const
+{
+    return m_root ? m_root->coursewareArea() : nullptr;
+}
+
 void KoClassRoomViewBoards::saveCurrentBlanBoardStatus()
 {
-    if (m_area)
-        m_area->saveCurrentBlanBoardStatus();
+    if (KoCoursewareScrollView *view = area())
+        view->saveCurrentBlanBoardStatus();
 }
 
 bool KoClassRoomViewBoards::currentBBIsCourseware() const
 {
-    return m_area && m_area->currentBBIsCourseware();
+    return area() && area()->currentBBIsCourseware();
 }
 
 QString KoClassRoomViewBoards::currentBBCoursewareUuid() const
 {
-    return m_area ? m_area->currentBBCoursewareUuid() : QString();
+    return area() ? area()->currentBBCoursewareUuid() : QString();
 }
 
 void KoClassRoomViewBoards::setBbStatus(const std::shared_ptr<KQBlankBoardStatus> &status)
 {
-    if (m_area)
-        m_area->setBbStatus(status);
+    if (KoCoursewareScrollView *view = area())
+        view->setBbStatus(status);
 }
 
 void KoClassRoomViewBoards::updateBlankBoardContent(const std::shared_ptr<KQBlankBoardStatus> &status, bool isFlipPage)
 {
-    if (m_area)
-        m_area->updateBlankBoardContent(status, isFlipPage);
+    if (KoCoursewareScrollView *view = area())
+        view->updateBlankBoardContent(status, isFlipPage);
 }
 
 int KoClassRoomViewBoards::coursewraeCount() const

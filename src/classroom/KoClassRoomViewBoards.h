@@ -5,15 +5,15 @@
 #include <QPointer>
 
 class KoClassRoomView;
+class KoCoursewareScrollView;
 
-// The classroom's boards for the board switching: the courseware list and
-// the tabs of the root view, and the courseware area's board part once the
-// area gives it. Without them, questions answer none and requests do nothing.
+// The classroom's boards for the board switching, straight from the root
+// view: its courseware area, courseware list and tabs. Without the root view
+// questions answer none and requests do nothing.
 class KoClassRoomViewBoards : public KoClassRoomBoards
 {
 public:
     void setRootView(KoClassRoomView *root) { m_root = root; }
-    void setArea(KoCoursewareBoardArea *area) { m_area = area; }
 
     void saveCurrentBlanBoardStatus() override;
     bool currentBBIsCourseware() const override;
@@ -30,7 +30,7 @@ public:
 private:
     KoCoursewareListView *list() const;
     KoAddBlankBoardHeaderView *tabs() const;
+    KoCoursewareScrollView *area() const;
 
     QPointer<KoClassRoomView> m_root;
-    KoCoursewareBoardArea *m_area = nullptr;
 };

@@ -349,6 +349,9 @@ void KoCoursewareScrollView::flipPage(const QJsonObject &param)
 
 void KoCoursewareScrollView::closeCourseware(const QJsonObject &param)
 {
+    // The closed courseware's page list and picture still under way no longer apply.
+    ++m_listTicket;
+    ++m_imageTicket;
     removeCanvasShapes();
     setUpBBSSizeWith(param);
     m_imageView->setImage(QImage());

@@ -9,6 +9,9 @@
 #include "classroom/VideoSession.h"
 
 #include "classroom/ChannelChunkReassembler.h"
+#include "classroom/ClassRoomBoardSwitcher.h"
+#include "whiteboard/KQBlankBoardStatus.h"
+#include "whiteboard/KQCommentPath.h"
 #include "ui/AttributedString.h"
 #include "ui/KoBaseButton.h"
 #include "ui/KoLabel.h"
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QLabel>
+#include <QThread>
 
 using ClassRoomController = ClassRoomFixture;
 
@@ -179,6 +183,7 @@ class ReconnectTable : public ClassRoomFixture, public testing::WithParamInterfa
 TEST_P(ReconnectTable, TheNoticeLogsInAgainWhateverEndsIt)
 {
     const ReconnectCase &c = GetParam();
+    useUnreachableLoginBudget();
     if (c.lostAfterJoin) {
         openJoinedClassRoom();
         m_server.setReachable(false);
@@ -221,6 +226,7 @@ TEST_F(ClassRoomController, ARefusedLoginShowsNoNotice)
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
 {
+    useUnreachableLoginBudget();
     m_server.setReachable(false);
     KQLivingClassRoom *classRoom = makeClassRoom();
     classRoom->view();
@@ -255,4 +261,110 @@ TEST_F(ClassRoomController, MessagesDuringAndAfterTheCloseTouchNothingFreed)
     QTest::qWait(200);
     EXPECT_EQ(m_leaves, 1);
     EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+}
+
+// ---- Arrivals after the close
+
+// The signaling service on a thread of its own answers the join while the
+// main thread is busy; the student leaves before the main thread gets to the
+// report. The engine is never touched: the camera stays off and the process's
+// engine stays free for the next lesson.
+TEST_F(ClassRoomController, AJoinReportQueuedBeforeTheCloseStartsNoMedia)
+{
+    std::atomic_bool joinAsked{false};
+    std::atomic_bool mainBusy{false};
+    QThread serverThread;
+    serverThread.start();
+    auto *server = new InMemorySignalingServer(
+        {[](const SignalingHub::LoginRequest &) { return true; },
+         [&](const QString &, const QString &) {
+             joinAsked = true;
+             QDeadlineTimer ceiling(30000);
+             while (!mainBusy && !ceiling.hasExpired())
+                 QThread::msleep(1);
+             return true;
+         }});
+    server->moveToThread(&serverThread);
+    AgoraAPI::setSharedInstanceForTesting(
+        std::make_unique<AgoraAPI>(appId(), server->transportFactory(), kSecondMs));
+
+    KQLivingClassRoom *classRoom = makeClassRoom();
+    classRoom->view();
+    ASSERT_TRUE(waitUntil([&] { return joinAsked.load(); }, 30000));
+    mainBusy = true;
+    QThread::msleep(800); // the join report waits in the main queue
+    classRoom->closeClassRoom();
+    QTest::qWait(300);
+    EXPECT_TRUE(m_engine.callNames().isEmpty()) << m_engine.callNames().join(u',').toStdString();
+    EXPECT_FALSE(m_engine.isJoined());
+    EXPECT_FALSE(m_engine.isPreviewing());
+    EXPECT_EQ(m_engine.videoSource(), nullptr);
+    EXPECT_EQ(classRoom->lifecycle().lesson(), LessonLifecycle::Lesson::Left);
+    EXPECT_EQ(classRoom->lifecycle().media(), LessonLifecycle::Media::Left);
+
+    delete classRoom;
+    AgoraAPI::setSharedInstanceForTesting(nullptr);
+    QMetaObject::invokeMethod(server, [server] { delete server; }, Qt::BlockingQueuedConnection);
+    serverThread.quit();
+    serverThread.wait();
+}
+
+// ---- Order of the commands
+
+// Two quick board switches with room states of many pieces each, round after
+// round: the teacher gets each whole, in the order they were made.
+TEST_F(ClassRoomController, QuickBoardSwitchesReachTheTeacherWholeAndInOrder)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    const auto boardWithStroke = [](int offset) {
+        QString points;
+        for (int i = 0; i < 5000; ++i)
+            points += QStringLiteral("%1,%2,0|").arg(offset + i).arg(i);
+        auto stroke = KQBaseShape::selfDrawShape<KQCommentPath>();
+        stroke->setDrawMode(QStringLiteral("01"));
+        stroke->setColor(QStringLiteral("(255,0,0)"));
+        stroke->setLineWidth(3);
+        stroke->setPoints(points);
+        stroke->liveShapeInfo(1.0);
+        auto board = std::make_shared<KQBlankBoardStatus>();
+        board->setShapeModels({stroke});
+        return board;
+    };
+    const auto first = boardWithStroke(1000);
+    const auto second = boardWithStroke(2000);
+    ASSERT_GE(first->currentBlankBoardInfoJson().size(), 55000);
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        classRoom->boardSwitcher().updataClassRoomInfoWithBlankBoard(first);
+        classRoom->boardSwitcher().updataClassRoomInfoWithBlankBoard(second);
+    }
+
+    const QString prefix = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
+    ChannelChunkReassembler reassembler;
+    QStringList wholes;
+    qsizetype seen = 0;
+    const auto collect = [&] {
+        const QStringList received = teacherEvents().events().filter(prefix);
+        for (; seen < received.size(); ++seen) {
+            const QString text = received.at(seen).mid(prefix.size());
+            const QJsonObject envelope = ChannelCommands::parseObject(text).value_or(QJsonObject());
+            if (envelope.value("methodtype").toString() != "28") {
+                wholes.append(text);
+                continue;
+            }
+            if (const auto whole = reassembler.mergeCmdMSG(envelope.value("methodparam").toString(), kStudent))
+                wholes.append(*whole);
+        }
+        return wholes.size() >= 2 * kRounds;
+    };
+    ASSERT_TRUE(waitUntil(collect, 60000)) << wholes.size();
+    const QString firstDraw = first->shapeStrings();
+    const QString secondDraw = second->shapeStrings();
+    for (int i = 0; i < wholes.size(); ++i) {
+        const QJsonObject param =
+            ChannelCommands::parseObject(ChannelCommands::parseObject(wholes.at(i))->value("methodparam").toString())
+                .value_or(QJsonObject());
+        EXPECT_TRUE(param.value("drawData").toString() == (i % 2 == 0 ? firstDraw : secondDraw)) << "command " << i;
+    }
 }

@@ -28,7 +28,14 @@ protected:
     static inline const QString kChannel = QStringLiteral("sig-course-1");
     static inline const QString kStudent = QStringLiteral("200001");
     static inline const QString kTeacher = QStringLiteral("100001");
-    static constexpr int kSecondMs = 10; // the login retry budget runs fast
+    // The login's retry budget at the real pace: a login on a loaded machine
+    // has a whole attempt's share (10 s) to finish.
+    static constexpr int kSecondMs = 1000;
+    // For tests whose logins must fail while the service is unreachable:
+    // there every attempt fails at once, and the budget only spaces the
+    // retries (3 s in all instead of 30 s), while a login that follows once
+    // it is reachable again still has a second per attempt.
+    static constexpr int kUnreachableSecondMs = 100;
 
     ClassRoomFixture()
     {
@@ -65,6 +72,13 @@ protected:
     }
 
     static QString appId() { return QString::fromUtf8(VantikoConfig::kAppId); }
+
+    // The student's client with the short budget, before the classroom is made.
+    void useUnreachableLoginBudget()
+    {
+        AgoraAPI::setSharedInstanceForTesting(
+            std::make_unique<AgoraAPI>(appId(), m_server.transportFactory(), kUnreachableSecondMs));
+    }
 
     SignalingHub::Policy policy()
     {

@@ -16,27 +16,6 @@
 
 using ClassRoomViewEvents = ClassRoomFixture;
 
-namespace {
-
-// The courseware area's board part, recording what the classroom asks.
-class RecordingBoardArea : public KoCoursewareBoardArea
-{
-public:
-    void saveCurrentBlanBoardStatus() override { calls << "save"; }
-    bool currentBBIsCourseware() const override { return false; }
-    QString currentBBCoursewareUuid() const override { return {}; }
-    void setBbStatus(const std::shared_ptr<KQBlankBoardStatus> &status) override
-    {
-        calls << (status ? "show" : "show none");
-        if (status)
-            status->setBoardWidth(111);
-    }
-    void updateBlankBoardContent(const std::shared_ptr<KQBlankBoardStatus> &, bool) override { calls << "update"; }
-    QStringList calls;
-};
-
-} // namespace
-
 TEST_F(ClassRoomViewEvents, TheClearButtonSendsOneClearingThenEmptiesTheOwnBoard)
 {
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
@@ -78,17 +57,16 @@ TEST_F(ClassRoomViewEvents, TheTopBarsLeaveButtonClosesAtOnceWithoutAQuestion)
     EXPECT_TRUE(openDialogs().isEmpty());
 }
 
-TEST_F(ClassRoomViewEvents, AChosenTabsRoomStateLeavesFromThePoolAsItWasWhenChosen)
+TEST_F(ClassRoomViewEvents, AChosenTabsRoomStateLeavesAsItWasWhenChosen)
 {
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
     teacher();
-    RecordingBoardArea area;
-    classRoom->setBoardArea(&area);
+    KoCoursewareScrollView *area = classRoom->coursewareArea();
     auto board = std::make_shared<KQBlankBoardStatus>();
     board->setBoardWidth(300);
     classRoom->boardSwitcher().addBlankBoardHeaderView(nullptr, board);
-    EXPECT_EQ(area.calls, (QStringList{"save", "show"}));
-    Threads::globalPool().waitForDone();
+    EXPECT_EQ(area->bbStatus(), board);
+    board->setBoardWidth(111); // changed after the choice: not what was sent
     const QString prefix = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
     ASSERT_TRUE(waitUntil([&] { return !teacherEvents().events().filter(prefix).isEmpty(); }));
     const QJsonObject command = *ChannelCommands::parseObject(teacherEvents().events().filter(prefix)[0].mid(prefix.size()));
@@ -97,14 +75,17 @@ TEST_F(ClassRoomViewEvents, AChosenTabsRoomStateLeavesFromThePoolAsItWasWhenChos
               "300");
 
     // The last tab closed: nothing is sent and no board shows.
-    area.calls.clear();
     classRoom->boardSwitcher().addBlankBoardHeaderView(nullptr, nullptr);
     classRoom->boardSwitcher().addBlankBoardHeaderViewHasNoBlanBoard(nullptr);
-    Threads::globalPool().waitForDone();
-    QTest::qWait(50);
-    EXPECT_EQ(teacherEvents().events().filter(prefix).size(), 1);
-    EXPECT_EQ(area.calls, (QStringList{"save", "show none", "show none"}));
-    classRoom->setBoardArea(nullptr);
+    classRoom->chatAreaViewSendMessage(ChannelCommands::chat(QStringLiteral("after"), 0));
+    ASSERT_TRUE(waitUntil([&] { return teacherEvents().events().filter(prefix).size() == 2; }));
+    EXPECT_EQ(ChannelCommands::parseObject(teacherEvents().events().filter(prefix)[1].mid(prefix.size()))
+                  ->value("methodtype")
+                  .toString(),
+              ChannelCommands::parseObject(ChannelCommands::chat(QStringLiteral("after"), 0))
+                  ->value("methodtype")
+                  .toString());
+    EXPECT_EQ(area->bbStatus(), nullptr);
 }
 
 TEST_F(ClassRoomViewEvents, OpeningACoursewareIsRefusedWhenTheBoardsAreFullOrItIsOpen)
@@ -132,6 +113,26 @@ TEST_F(ClassRoomViewEvents, OpeningACoursewareIsRefusedWhenTheBoardsAreFullOrItI
     tabs->addNewBlankBoard();
     classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith("cw-2", "课件二"));
     EXPECT_TRUE(toastTexts(view).contains("白板已达3个上限"));
+}
+
+// Opens whose answers overlap: each is checked again when its pages arrive.
+TEST_F(ClassRoomViewEvents, QuickOpensGiveOneSectionPerCoursewareAndNeverMoreThanThreeBoards)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    QWidget *view = classRoom->view();
+    KoCoursewareListView *list = classRoom->classRoomView()->coursewareListView();
+    m_api.setReplyFor(QStringLiteral("/client/courseware/iosGetCoursewareImageList"),
+                      R"({"hasError":0,"data":[{"imageUrl":"http://127.0.0.1/p1.png","width":800,"height":600}]})");
+    classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith("cw-1", "课件"));
+    classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith("cw-1", "课件"));
+    ASSERT_TRUE(waitUntil([&] { return toastTexts(view).contains("该课件已经打开"); }));
+    EXPECT_EQ(list->coursewraeCount(), 1);
+
+    for (const char *id : {"cw-2", "cw-3", "cw-4"})
+        classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith(id, "课件"));
+    ASSERT_TRUE(waitUntil([&] { return toastTexts(view).contains("白板已达3个上限"); }));
+    EXPECT_EQ(list->coursewraeCount(), 3);
+    EXPECT_EQ(classRoom->classRoomView()->addBlankBoardHeaderView()->availableBBSCount(), 0);
 }
 
 TEST_F(ClassRoomViewEvents, ACoursewareAnswerAfterTheCloseIsDropped)

@@ -139,8 +139,10 @@ TEST_P(CloseTable, ReloadLeaveLogoutAndMediaLeaveEachOnce)
     main->window()->close();
 
     teacher();
-    if (c.way == CloseCase::BeforeTheJoin || c.way == CloseCase::ReconnectDialogOpen)
+    if (c.way == CloseCase::BeforeTheJoin || c.way == CloseCase::ReconnectDialogOpen) {
+        useUnreachableLoginBudget();
         m_server.setReachable(false);
+    }
     KQLivingClassRoom *classRoom = makeClassRoom();
     delegate.enterClassRoomWithViewController(classRoom);
     QPointer<KoBaseWindowController> window = delegate.classRoomWindowController();

@@ -463,3 +463,30 @@ TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
 }
 
 } // namespace
+
+// A closed courseware's page list or picture that answers afterwards shows
+// nothing: the close ends what it closed.
+TEST_F(CoursewareAreaTest, AClosedCoursewaresLateAnswersShowNothing)
+{
+    const QJsonObject closeSize{{"boardWidth", 1000}, {"boardHeight", 600}};
+    // The list answers after the close.
+    send("14", QJsonObject{{"boardId", "board0"}, {"openDocFlag", true}, {"boardWidth", 1000},
+                           {"boardHeight", 700}, {"coursewareId", "a"}, {"pageNum", 0}});
+    ASSERT_EQ(pages->requests.size(), 1);
+    send("11", closeSize);
+    pages->requests[0].done(pagesOf("a", 2));
+    EXPECT_TRUE(board->coursewareList().isEmpty());
+    EXPECT_TRUE(board->currentDocID().isEmpty());
+    EXPECT_TRUE(images->loads.isEmpty());
+
+    // The picture answers after the close.
+    send("14", QJsonObject{{"boardId", "board0"}, {"openDocFlag", true}, {"boardWidth", 1000},
+                           {"boardHeight", 700}, {"coursewareId", "b"}, {"pageNum", 0}});
+    ASSERT_EQ(pages->requests.size(), 2);
+    pages->requests[1].done(pagesOf("b", 2));
+    ASSERT_EQ(images->loads.size(), 1);
+    send("11", closeSize);
+    images->loads[0].done(solid(Qt::red), true);
+    EXPECT_TRUE(area->coursewareImageV()->image().isNull());
+    EXPECT_EQ(loads(), 0);
+}

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QThread>
 #include <QUrlQuery>
 
 namespace {
@@ -44,16 +45,28 @@ class EndOfLessonTable : public EndOfLessonTest, public testing::WithParamInterf
 {
 };
 
-// "24" goes out first whatever the answer; only an answer with data closes.
+// "24" goes out before the end is reported whatever the answer; any success
+// closes, a null data included.
 TEST_P(EndOfLessonTable, StopsTheRecordingThenReportsTheEnd)
 {
     const EndCase &c = GetParam();
     m_api.setReplyFor(kEndCourse, c.reply);
+    // The "24" is in the signaling client's hands before the end is posted;
+    // its frame leaves on the client's thread, which is given a moment.
+    QStringList sentBeforeTheEnd;
+    m_api.setOnRequest([&](const ApiTestServer::SeenRequest &request) {
+        if (request.url.path() != kEndCourse)
+            return;
+        QDeadlineTimer grace(2000);
+        while (sentCommands().isEmpty() && !grace.hasExpired())
+            QThread::msleep(1);
+        sentBeforeTheEnd = sentCommands();
+    });
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
     classRoom->activeEndCourse();
     ASSERT_TRUE(waitUntil([&] { return requestsTo(kEndCourse) == 1; }));
     EXPECT_EQ(QJsonDocument::fromJson(m_api.requests().last().body).object(), (QJsonObject{{"courseUuid", "course-1"}}));
-    EXPECT_TRUE(waitUntil([&] { return sentCommands() == QStringList{"24:StopRecord_channel_message"}; }));
+    EXPECT_EQ(sentBeforeTheEnd, QStringList{"24:StopRecord_channel_message"});
     QTest::qWait(100);
     EXPECT_EQ(classRoom->hasLeftClassRoom(), c.closes);
     EXPECT_EQ(m_leaves, c.closes ? 1 : 0);
@@ -64,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, EndOfLessonTable,
     testing::Values(EndCase{"Data", R"({"hasError":0,"data":{"endTime":1}})", true, {}},
                     EndCase{"MessageInPlaceOfData", R"({"hasError":0,"message":"已下课"})", true, {}},
-                    EndCase{"EmptySuccess", R"({"hasError":0,"data":null,"message":""})", false, {}},
+                    EndCase{"EmptySuccess", R"({"hasError":0,"data":null,"message":""})", true, {}},
+                    EndCase{"EmptyText", R"({"hasError":0,"data":""})", true, {}},
                     EndCase{"Refused", R"({"hasError":1,"code":1,"message":"课程尚未结束"})", false, {"课程尚未结束"}}),
     [](const auto &info) { return std::string(info.param.name); });
 

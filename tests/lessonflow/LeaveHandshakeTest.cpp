@@ -159,14 +159,18 @@ TEST_F(LeaveHandshakeTest, RequestsFromStrangersAndTheOwnAccountShowNothing)
     EXPECT_TRUE(sentInstants().isEmpty());
 }
 
-TEST_F(LeaveHandshakeTest, ClosingDropsTheCooldownAndThePendingRequest)
+TEST_F(LeaveHandshakeTest, AnAgreementArrivingAfterTheCloseShowsNothingAndEndsNothing)
 {
     KQLivingClassRoom *classRoom = openWithAnchor();
     ask(classRoom);
-    EXPECT_TRUE(classRoom->leaveHandshake().cooldownTimer().isActive());
     classRoom->closeClassRoom();
-    EXPECT_FALSE(classRoom->leaveHandshake().cooldownTimer().isActive());
-    EXPECT_TRUE(classRoom->leaveHandshake().pendingAccount().isEmpty());
+    instantFrom(kTeacher, QStringLiteral("ok"));
+    QTest::qWait(200);
+    EXPECT_TRUE(openDialogs().isEmpty());
+    EXPECT_TRUE(sentCommands().isEmpty());
+    for (const ApiTestServer::SeenRequest &request : m_api.requests())
+        EXPECT_NE(request.url.path(), QStringLiteral("/client/course/updateEndTime"));
+    EXPECT_EQ(m_leaves, 1);
 }
 
 TEST_F(LeaveHandshakeTest, AnAgreedRequestToSpeakStopsTheOwnVideoAndAnswers19)

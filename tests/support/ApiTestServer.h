@@ -6,6 +6,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -39,6 +40,8 @@ public:
             m_last = seen;
             m_seen.append(seen);
             ++m_requestCount;
+            if (m_onRequest)
+                m_onRequest(seen);
             const auto forPath = m_pathReplies.find(request.url().path());
             const Reply &reply = forPath != m_pathReplies.end() ? forPath->second : m_reply;
             if (reply.contentType.isEmpty())
@@ -55,6 +58,8 @@ public:
     // The reply to requests for one path ("/client/course/record"), in place
     // of the common one.
     void setReplyFor(const QString &path, const QByteArray &jsonBody) { m_pathReplies[path] = Reply{jsonBody}; }
+    // Called with each request as it arrives, before it is answered.
+    void setOnRequest(std::function<void(const SeenRequest &)> onRequest) { m_onRequest = std::move(onRequest); }
     const SeenRequest &lastRequest() const { return m_last; }
     // Every request seen, oldest first.
     const QList<SeenRequest> &requests() const { return m_seen; }
@@ -68,6 +73,7 @@ private:
     SeenRequest m_last;
     QList<SeenRequest> m_seen;
     int m_requestCount = 0;
+    std::function<void(const SeenRequest &)> m_onRequest;
 };
 
 // Accepts connections and never answers, for time-outs.

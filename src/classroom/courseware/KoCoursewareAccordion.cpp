@@ -33,7 +33,8 @@ void KoCoursewareAccordion::handOn(const BoardPtr &board)
 
 void KoCoursewareAccordion::addNewCourseware(const CoursewarePtr &courseware)
 {
-    if (!courseware)
+    // A courseware is held once: a second section of it would split its boards.
+    if (!courseware || isContainsCoursewareUuid(courseware->coursewareUuid))
         return;
     m_blankBoards.append(m_makeBoard(courseware));
     courseware->isOpen = true;

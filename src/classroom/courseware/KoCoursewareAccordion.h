@@ -56,7 +56,8 @@ public:
     // Cells in a section: the courseware's pages while it is open, else none.
     int numberOfItemsInSection(int section) const;
 
-    // Appends the courseware, selects its first page and opens it.
+    // Appends the courseware, selects its first page and opens it; nothing
+    // when it holds that courseware already.
     void addNewCourseware(const CoursewarePtr &courseware);
     // Reloads the sections, only while one is open.
     void reloadData();
