@@ -77,10 +77,10 @@ void RtcMediaChannel::sendVideo(const QByteArray &jpeg, qint64 timestamp)
         m_socket->sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, timestamp, jpeg}.encode());
 }
 
-void RtcMediaChannel::sendAudio(const QByteArray &pcm, qint64 timestamp)
+void RtcMediaChannel::sendAudio(const QByteArray &opusFrame, qint64 timestamp)
 {
     if (m_joined && !m_audioMuted)
-        m_socket->sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Audio, 0, timestamp, pcm}.encode());
+        m_socket->sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode());
 }
 
 void RtcMediaChannel::setLocalMuted(std::optional<bool> video, std::optional<bool> audio)
@@ -136,8 +136,8 @@ void RtcMediaChannel::onBinary(const QByteArray &message)
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
     if (!packet || packet->uid == 0)
         return;
-    if (packet->kind == RtcMediaPacket::Audio) {
-        emit remoteAudio(packet->uid, packet->payload);
+    if (packet->isAudio()) {
+        emit remoteAudio(packet->uid, packet->kind, packet->payload);
         return;
     }
     m_decoder.async([self = QPointer<RtcMediaChannel>(this), uid = packet->uid, jpeg = packet->payload] {
