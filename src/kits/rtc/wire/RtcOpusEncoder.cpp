@@ -9,6 +9,10 @@ namespace {
 constexpr int kExpectedLossPercent = 10;
 // Far above what 20 ms at this bitrate takes.
 constexpr int kMaxPacketBytes = 1275;
+// Half the encoder's search effort: for speech at this bitrate it halves the
+// time a frame takes (it runs once per 20 ms per sender, the scripted teacher
+// included) for a difference hardly heard.
+constexpr int kComplexity = 5;
 
 } // namespace
 
@@ -24,6 +28,7 @@ RtcOpusEncoder::RtcOpusEncoder()
     opus_encoder_ctl(m_encoder, OPUS_SET_INBAND_FEC(1));
     opus_encoder_ctl(m_encoder, OPUS_SET_PACKET_LOSS_PERC(kExpectedLossPercent));
     opus_encoder_ctl(m_encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+    opus_encoder_ctl(m_encoder, OPUS_SET_COMPLEXITY(kComplexity));
 }
 
 RtcOpusEncoder::~RtcOpusEncoder()
