@@ -200,7 +200,7 @@ void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
         ++received.videoFrames;
         received.lastPicture = packet.payload;
         QBuffer picture(&received.lastPicture);
-        received.pictureSize = QImageReader(&picture, "JPG").size();
+        received.pictureSize = QImageReader(&picture, "JPG").size().expandedTo(QSize(0, 0));
         received.traffic.addPicture(now, packet.payload.size());
         return;
     }

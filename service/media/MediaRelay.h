@@ -34,7 +34,7 @@ public:
         int videoFrames = 0;
         int audioFrames = 0;
         QByteArray lastPicture; // JPEG
-        QSize pictureSize;
+        QSize pictureSize{0, 0}; // none yet, or unreadable
         QElapsedTimer firstVideo;
         qint64 lastVideoMs = 0; // since firstVideo
         MediaTraffic traffic;

@@ -212,8 +212,10 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
 
-    // Sound every 20 ms and a picture every third time, for about 2 s.
+    // Sound every 20 ms and a picture every third time, for about 2 s; from
+    // the other member, sound only.
     const QByteArray sound(60, '\x5a');
+    teacher.sendPacket(RtcMediaPacket::OpusAudio, sound);
     qint64 soundBytes = 0, pictureBytes = 0;
     int ticks = 0;
     QElapsedTimer clock;
@@ -235,8 +237,12 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() >= 100 + 34; }));
     const double elapsedMs = double(clock.elapsed());
 
-    const QJsonObject sent = service.get("__control/media/received").json().value("received").toObject()
-                                 .value(QString::number(kStudent)).toObject();
+    const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
+    const QJsonObject soundOnly = received.value(QString::number(kTeacher)).toObject();
+    EXPECT_EQ(soundOnly.value("width").toInt(-1), 0);
+    EXPECT_EQ(soundOnly.value("height").toInt(-1), 0);
+    EXPECT_EQ(soundOnly.value("fps").toDouble(-1), 0.0);
+    const QJsonObject sent = received.value(QString::number(kStudent)).toObject();
     EXPECT_EQ(sent.value("width").toInt(), 160);
     EXPECT_EQ(sent.value("height").toInt(), 120);
     EXPECT_NEAR(sent.value("audioKbps").toDouble(), soundBytes * 8 / elapsedMs, soundBytes * 8 / elapsedMs * 0.25);
