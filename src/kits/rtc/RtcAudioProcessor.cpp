@@ -33,7 +33,8 @@ RtcAudioProcessor::RtcAudioProcessor()
     config.Set<webrtc::ExperimentalAgc>(new webrtc::ExperimentalAgc(false));
     m_processing.reset(webrtc::AudioProcessing::Create(config));
     m_processing->echo_cancellation()->enable_drift_compensation(false);
-    m_processing->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kHighSuppression);
+    // Moderate: when both sides speak at once, more of the student gets through.
+    m_processing->echo_cancellation()->set_suppression_level(webrtc::EchoCancellation::kModerateSuppression);
     m_processing->echo_cancellation()->Enable(true);
     m_processing->noise_suppression()->set_level(webrtc::NoiseSuppression::kModerate);
     m_processing->noise_suppression()->Enable(true);
