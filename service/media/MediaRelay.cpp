@@ -332,6 +332,7 @@ QJsonObject MediaRelay::received() const
     const qint64 now = m_clock.elapsed();
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
         const Received &r = it.value();
+        const MediaTraffic::Rates rates = r.traffic.rates(now);
         const double fps = r.videoFrames > 1 && r.lastVideoMs > 0
                                ? (r.videoFrames - 1) * 1000.0 / r.lastVideoMs
                                : 0.0;
@@ -340,11 +341,11 @@ QJsonObject MediaRelay::received() const
                                   {QStringLiteral("audio"), r.audioFrames},
                                   {QStringLiteral("videoFps"), fps},
                                   {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())},
-                                  {QStringLiteral("audioKbps"), r.traffic.audioKbps(now)},
-                                  {QStringLiteral("videoKbps"), r.traffic.videoKbps(now)},
+                                  {QStringLiteral("audioKbps"), rates.audioKbps},
+                                  {QStringLiteral("videoKbps"), rates.videoKbps},
                                   {QStringLiteral("width"), r.pictureSize.width()},
                                   {QStringLiteral("height"), r.pictureSize.height()},
-                                  {QStringLiteral("fps"), r.traffic.picturesPerSecond(now)}});
+                                  {QStringLiteral("fps"), rates.picturesPerSecond}});
     }
     return answer;
 }

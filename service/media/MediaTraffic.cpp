@@ -25,39 +25,21 @@ MediaTraffic::Slot &MediaTraffic::slotAt(qint64 nowMs)
     return slot;
 }
 
-MediaTraffic::Totals MediaTraffic::totals(qint64 nowMs) const
+MediaTraffic::Rates MediaTraffic::rates(qint64 nowMs) const
 {
-    Totals totals;
     if (m_firstMs < 0)
-        return totals;
+        return {};
     const qint64 newest = nowMs / kSlotMs;
+    Slot sum;
     for (const Slot &slot : m_slots) {
         if (slot.index > newest - qint64(m_slots.size()) && slot.index <= newest) {
-            totals.audioBytes += slot.audioBytes;
-            totals.videoBytes += slot.videoBytes;
-            totals.pictures += slot.pictures;
+            sum.audioBytes += slot.audioBytes;
+            sum.videoBytes += slot.videoBytes;
+            sum.pictures += slot.pictures;
         }
     }
     // The window ends with the current slot, partly filled.
     const qint64 windowMs = (qint64(m_slots.size()) - 1) * kSlotMs + nowMs % kSlotMs;
-    totals.spanMs = std::clamp<qint64>(nowMs - m_firstMs, kSlotMs, windowMs);
-    return totals;
-}
-
-double MediaTraffic::audioKbps(qint64 nowMs) const
-{
-    const Totals t = totals(nowMs);
-    return t.spanMs > 0 ? t.audioBytes * 8.0 / double(t.spanMs) : 0.0;
-}
-
-double MediaTraffic::videoKbps(qint64 nowMs) const
-{
-    const Totals t = totals(nowMs);
-    return t.spanMs > 0 ? t.videoBytes * 8.0 / double(t.spanMs) : 0.0;
-}
-
-double MediaTraffic::picturesPerSecond(qint64 nowMs) const
-{
-    const Totals t = totals(nowMs);
-    return t.spanMs > 0 ? t.pictures * 1000.0 / double(t.spanMs) : 0.0;
+    const auto spanMs = double(std::clamp<qint64>(nowMs - m_firstMs, kSlotMs, windowMs));
+    return {sum.audioBytes * 8.0 / spanMs, sum.videoBytes * 8.0 / spanMs, sum.pictures * 1000.0 / spanMs};
 }

@@ -16,10 +16,14 @@ public:
     void addAudio(qint64 nowMs, qsizetype bytes);
     void addPicture(qint64 nowMs, qsizetype bytes);
 
+    struct Rates
+    {
+        double audioKbps = 0;
+        double videoKbps = 0;
+        double picturesPerSecond = 0;
+    };
     // Over the window, or over the time since the first packet when shorter.
-    double audioKbps(qint64 nowMs) const;
-    double videoKbps(qint64 nowMs) const;
-    double picturesPerSecond(qint64 nowMs) const;
+    Rates rates(qint64 nowMs) const;
 
 private:
     struct Slot
@@ -29,16 +33,7 @@ private:
         qint64 videoBytes = 0;
         int pictures = 0;
     };
-    struct Totals
-    {
-        qint64 audioBytes = 0;
-        qint64 videoBytes = 0;
-        int pictures = 0;
-        qint64 spanMs = 0;
-    };
-
     Slot &slotAt(qint64 nowMs);
-    Totals totals(qint64 nowMs) const;
 
     std::array<Slot, kWindowMs / kSlotMs> m_slots;
     qint64 m_firstMs = -1;
