@@ -1,10 +1,15 @@
 // The media path's costs: a local picture encoded for the relay, a remote one
-// decoded, and the time a packet takes through the local service's relay.
+// decoded, a microphone frame cleaned, 20 ms of sound encoded and decoded, and
+// the time a packet takes through the local service's relay.
+#include "kits/rtc/RtcAudioProcessor.h"
 #include "kits/rtc/RtcVideoEncoder.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcOpusDecoder.h"
+#include "kits/rtc/wire/RtcOpusEncoder.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -54,6 +60,80 @@ void BM_DecodeRemotePicture(benchmark::State &state)
     state.counters["jpegBytes"] = double(jpeg.size());
 }
 BENCHMARK(BM_DecodeRemotePicture)->Unit(benchmark::kMicrosecond);
+
+// The project's spoken prompt, 16 kHz mono 16-bit samples.
+QByteArray speech()
+{
+    QFile file(QStringLiteral(VANTIKO_SOURCE_DIR "/resources/sounds/micphone_test.wav"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray wav = file.readAll();
+    const qsizetype data = wav.indexOf("data");
+    return data < 0 ? QByteArray() : wav.mid(data + 8);
+}
+
+// One 10 ms microphone frame with its far-end frame, both speech, the
+// microphone hearing the far end 60 ms late and quieter: echo cancellation,
+// noise suppression and gain control at work.
+void BM_ProcessMicrophoneFrame(benchmark::State &state)
+{
+    const QByteArray far = speech();
+    constexpr int kFrameBytes = RtcAudioProcessor::kFrameBytes;
+    const qsizetype frames = far.size() / kFrameBytes - 6;
+    if (frames < 100) {
+        state.SkipWithError("no speech to process");
+        return;
+    }
+    QByteArray near(far.size(), Qt::Uninitialized);
+    const auto *farSamples = reinterpret_cast<const qint16 *>(far.constData());
+    auto *nearSamples = reinterpret_cast<qint16 *>(near.data());
+    for (qsizetype i = 0; i < far.size() / 2; ++i)
+        nearSamples[i] = i >= 960 ? qint16(farSamples[i - 960] / 3) : 0;
+    RtcAudioProcessor processor;
+    QByteArray frame(kFrameBytes, Qt::Uninitialized);
+    qsizetype at = 0;
+    for (auto _ : state) {
+        processor.addRender(far.mid(at * kFrameBytes, kFrameBytes));
+        std::memcpy(frame.data(), near.constData() + at * kFrameBytes, kFrameBytes);
+        processor.processCapture(reinterpret_cast<qint16 *>(frame.data()), 60);
+        benchmark::DoNotOptimize(frame.data());
+        at = (at + 1) % frames;
+    }
+}
+BENCHMARK(BM_ProcessMicrophoneFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_OpusEncode20ms(benchmark::State &state)
+{
+    const QByteArray sound = speech();
+    const qsizetype frames = sound.size() / RtcOpusEncoder::kFrameBytes;
+    RtcOpusEncoder encoder;
+    qsizetype at = 0, bytes = 0, packets = 0;
+    for (auto _ : state) {
+        const QByteArray packet =
+            encoder.encode(reinterpret_cast<const qint16 *>(sound.constData() + at * RtcOpusEncoder::kFrameBytes));
+        bytes += packet.size();
+        ++packets;
+        at = (at + 1) % frames;
+    }
+    state.counters["kbps"] = packets ? double(bytes) * 8 / (double(packets) * 20) : 0.0;
+}
+BENCHMARK(BM_OpusEncode20ms)->Unit(benchmark::kMicrosecond);
+
+void BM_OpusDecode20ms(benchmark::State &state)
+{
+    const QByteArray sound = speech();
+    RtcOpusEncoder encoder;
+    QList<QByteArray> packets;
+    for (qsizetype at = 0; at + RtcOpusEncoder::kFrameBytes <= sound.size(); at += RtcOpusEncoder::kFrameBytes)
+        packets.append(encoder.encode(reinterpret_cast<const qint16 *>(sound.constData() + at)));
+    RtcOpusDecoder decoder;
+    qsizetype at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decoder.decode(packets.at(at)).size());
+        at = (at + 1) % packets.size();
+    }
+}
+BENCHMARK(BM_OpusDecode20ms)->Unit(benchmark::kMicrosecond);
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 {

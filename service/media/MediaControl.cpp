@@ -20,6 +20,8 @@ QHttpServerResponse MediaControl::answer(const QString &command, const QHttpServ
     const QUrlQuery query = request.query();
     if (command == u"received")
         return QJsonObject{{QStringLiteral("received"), m_relay.received()}};
+    if (command == u"sound")
+        return m_relay.recentSound(query.queryItemValue(QStringLiteral("uid")).toULongLong());
     if (command == u"drop")
         return QJsonObject{{QStringLiteral("dropped"),
                             m_relay.drop(query.queryItemValue(QStringLiteral("uid")).toULongLong())}};

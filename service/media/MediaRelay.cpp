@@ -6,6 +6,8 @@
 #include "kits/rtc/wire/RtcQuality.h"
 #include "media/MediaTeacher.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -50,6 +52,7 @@ MediaRelay::MediaRelay(ServiceState &state, QObject *parent)
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MediaRelay::tick);
     m_tick.start();
+    m_clock.start();
 }
 
 MediaRelay::~MediaRelay()
@@ -179,21 +182,35 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
     if (!packet)
         return;
-    if ((packet->kind == RtcMediaPacket::Video && member->videoMuted)
-        || (packet->kind == RtcMediaPacket::Audio && member->audioMuted))
+    if ((packet->kind == RtcMediaPacket::Video && member->videoMuted) || (packet->isAudio() && member->audioMuted))
         return;
     packet->uid = member->uid;
-    Received &received = m_received[member->uid];
-    if (packet->kind == RtcMediaPacket::Video) {
+    count(member->uid, *packet);
+    forward(*member, packet->encode());
+}
+
+void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
+{
+    Received &received = m_received[uid];
+    const qint64 now = m_clock.elapsed();
+    if (packet.kind == RtcMediaPacket::Video) {
         if (!received.firstVideo.isValid())
             received.firstVideo.start();
         received.lastVideoMs = received.firstVideo.elapsed();
         ++received.videoFrames;
-        received.lastPicture = packet->payload;
-    } else {
-        ++received.audioFrames;
+        received.lastPicture = packet.payload;
+        QBuffer picture(&received.lastPicture);
+        received.pictureSize = QImageReader(&picture, "JPG").size().expandedTo(QSize(0, 0));
+        received.traffic.addPicture(now, packet.payload.size());
+        return;
     }
-    forward(*member, packet->encode());
+    ++received.audioFrames;
+    received.traffic.addAudio(now, packet.payload.size());
+    if (packet.payload.size() <= kMaxRecentSoundBytes) {
+        received.recentSound.append({packet.kind, packet.payload});
+        if (received.recentSound.size() > kRecentSoundPackets)
+            received.recentSound.removeFirst();
+    }
 }
 
 void MediaRelay::forward(const Member &from, const QByteArray &packet)
@@ -265,11 +282,11 @@ bool MediaRelay::teacherJoin(const Lesson &lesson)
     m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
         if (!m_teacher)
             return;
-        if ((packet.kind == RtcMediaPacket::Video && m_teacher->videoMuted)
-            || (packet.kind == RtcMediaPacket::Audio && m_teacher->audioMuted))
+        if ((packet.kind == RtcMediaPacket::Video && m_teacher->videoMuted) || (packet.isAudio() && m_teacher->audioMuted))
             return;
         RtcMediaPacket stamped = packet;
         stamped.uid = m_teacher->uid;
+        count(stamped.uid, stamped);
         forward(*m_teacher, stamped.encode());
     });
     return true;
@@ -312,8 +329,10 @@ int MediaRelay::drop(quint64 uid)
 QJsonObject MediaRelay::received() const
 {
     QJsonObject answer;
+    const qint64 now = m_clock.elapsed();
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
         const Received &r = it.value();
+        const MediaTraffic::Rates rates = r.traffic.rates(now);
         const double fps = r.videoFrames > 1 && r.lastVideoMs > 0
                                ? (r.videoFrames - 1) * 1000.0 / r.lastVideoMs
                                : 0.0;
@@ -321,7 +340,21 @@ QJsonObject MediaRelay::received() const
                       QJsonObject{{QStringLiteral("video"), r.videoFrames},
                                   {QStringLiteral("audio"), r.audioFrames},
                                   {QStringLiteral("videoFps"), fps},
-                                  {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())}});
+                                  {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())},
+                                  {QStringLiteral("audioKbps"), rates.audioKbps},
+                                  {QStringLiteral("videoKbps"), rates.videoKbps},
+                                  {QStringLiteral("width"), r.pictureSize.width()},
+                                  {QStringLiteral("height"), r.pictureSize.height()},
+                                  {QStringLiteral("fps"), rates.picturesPerSecond}});
     }
     return answer;
+}
+
+QJsonObject MediaRelay::recentSound(quint64 uid) const
+{
+    QJsonArray packets;
+    for (const auto &[kind, payload] : m_received.value(uid).recentSound)
+        packets.append(QJsonObject{{QStringLiteral("kind"), kind},
+                                   {QStringLiteral("payload"), QString::fromLatin1(payload.toBase64())}});
+    return {{QStringLiteral("packets"), packets}};
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "media/MediaTraffic.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 #include <memory>
@@ -12,6 +15,7 @@ class QHostAddress;
 class QWebSocket;
 class QWebSocketServer;
 class MediaTeacher;
+struct RtcMediaPacket;
 struct Lesson;
 struct ServiceState;
 
@@ -30,9 +34,16 @@ public:
         int videoFrames = 0;
         int audioFrames = 0;
         QByteArray lastPicture; // JPEG
+        QSize pictureSize{0, 0}; // none yet, or unreadable
         QElapsedTimer firstVideo;
         qint64 lastVideoMs = 0; // since firstVideo
+        MediaTraffic traffic;
+        // The newest sound packets as they came (kind, payload), at most
+        // kRecentSoundPackets of at most kMaxRecentSoundBytes each.
+        QList<QPair<quint8, QByteArray>> recentSound;
     };
+    static constexpr int kRecentSoundPackets = 150; // 3 s of 20 ms packets
+    static constexpr int kMaxRecentSoundBytes = 4096;
 
     explicit MediaRelay(ServiceState &state, QObject *parent = nullptr);
     ~MediaRelay() override;
@@ -50,8 +61,11 @@ public:
 
     // Cuts every connection (or one uid's) without a word; answers how many.
     int drop(quint64 uid = 0);
-    // {"<uid>": {"video": n, "audio": n, "videoFps": f, "lastPicture": base64 JPEG}}
+    // {"<uid>": {"video": n, "audio": n, "videoFps": f, "lastPicture": base64 JPEG,
+    //  "audioKbps": f, "videoKbps": f, "width": n, "height": n, "fps": f}}
     QJsonObject received() const;
+    // {"packets": [{"kind": k, "payload": base64}]}: the newest sound from uid.
+    QJsonObject recentSound(quint64 uid) const;
 
 private:
     struct Member;
@@ -62,6 +76,8 @@ private:
     void setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio);
     // Takes the member out of its channel and tells the others (reason 0 left, 1 dropped).
     void part(Member *member, int reason);
+    // Counts what arrives from a uid for received() and recentSound().
+    void count(quint64 uid, const RtcMediaPacket &packet);
     void forward(const Member &from, const QByteArray &packet);
     void tick();
     void sendJson(const Member &member, const QJsonObject &message);
@@ -73,6 +89,7 @@ private:
     std::unique_ptr<Member> m_teacher;
     std::unique_ptr<MediaTeacher> m_teacherMedia;
     QHash<quint64, Received> m_received;
+    QElapsedTimer m_clock;
     std::unique_ptr<QWebSocketServer> m_ownServer;
     QTimer m_tick;
 };

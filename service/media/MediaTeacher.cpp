@@ -1,5 +1,7 @@
 #include "media/MediaTeacher.h"
 
+#include "kits/rtc/wire/RtcOpusFrame.h"
+
 #include <QBuffer>
 #include <QPainter>
 #include <QtEndian>
@@ -12,7 +14,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kPictureMs = 66;
 constexpr int kSampleRate = 16000;
-constexpr int kPacketSamples = kSampleRate / 50; // 20 ms
+constexpr int kPacketSamples = RtcOpusEncoder::kFrameSamples; // 20 ms
 constexpr double kToneHz = 440.0;
 constexpr double kToneAmplitude = 0.3 * 32767;
 
@@ -85,7 +87,10 @@ void MediaTeacher::sendTone()
     // Catch up with the clock so the tone keeps its pace when a timer is late.
     const qint64 due = m_clock.elapsed() * kSampleRate / 1000;
     while (m_samplesSent + kPacketSamples <= due + kPacketSamples) {
-        m_sink({RtcMediaPacket::Audio, 0, m_samplesSent * 1000000 / kSampleRate, tone(m_samplesSent)});
+        const QByteArray pcm = tone(m_samplesSent);
+        const QByteArray opus = m_encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData()));
+        m_sink({RtcMediaPacket::OpusAudio, 0, m_samplesSent * 1000000 / kSampleRate,
+                RtcOpusFrame{m_sequence++, opus}.encode()});
         m_samplesSent += kPacketSamples;
         if (m_samplesSent > due)
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcOpusEncoder.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -11,7 +12,8 @@
 
 // The scripted teacher's camera and microphone: a moving test picture with the
 // teacher's name, 320 x 240 JPEG at 15 pictures a second, and a 440 Hz tone in
-// 20 ms packets of 16 kHz mono sound. Packets leave with uid 0.
+// numbered 20 ms Opus frames, as a client sends its microphone. Packets leave
+// with uid 0.
 class MediaTeacher : public QObject
 {
     Q_OBJECT
@@ -37,4 +39,6 @@ private:
     QTimer m_pictures;
     QTimer m_sound;
     qint64 m_samplesSent = 0;
+    RtcOpusEncoder m_encoder;
+    quint16 m_sequence = 0;
 };

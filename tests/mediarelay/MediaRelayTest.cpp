@@ -2,7 +2,11 @@
 #include "TestSupport.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QJsonArray>
+#include <QTimer>
 #include <QSet>
 #include <QJsonDocument>
 #include <QTest>
@@ -189,4 +193,66 @@ TEST_F(MediaRelayTest, OtherPathsAreRefused)
     RelayPeer stranger(QUrl(QStringLiteral("ws://127.0.0.1:%1/elsewhere").arg(service.httpPort())));
     EXPECT_TRUE(waitUntil([&] { return stranger.closed; }));
     EXPECT_EQ(service.get("media").status, 426);
+}
+
+TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
+{
+    RelayPeer student(url), teacher(url);
+    ASSERT_TRUE(student.connected());
+    ASSERT_TRUE(teacher.connected());
+    student.join(kStudent);
+    teacher.join(kTeacher);
+    ASSERT_FALSE(student.await("joined").isEmpty());
+    ASSERT_FALSE(teacher.await("joined").isEmpty());
+
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+
+    // Sound every 20 ms and a picture every third time, for about 2 s; from
+    // the other member, sound only.
+    const QByteArray sound(60, '\x5a');
+    teacher.sendPacket(RtcMediaPacket::OpusAudio, sound);
+    qint64 soundBytes = 0, pictureBytes = 0;
+    int ticks = 0;
+    QElapsedTimer clock;
+    QTimer pace;
+    pace.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        if (!clock.isValid())
+            clock.start();
+        student.sendPacket(RtcMediaPacket::OpusAudio, sound);
+        soundBytes += sound.size();
+        if (ticks++ % 3 == 0) {
+            student.sendPacket(RtcMediaPacket::Video, jpeg);
+            pictureBytes += jpeg.size();
+        }
+    });
+    pace.start(20);
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 100; }, 30000));
+    pace.stop();
+    ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() >= 100 + 34; }));
+    const double elapsedMs = double(clock.elapsed());
+
+    const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
+    const QJsonObject soundOnly = received.value(QString::number(kTeacher)).toObject();
+    EXPECT_EQ(soundOnly.value("width").toInt(-1), 0);
+    EXPECT_EQ(soundOnly.value("height").toInt(-1), 0);
+    EXPECT_EQ(soundOnly.value("fps").toDouble(-1), 0.0);
+    const QJsonObject sent = received.value(QString::number(kStudent)).toObject();
+    EXPECT_EQ(sent.value("width").toInt(), 160);
+    EXPECT_EQ(sent.value("height").toInt(), 120);
+    EXPECT_NEAR(sent.value("audioKbps").toDouble(), soundBytes * 8 / elapsedMs, soundBytes * 8 / elapsedMs * 0.25);
+    EXPECT_NEAR(sent.value("videoKbps").toDouble(), pictureBytes * 8 / elapsedMs, pictureBytes * 8 / elapsedMs * 0.25);
+    EXPECT_NEAR(sent.value("fps").toDouble(), 34 * 1000 / elapsedMs, 34 * 1000 / elapsedMs * 0.25);
+
+    // The newest sound is kept as it came.
+    const QJsonArray packets = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(kStudent)).json()
+                                   .value("packets").toArray();
+    ASSERT_EQ(packets.size(), 100);
+    EXPECT_EQ(packets.last().toObject().value("kind").toInt(), RtcMediaPacket::OpusAudio);
+    EXPECT_EQ(QByteArray::fromBase64(packets.last().toObject().value("payload").toString().toLatin1()), sound);
 }

@@ -1,13 +1,16 @@
 #include "DevServiceProcess.h"
 #include "PrivateSoundServer.h"
+#include "SoundAnalysis.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
+#include "kits/rtc/RtcAudioReceiver.h"
 #include "kits/rtc/RtcMicrophone.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
 
 #include <QAudioSink>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTest>
@@ -209,4 +212,83 @@ TEST_F(RtcSound, TheTeachersTonePlaysInTheLesson)
     for (const auto &[at, volume] : levels.reports)
         EXPECT_LT(volume, 40) << at;
     engine.leaveChannel(nullptr);
+}
+
+namespace {
+
+struct LessonSound
+{
+    QVector<float> fromStudent; // the newest sound the relay has from the student, decoded
+    double studentKbps = 0;
+    double teacherKbps = 0;
+};
+
+// A lesson in the private sound server's room, where the microphone hears
+// whatever the engine plays: the scripted teacher's tone plays, goes back
+// into the microphone, and the student's sound is taken from the relay once
+// it has sent 5 s of it.
+LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
+{
+    LessonSound result;
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    settings.audioProcessing = processing;
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    const auto received = [&] { return service.get("__control/media/received").json().value("received").toObject(); };
+    const auto sent = [&] {
+        return received().value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audio").toInt();
+    };
+    const int before = sent();
+    if (engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                  DevServiceProcess::kStudentUid, nullptr) != 0)
+        return result;
+    if (!waitUntil([&] { return sent() >= before + 250; }, 60000))
+        return result;
+    const QJsonObject now = received();
+    result.studentKbps = now.value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audioKbps").toDouble();
+    result.teacherKbps = now.value(QString::number(DevServiceProcess::kTeacherUid)).toObject().value("audioKbps").toDouble();
+    engine.leaveChannel(nullptr);
+
+    RtcAudioReceiver receiver;
+    QByteArray pcm;
+    const QJsonObject sound = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(DevServiceProcess::kStudentUid)).json();
+    for (const QJsonValue &packet : sound.value("packets").toArray()) {
+        const QJsonObject p = packet.toObject();
+        pcm += receiver.receive(quint8(p.value("kind").toInt()), QByteArray::fromBase64(p.value("payload").toString().toLatin1()));
+    }
+    result.fromStudent = SoundAnalysis::fromPcm(pcm);
+    return result;
+}
+
+} // namespace
+
+TEST_F(RtcSound, TheRoomSendsTheTeachersToneBackOnlyWithoutProcessing)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
+
+    // Unprocessed, the tone comes back as it was sent: level and pitch kept
+    // through two Opus legs and the room.
+    const LessonSound raw = soundOfALesson(service, false);
+    ASSERT_GE(raw.fromStudent.size(), 2 * kRate);
+    const QVector<float> rawTail = raw.fromStudent.mid(raw.fromStudent.size() - 2 * kRate);
+    const double toneAmplitude = 0.3 * 32767;
+    EXPECT_NEAR(decibels(medianPowerAt(rawTail, 440.0) / (toneAmplitude * toneAmplitude / 2)), 0.0, 3.0);
+    EXPECT_NEAR(peakFrequency(rawTail, 400, 480), 440.0, 5.0);
+    for (double kbps : {raw.studentKbps, raw.teacherKbps}) {
+        EXPECT_GT(kbps, 8.0);
+        EXPECT_LE(kbps, 32.0);
+    }
+
+    // Processed, the echo canceller takes it out.
+    const LessonSound processed = soundOfALesson(service, true);
+    ASSERT_GE(processed.fromStudent.size(), 2 * kRate);
+    const QVector<float> processedTail = processed.fromStudent.mid(processed.fromStudent.size() - 2 * kRate);
+    const double attenuation = decibels(medianPowerAt(rawTail, 440.0) / medianPowerAt(processedTail, 440.0));
+    EXPECT_GE(attenuation, 20.0);
+    EXPECT_LE(processed.studentKbps, 32.0);
 }

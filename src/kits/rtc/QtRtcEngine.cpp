@@ -2,11 +2,13 @@
 
 #include "VantikoConfig.h"
 #include "foundation/Threads.h"
+#include "kits/rtc/RtcAudioSender.h"
 #include "kits/rtc/RtcCameraCapture.h"
 #include "kits/rtc/RtcLastmileProbe.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/RtcMicrophone.h"
 #include "kits/rtc/RtcPcmQueue.h"
+#include "kits/rtc/RtcPlayoutMixer.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
 #include "kits/rtc/RtcVideoEncoder.h"
 #include "kits/rtc/RtcVideoView.h"
@@ -24,22 +26,8 @@ Q_LOGGING_CATEGORY(lcRtc, "vantiko.rtc")
 namespace {
 
 constexpr int kBytesPerMs = 16000 * 2 / 1000;
-constexpr int kAudioPacketBytes = 20 * kBytesPerMs;
 
 } // namespace
-
-// One remote user's sound: its own queue and output, so that a jitter buffer
-// fills per speaker.
-struct QtRtcEngine::RemoteSound
-{
-    std::unique_ptr<RtcPcmQueue> queue;
-    std::unique_ptr<QAudioSink> sink;
-
-    ~RemoteSound()
-    {
-        sink->stop();
-    }
-};
 
 QtRtcEngine::QtRtcEngine(const QString &appId, const QtRtcEngineSettings &settings, QObject *parent)
     : AgoraRtcEngineKit(parent)
@@ -58,8 +46,8 @@ QtRtcEngine::QtRtcEngine(const QString &appId, const QtRtcEngineSettings &settin
     connect(&RtcSpeakerVolume::instance(), &RtcSpeakerVolume::outputFactorChanged, this, [this](float factor) {
         if (m_echoSink)
             m_echoSink->setVolume(factor);
-        for (RemoteSound *sound : std::as_const(m_remoteSounds))
-            sound->sink->setVolume(factor);
+        if (m_playout)
+            m_playout->setVolume(factor);
     });
 }
 
@@ -198,6 +186,11 @@ int QtRtcEngine::joinChannelByToken(const QString &token, const QString &channel
     m_channel->setLocalMuted(m_localVideoMuted, m_localAudioMuted);
     m_remoteDecoded.clear();
     m_joinClock.start();
+    m_audioSender = std::make_unique<RtcAudioSender>(m_settings.audioProcessing);
+    connect(m_audioSender.get(), &RtcAudioSender::frameReady, this, [this](const QByteArray &payload) {
+        if (m_channel && !m_localAudioMuted)
+            m_channel->sendAudio(payload, m_joinClock.nsecsElapsed() / 1000);
+    });
     RtcMediaChannel *channel = m_channel.get();
     connect(channel, &RtcMediaChannel::joined, this, [this, channelId, uid, joinSuccess, first = true]() mutable {
         updateSending();
@@ -225,8 +218,9 @@ int QtRtcEngine::leaveChannel(std::function<void()> leaveChannelBlock)
     if (m_channel) {
         m_channel->leave();
         m_channel.reset();
-        qDeleteAll(m_remoteSounds);
-        m_remoteSounds.clear();
+        m_playout.reset();
+        m_receivers.clear();
+        m_audioSender.reset();
         m_lastRemoteFrames.clear();
         m_remoteDecoded.clear();
         updateSending();
@@ -269,7 +263,7 @@ int QtRtcEngine::muteRemoteAudioStream(quint64 uid, bool mute)
 {
     if (mute) {
         m_remoteAudioMuted.insert(uid);
-        delete m_remoteSounds.take(uid);
+        stopRemoteSound(uid);
     } else {
         m_remoteAudioMuted.remove(uid);
     }
@@ -468,23 +462,30 @@ void QtRtcEngine::showRemoteFrame(quint64 uid, const QImage &frame)
         view->setFrame(frame);
 }
 
-void QtRtcEngine::playRemoteSound(quint64 uid, const QByteArray &pcm)
+void QtRtcEngine::playRemoteSound(quint64 uid, quint8 kind, const QByteArray &payload)
 {
     if (m_remoteAudioMuted.contains(uid))
         return;
-    RemoteSound *sound = m_remoteSounds.value(uid);
-    if (!sound) {
+    if (!m_playout) {
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
         if (output.isNull())
             return;
-        sound = new RemoteSound;
-        sound->queue = std::make_unique<RtcPcmQueue>(m_settings.jitterBufferMs * kBytesPerMs, 1000 * kBytesPerMs);
-        sound->sink = std::make_unique<QAudioSink>(output, RtcMicrophone::pcmFormat());
-        sound->sink->setVolume(RtcSpeakerVolume::instance().outputFactor());
-        sound->sink->start(sound->queue.get());
-        m_remoteSounds.insert(uid, sound);
+        RtcAudioSender *sender = m_audioSender.get();
+        m_playout = std::make_unique<RtcPlayoutMixer>(output, m_settings.jitterBufferMs * kBytesPerMs,
+                                                      1000 * kBytesPerMs,
+                                                      [sender](const QByteArray &pcm) { sender->addRender(pcm); });
+        m_playout->setVolume(RtcSpeakerVolume::instance().outputFactor());
     }
-    sound->queue->push(pcm);
+    const QByteArray pcm = m_receivers[uid].receive(kind, payload);
+    if (!pcm.isEmpty())
+        m_playout->push(uid, pcm);
+}
+
+void QtRtcEngine::stopRemoteSound(quint64 uid)
+{
+    m_receivers.erase(uid);
+    if (m_playout)
+        m_playout->remove(uid);
 }
 
 void QtRtcEngine::takeMicrophoneSamples(const QByteArray &pcm)
@@ -493,8 +494,10 @@ void QtRtcEngine::takeMicrophoneSamples(const QByteArray &pcm)
     if (m_echoQueue)
         m_echoQueue->push(pcm);
     if (m_channel && !m_localAudioMuted) {
-        for (qsizetype at = 0; at < pcm.size(); at += kAudioPacketBytes)
-            m_channel->sendAudio(pcm.mid(at, kAudioPacketBytes), m_joinClock.nsecsElapsed() / 1000);
+        // From a sound handed to the output to its echo arriving here: what
+        // still waits in the output, and this chunk's own length.
+        const qsizetype playing = m_playout ? m_playout->outputBufferedBytes() : 0;
+        m_audioSender->submit(pcm, int((playing + pcm.size()) / kBytesPerMs));
     }
 }
 
@@ -515,7 +518,7 @@ void QtRtcEngine::remoteGone(quint64 uid, int reason)
 {
     m_remoteDecoded.remove(uid);
     m_lastRemoteFrames.remove(uid);
-    delete m_remoteSounds.take(uid);
+    stopRemoteSound(uid);
     // A member who went sends no picture: its view lets the tile under it show.
     if (RtcVideoView *view = m_remoteViews.value(uid))
         view->setFrame(QImage());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kits/rtc/AgoraRtcEngineKit.h"
+#include "kits/rtc/RtcAudioReceiver.h"
 #include "kits/rtc/RtcLevelMeter.h"
 #include "kits/rtc/RtcVideoSourceDriver.h"
 
@@ -11,12 +12,16 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
+
 class QAudioSink;
+class RtcAudioSender;
 class RtcCameraCapture;
 class RtcLastmileProbe;
 class RtcMediaChannel;
 class RtcMicrophone;
 class RtcPcmQueue;
+class RtcPlayoutMixer;
 class RtcVideoEncoder;
 class RtcVideoView;
 
@@ -32,6 +37,9 @@ struct QtRtcEngineSettings
     QList<int> rejoinDelaysMs{250, 500, 1000, 2000, 4000};
     int mediaPingIntervalMs = 1000;
     int mediaSilenceMs = 4000; // nothing heard from the relay this long: link down
+    // Echo cancellation, noise suppression and gain control of the
+    // microphone in a lesson.
+    bool audioProcessing = true;
 };
 
 // The engine on Qt Multimedia: devices from QMediaDevices, the default camera
@@ -89,13 +97,12 @@ public:
     QVariantMap recordedSettings() const { return m_recorded; }
 
 private:
-    struct RemoteSound;
-
     // Any thread: a local frame from the camera or the video source.
     void takeLocalFrame(const QImage &frame, qint64 timestamp);
     void showLocalFrame(const QImage &frame);
     void showRemoteFrame(quint64 uid, const QImage &frame);
-    void playRemoteSound(quint64 uid, const QByteArray &pcm);
+    void playRemoteSound(quint64 uid, quint8 kind, const QByteArray &payload);
+    void stopRemoteSound(quint64 uid);
     void takeMicrophoneSamples(const QByteArray &pcm);
     void reportLevel();
     void remoteGone(quint64 uid, int reason);
@@ -131,7 +138,10 @@ private:
     std::unique_ptr<RtcMediaChannel> m_channel;
     QElapsedTimer m_joinClock;
     QSet<quint64> m_remoteDecoded;
-    QHash<quint64, RemoteSound *> m_remoteSounds;
+    // The remote members' sound: one decoder each, mixed into one output.
+    std::map<quint64, RtcAudioReceiver> m_receivers;
+    std::unique_ptr<RtcPlayoutMixer> m_playout;
+    std::unique_ptr<RtcAudioSender> m_audioSender;
 
     RtcLevelMeter m_levelMeter;
     QTimer m_levelTimer;

@@ -119,11 +119,11 @@ void RtcMediaChannel::sendVideo(const QByteArray &jpeg, qint64 timestamp)
     flushSends();
 }
 
-void RtcMediaChannel::sendAudio(const QByteArray &pcm, qint64 timestamp)
+void RtcMediaChannel::sendAudio(const QByteArray &opusFrame, qint64 timestamp)
 {
     if (!m_joined || m_audioMuted)
         return;
-    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::Audio, 0, timestamp, pcm}.encode());
+    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode());
     flushSends();
 }
 
@@ -210,8 +210,8 @@ void RtcMediaChannel::onBinary(const QByteArray &message)
         return;
     if (!m_members.contains(packet->uid))
         m_members.insert(packet->uid, false);
-    if (packet->kind == RtcMediaPacket::Audio)
-        emit remoteAudio(packet->uid, packet->payload);
+    if (packet->isAudio())
+        emit remoteAudio(packet->uid, packet->kind, packet->payload);
     else
         m_decoder->submit(packet->uid, packet->payload);
 }

@@ -47,7 +47,8 @@ public:
     bool isJoined() const { return m_joined; }
 
     void sendVideo(const QByteArray &jpeg, qint64 timestamp);
-    void sendAudio(const QByteArray &pcm, qint64 timestamp);
+    // One RtcOpusFrame payload.
+    void sendAudio(const QByteArray &opusFrame, qint64 timestamp);
     void setLocalMuted(std::optional<bool> video, std::optional<bool> audio);
 
     // Pauses before each re-join after a loss; the last one repeats.
@@ -64,7 +65,8 @@ signals:
     void joined();
     void joinRefused(const QString &reason);
     void remoteVideoFrame(quint64 uid, const QImage &frame);
-    void remoteAudio(quint64 uid, const QByteArray &pcm);
+    // Sound of one of the relay's audio kinds.
+    void remoteAudio(quint64 uid, quint8 kind, const QByteArray &payload);
     void remoteVideoMuted(quint64 uid, bool muted);
     void remoteOffline(quint64 uid, int reason);
     void networkQuality(quint64 uid, int txQuality, int rxQuality);

@@ -12,6 +12,7 @@ struct RtcMediaPacket
     enum Kind : quint8 {
         Video = 1, // a JPEG picture, 320 x 240
         Audio = 2, // 16 kHz mono signed 16-bit little-endian PCM, 20 ms
+        OpusAudio = 3, // an RtcOpusFrame: sequence number and 20 ms of Opus
     };
 
     static constexpr int kHeaderSize = 17;
@@ -22,6 +23,8 @@ struct RtcMediaPacket
     quint64 uid = 0;
     qint64 time = 0;
     QByteArray payload;
+
+    bool isAudio() const { return kind == Audio || kind == OpusAudio; }
 
     QByteArray encode() const;
     // Nothing for a message too short or of an unknown kind.

@@ -1,0 +1,52 @@
+#include "kits/rtc/RtcAudioSender.h"
+
+#include "kits/rtc/RtcAudioProcessor.h"
+#include "kits/rtc/wire/RtcOpusFrame.h"
+
+RtcAudioSender::RtcAudioSender(bool processing, QObject *parent)
+    : QObject(parent)
+    , m_processor(processing ? std::make_unique<RtcAudioProcessor>() : nullptr)
+{
+}
+
+RtcAudioSender::~RtcAudioSender()
+{
+    m_worker.waitForIdle();
+}
+
+void RtcAudioSender::addRender(const QByteArray &pcm)
+{
+    if (m_processor)
+        m_processor->addRender(pcm);
+}
+
+void RtcAudioSender::submit(const QByteArray &pcm, int delayMs)
+{
+    if (m_queued.load() >= kMaxPendingChunks)
+        return;
+    ++m_queued;
+    m_worker.async([this, pcm, delayMs] {
+        take(pcm, delayMs);
+        --m_queued;
+    });
+}
+
+void RtcAudioSender::take(const QByteArray &pcm, int delayMs)
+{
+    m_pending.append(pcm);
+    static_assert(RtcOpusEncoder::kFrameBytes == 2 * RtcAudioProcessor::kFrameBytes);
+    qsizetype at = 0;
+    for (; at + RtcOpusEncoder::kFrameBytes <= m_pending.size(); at += RtcOpusEncoder::kFrameBytes) {
+        auto *frame = reinterpret_cast<qint16 *>(m_pending.data() + at);
+        if (m_processor) {
+            m_processor->processCapture(frame, delayMs);
+            m_processor->processCapture(frame + RtcAudioProcessor::kFrameSamples, delayMs);
+        }
+        const QByteArray opus = m_encoder.encode(frame);
+        if (opus.isEmpty())
+            continue;
+        const QByteArray payload = RtcOpusFrame{m_sequence++, opus}.encode();
+        Threads::dispatchMainAsync(this, [this, payload] { emit frameReady(payload); });
+    }
+    m_pending.remove(0, at);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/Threads.h"
+#include "kits/rtc/wire/RtcOpusEncoder.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class RtcAudioProcessor;
+
+// The microphone's way to the relay in a lesson, off the main thread: the
+// sound is cut into 10 ms frames, cleaned (echo, noise, gain) when processing
+// is on, and encoded as numbered 20 ms Opus frames, which come back to the
+// main thread as relay payloads.
+class RtcAudioSender : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Microphone chunks waiting at most; more are dropped (a stalled worker
+    // must not pile up sound).
+    static constexpr int kMaxPendingChunks = 50;
+
+    explicit RtcAudioSender(bool processing, QObject *parent = nullptr);
+    ~RtcAudioSender() override;
+
+    // Any thread: sound just handed to the output, the echo reference.
+    void addRender(const QByteArray &pcm);
+    // Main thread: sound from the microphone (any length) and the time from
+    // a played sound being handed to the output to its echo arriving here.
+    void submit(const QByteArray &pcm, int delayMs);
+
+signals:
+    // Main thread: one RtcOpusFrame payload.
+    void frameReady(const QByteArray &payload);
+
+private:
+    void take(const QByteArray &pcm, int delayMs);
+
+    // Only touched on m_worker.
+    std::unique_ptr<RtcAudioProcessor> m_processor;
+    RtcOpusEncoder m_encoder;
+    QByteArray m_pending;
+    quint16 m_sequence = 0;
+
+    std::atomic<int> m_queued{0};
+    SerialQueue m_worker; // last: waits for its tasks before the rest goes
+};
