@@ -206,7 +206,7 @@ TEST_F(SignalingServiceTest, ADroppedConnectionComesBackAndAMessageOfTheGapArriv
     ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
     std::unique_ptr<SignalingRecorder> events;
     auto student = joinedStudent(&events);
-    // Sent while the connection is gone: held, then sent after the re-join.
+    // Sent while the connection is gone: held, then sent once resumed.
     student->setOnReconnecting([&] {
         student->messageChannelSend(channel(), QStringLiteral("in the gap"), QStringLiteral("gap"));
     });
@@ -217,11 +217,10 @@ TEST_F(SignalingServiceTest, ADroppedConnectionComesBackAndAMessageOfTheGapArriv
     ASSERT_TRUE(teacherGot(QStringLiteral("chan"), QStringLiteral("in the gap")));
     ASSERT_TRUE(events->waitFor(QStringLiteral("sendOk:gap")));
     waitUntil([] { return false; }, 300);
-    EXPECT_EQ(events->events().mid(0, 3), (QStringList{QStringLiteral("joined:") + channel(),
-                                                       QStringLiteral("userList:%1,%2").arg(kTeacher, kStudent),
-                                                       QStringLiteral("reconnected")}));
+    // The session is resumed: still in the channel, nothing joined again.
+    EXPECT_EQ(events->events().value(0), QStringLiteral("reconnected"));
     EXPECT_EQ(events->count(QStringLiteral("loginSuccess")), 0);
-    EXPECT_EQ(events->count(QStringLiteral("userList:%1,%2").arg(kTeacher, kStudent)), 1);
+    EXPECT_EQ(events->count(QStringLiteral("joined:") + channel()), 0);
     int arrived = 0;
     for (const QJsonObject &frame : received(QStringLiteral("chan")))
         arrived += frame.value("msg") == QStringLiteral("in the gap");
