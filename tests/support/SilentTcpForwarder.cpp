@@ -28,6 +28,8 @@ void SilentTcpForwarder::resume()
     const QList<Pair *> pairs = m_pairs;
     for (Pair *pair : pairs) {
         flushHeld(pair);
+        if (!m_pairs.contains(pair))
+            continue; // a side closed during the silence: the pair is gone
         // Bytes that arrived during the silence and were left unread.
         if (pair->client)
             pass(pair, pair->client);
