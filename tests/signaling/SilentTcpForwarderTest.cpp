@@ -63,15 +63,34 @@ TEST_F(ForwarderTest, HoldsTheGapUntilResumed)
     EXPECT_EQ(readUntil(&m_client, 4), "down");
 }
 
-TEST_F(ForwarderTest, DropsTheGapAndKeepsTheConnection)
+TEST_F(ForwarderTest, DropsTheGapButNotWhatANewConnectionSentDuringIt)
 {
     m_forwarder.goSilent(SilentTcpForwarder::SilenceMode::Drop);
     m_client.write("lost");
+    QSignalSpy accepted(&m_server, &QTcpServer::newConnection);
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, m_forwarder.port());
+    second.write("hello");
+    ASSERT_TRUE(accepted.wait(10000));
+    QTcpSocket *secondPeer = m_server.nextPendingConnection();
     QTest::qWait(200);
     m_forwarder.resume();
     m_client.write("kept");
     EXPECT_EQ(readUntil(m_peer, 4), "kept");
+    EXPECT_EQ(readUntil(secondPeer, 5), "hello");
     EXPECT_EQ(m_client.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ForwarderTest, AClientGoneDuringTheSilenceIsGoneForThePeerOnResume)
+{
+    m_forwarder.goSilent(SilentTcpForwarder::SilenceMode::Hold);
+    QSignalSpy peerGone(m_peer, &QTcpSocket::disconnected);
+    m_client.abort();
+    QTest::qWait(100);
+    EXPECT_EQ(peerGone.count(), 0); // a dead path tells nothing
+    m_forwarder.resume();
+    EXPECT_TRUE(peerGone.count() > 0 || peerGone.wait(10000));
+    EXPECT_EQ(m_forwarder.connectionCount(), 0);
 }
 
 TEST_F(ForwarderTest, CutEndsBothSides)
