@@ -193,7 +193,6 @@ void SignalingSession::refuse(const Request &request, int code)
     case Kind::Join:
         m_callbacks.invoke(&SignalingCallbackSet::onChannelJoinFailed, request.channel, code);
         return;
-    case Kind::Login:
     case Kind::Leave:
     case Kind::Logout:
         break;

@@ -49,7 +49,7 @@ public:
 
 private:
     enum class State { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
-    enum class Kind { Login, Join, Leave, Send, Logout };
+    enum class Kind { Join, Leave, Send, Logout };
     // A request waiting for the service's answer.
     struct Request
     {
