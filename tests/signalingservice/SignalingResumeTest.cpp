@@ -117,6 +117,13 @@ protected:
         for (int i = 1; i <= kCount; ++i)
             EXPECT_EQ(events.count(QStringLiteral("sendOk:stroke%1").arg(i)), 1) << i;
         EXPECT_TRUE(events.events().filter(QStringLiteral("sendError")).isEmpty()) << events.events().join(u' ').toStdString();
+        // The student's client and the scripted teacher acknowledge all they got.
+        EXPECT_TRUE(waitUntil([&] {
+            for (const QJsonValue &account : control(QStringLiteral("signaling/state")).value("accounts").toArray())
+                if (account.toObject().value("unacked").toInt() != 0)
+                    return false;
+            return true;
+        }));
     }
 
     SilentTcpForwarder m_relay;

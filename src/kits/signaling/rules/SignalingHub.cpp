@@ -104,7 +104,8 @@ QJsonObject SignalingHub::state() const
         const Session &session = m_sessions[account];
         accountList.append(QJsonObject{{QString(Key::account), account},
                                        {QStringLiteral("channels"), QJsonArray::fromStringList(session.channels)},
-                                       {QStringLiteral("connected"), session.connection != 0}});
+                                       {QStringLiteral("connected"), session.connection != 0},
+                                       {QStringLiteral("unacked"), qint64(session.unacked.size())}});
     }
     QJsonObject channels;
     for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)

@@ -69,7 +69,7 @@ public:
     ConnectionId connectionOf(const QString &account) const;
     QString accountOf(ConnectionId connection) const;
     QStringList members(const QString &channel) const;
-    // {"accounts": [{"account", "channels", "connected"}], "channels": {name: [accounts]}}.
+    // {"accounts": [{"account", "channels", "connected", "unacked"}], "channels": {name: [accounts]}}.
     QJsonObject state() const;
 
 private:
