@@ -7,9 +7,15 @@
 #include <QJsonDocument>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 using SilenceMode = SilentTcpForwarder::SilenceMode;
+
+// How the path goes silent: the relay holds or drops the bytes, or the
+// service's process is stopped (its kernel still takes connections and bytes).
+enum class Outage { RelayHolds, RelayDrops, ServiceStopped };
 
 constexpr int kCount = 5;
 
@@ -53,24 +59,35 @@ protected:
         ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
     }
 
-    // While the relay is silent the student sends kCount strokes and a long
+    // While the path is silent the student sends kCount strokes and a long
     // command in pieces, the teacher kCount board commands and a long command
     // in pieces, and the course consultant (when asked in) leaves; then the
-    // relay comes back.
-    void exchangeDuringSilence(AgoraAPI &student, SignalingRecorder &events, SilenceMode mode, int silenceMs)
+    // path comes back. A stopped service takes the teacher's part just before.
+    void exchangeDuringSilence(AgoraAPI &student, SignalingRecorder &events, Outage outage, int silenceMs)
     {
         events.clear();
-        m_relay.goSilent(mode);
+        const auto teacherSends = [this] {
+            for (int i = 1; i <= kCount; ++i)
+                ASSERT_TRUE(control(QStringLiteral("teacher/channel"), boardCommand(i).toUtf8()).value("sent").toBool());
+            ASSERT_TRUE(control(QStringLiteral("teacher/channel?chunk=4000"), longCommand(u't').toUtf8()).value("sent").toBool());
+            control(QStringLiteral("teacher/leave?as=cc"));
+        };
+        if (outage == Outage::ServiceStopped) {
+            teacherSends();
+            ::kill(m_service->processId(), SIGSTOP);
+        } else {
+            m_relay.goSilent(outage == Outage::RelayHolds ? SilenceMode::Hold : SilenceMode::Drop);
+            teacherSends();
+        }
         for (int i = 1; i <= kCount; ++i)
             student.messageChannelSend(channel(), QStringLiteral("stroke %1").arg(i), QStringLiteral("stroke%1").arg(i));
         for (const QString &piece : ChannelChunkPlanner::plan(longCommand(u's'), 1))
             student.messageChannelSend(channel(), piece, QStringLiteral("piece"));
-        for (int i = 1; i <= kCount; ++i)
-            ASSERT_TRUE(control(QStringLiteral("teacher/channel"), boardCommand(i).toUtf8()).value("sent").toBool());
-        ASSERT_TRUE(control(QStringLiteral("teacher/channel?chunk=4000"), longCommand(u't').toUtf8()).value("sent").toBool());
-        control(QStringLiteral("teacher/leave?as=cc"));
         QTest::qWait(silenceMs); // the silence is what is tested
-        m_relay.resume();
+        if (outage == Outage::ServiceStopped)
+            ::kill(m_service->processId(), SIGCONT);
+        else
+            m_relay.resume();
     }
 
     // The student's texts as the teacher got them, in order (pieces joined).
@@ -136,7 +153,7 @@ TEST_F(SignalingThroughRelayTest, WhatBothSidesSentDuringANineSecondSilenceArriv
     auto student = joinedStudent(&events);
     // A stalled path: depending on the ping ticks either side may find it
     // dead and resume, or the stalled bytes flow on.
-    exchangeDuringSilence(*student, *events, SilenceMode::Hold, 9000);
+    exchangeDuringSilence(*student, *events, Outage::RelayHolds, 9000);
     expectEverythingOnceInOrder(*events);
     EXPECT_EQ(events->count(QStringLiteral("logout:102")), 0);
 }
@@ -149,11 +166,24 @@ TEST_F(SignalingThroughRelayTest, ALostConnectionResumesWithWhatEachSideMissed)
     const QString consultant = control(QStringLiteral("signaling/state")).value("channels").toObject().value(channel()).toArray().at(1).toString();
     // Whatever was written during the silence is lost on the way; the client
     // finds the path dead within a second and connects again.
-    exchangeDuringSilence(*student, *events, SilenceMode::Drop, 2500);
+    exchangeDuringSilence(*student, *events, Outage::RelayDrops, 2500);
     expectEverythingOnceInOrder(*events);
     EXPECT_EQ(events->count(QStringLiteral("userLeft:") + consultant), 1) << consultant.toStdString();
     const QStringList session = events->events().filter(QRegularExpression("^(reconnect|loginSuccess|joined|userList)"));
     EXPECT_EQ(session, (QStringList{QStringLiteral("reconnecting"), QStringLiteral("reconnected")}));
+}
+
+TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSeconds)
+{
+    m_timings = {SignalingProtocol::kPingIntervalMs, SignalingProtocol::kDeadPeerMs};
+    m_signalingUrl = m_service->signalingUrl(); // no relay
+    std::unique_ptr<SignalingRecorder> events;
+    auto student = joinedStudent(&events);
+    exchangeDuringSilence(*student, *events, Outage::ServiceStopped, 9000);
+    expectEverythingOnceInOrder(*events);
+    // A line from the teacher shows at once after the stop.
+    ASSERT_TRUE(control(QStringLiteral("teacher/channel"), "after the stop").value("sent").toBool());
+    EXPECT_TRUE(events->waitFor(QStringLiteral("channel:%1:%2:after the stop").arg(channel(), kTeacher), 2000));
 }
 
 TEST_F(SignalingThroughRelayTest, ASilenceLongerThanTheBudgetFailsEverySendInOrderThenLogsOut)
