@@ -61,7 +61,7 @@ public:
     // Binary frames carry nothing the hub knows: answered with an error.
     void receiveBinary(ConnectionId connection);
     // The connection is gone. Its session stays in its channels for the grace
-    // period, keeping what is sent to it, unless a login resumes it; then it
+    // period, keeping what is sent to it; if no login resumes it by then, it
     // leaves every channel. Unknown ids are ignored.
     void disconnect(ConnectionId connection);
 
@@ -76,7 +76,7 @@ private:
     struct Connection
     {
         Peer *peer = nullptr;
-        QString account; // empty until logged in, and once its session moved on
+        QString account; // empty until logged in, and after a logout
     };
     struct Outgoing
     {
