@@ -305,6 +305,7 @@ TEST_F(ShortGraceLesson, AClientBackAfterTheGraceJoinsAgainAndSendsWhatWasNotAck
     ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
     student->channelJoin(kChannel);
     ASSERT_TRUE(teacher->waitFor(QStringLiteral("userJoined:") + kStudent));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("userList:") + kTeacher + u',' + kStudent));
     student->setOnReconnecting([&] { student->messageChannelSend(kChannel, QStringLiteral("held"), QStringLiteral("held")); });
     events.clear();
 
