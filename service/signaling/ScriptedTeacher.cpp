@@ -44,6 +44,8 @@ bool isAnswer(const QString &op)
 
 // One scripted account's link to the channel rules. The rules answer
 // synchronously, so after each frame handed to them the answer is at hand.
+// It numbers its frames and acknowledges the rules' as a client does; being
+// in-process it never loses them, so it keeps none to send again.
 class ScriptedTeacher::ScriptedPeer : public SignalingHub::Peer
 {
 public:
@@ -52,6 +54,25 @@ public:
     void deliver(const QByteArray &frame) override
     {
         QJsonObject object = QJsonDocument::fromJson(frame).object();
+        if (object.value(Key::n).isDouble()) {
+            const qint64 number = object.value(Key::n).toInteger();
+            if (number <= received)
+                return;
+            received = number;
+            // Not from inside the rules' delivery, and once for a burst.
+            if (!ackPending) {
+                ackPending = true;
+                QTimer::singleShot(0, &ackContext, [this] {
+                    ackPending = false;
+                    if (!closed)
+                        owner.m_hub.receiveText(connection, QJsonDocument(QJsonObject{{QString(Key::op), QString(Op::ack)},
+                                                                                      {QString(Key::ack), received}})
+                                                                .toJson(QJsonDocument::Compact));
+                });
+            }
+        }
+        object.remove(Key::n);
+        object.remove(Key::ack);
         if (isAnswer(object.value(Key::op).toString())) {
             lastAnswer = object;
             return;
@@ -72,6 +93,10 @@ public:
     QJsonObject request(QJsonObject frame)
     {
         lastAnswer = {};
+        if (frame.value(Key::op) != Op::login) {
+            frame.insert(Key::n, nextNumber++);
+            frame.insert(Key::ack, received);
+        }
         owner.m_hub.receiveText(connection, QJsonDocument(frame).toJson(QJsonDocument::Compact));
         return lastAnswer;
     }
@@ -84,6 +109,10 @@ public:
     QJsonObject lastAnswer;
     bool closed = false;
     ChunkedCommands::Joiner joiner;
+    qint64 nextNumber = 1;
+    qint64 received = 0;
+    bool ackPending = false;
+    QObject ackContext; // pending acknowledgements go with the peer
 };
 
 ScriptedTeacher::ScriptedTeacher(ServiceState &state, SignalingHub &hub)

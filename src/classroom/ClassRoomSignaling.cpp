@@ -7,6 +7,10 @@
 #include "foundation/Threads.h"
 #include "kits/signaling/AgoraAPI.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcClassRoom, "vantiko.classroom")
+
 ClassRoomSignaling::ClassRoomSignaling(LessonLifecycle &life, Listener &listener, QObject *parent)
     : QObject(parent)
     , m_life(life)
@@ -81,8 +85,12 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnMessageInstantReceive(
         [this](const QString &account, const QString &msg) { m_listener.instantMessageReceived(msg, account); });
     inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
-    inst->setOnMessageSendError(
-        [this](const SignalingMessageId &msgID, int ecode) { m_listener.messageSendFailed(msgID, ecode); });
+    // The kit gives a send up only once its whole reconnect budget is spent
+    // (the logout follows) or when it refuses it locally: either way it is lost.
+    inst->setOnMessageSendError([this](const SignalingMessageId &msgID, int ecode) {
+        qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
+        m_listener.messageSendFailed(msgID, ecode);
+    });
     inst->setOnLogout([this](int ecode) {
         Threads::runOnMain(this, [this] {
             if (acceptsReport())

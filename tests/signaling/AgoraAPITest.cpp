@@ -27,18 +27,23 @@ QString keyOf(const QString &account)
     return QStringLiteral("key-") + account;
 }
 
-SignalingHub::Policy testPolicy()
+SignalingHub::Policy testPolicy(int sessionGraceMs)
 {
     return {[](const SignalingHub::LoginRequest &request) {
                 return request.appId == kAppId && request.token == keyOf(request.account);
             },
-            [](const QString &, const QString &channel) { return channel.startsWith(u"sig-"); }};
+            [](const QString &, const QString &channel) { return channel.startsWith(u"sig-"); }, sessionGraceMs};
 }
 
 // Clients of an in-process service; every client counts its connection attempts.
 class InMemoryLesson : public testing::Test
 {
 protected:
+    explicit InMemoryLesson(int sessionGraceMs = SignalingProtocol::kSessionGraceMs)
+        : m_server{testPolicy(sessionGraceMs)}
+    {
+    }
+
     std::unique_ptr<AgoraAPI> makeClient(int secondMs = 1000)
     {
         return std::make_unique<AgoraAPI>(kAppId, [this] {
@@ -62,7 +67,7 @@ protected:
         return api;
     }
 
-    InMemorySignalingServer m_server{testPolicy()};
+    InMemorySignalingServer m_server;
     std::atomic_int m_attempts = 0;
 };
 
@@ -283,6 +288,41 @@ TEST_F(InMemoryLesson, LoginFailuresAndSecondLoginGiveTheirCodes)
 }
 
 // A WebSocket server that lets a client log in, then sends what the test asks.
+// A service that forgets a session 100 ms after its connection is lost.
+class ShortGraceLesson : public InMemoryLesson
+{
+protected:
+    ShortGraceLesson() : InMemoryLesson(100) {}
+};
+
+TEST_F(ShortGraceLesson, AClientBackAfterTheGraceJoinsAgainAndSendsWhatWasNotAcknowledged)
+{
+    std::unique_ptr<SignalingRecorder> teacher;
+    auto teacherApi = joinedClient(kTeacher, &teacher);
+    auto student = makeClient(300); // attempts three seconds apart
+    login(*student, kStudent);
+    SignalingRecorder events(*student);
+    ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
+    student->channelJoin(kChannel);
+    ASSERT_TRUE(teacher->waitFor(QStringLiteral("userJoined:") + kStudent));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("userList:") + kTeacher + u',' + kStudent));
+    student->setOnReconnecting([&] { student->messageChannelSend(kChannel, QStringLiteral("held"), QStringLiteral("held")); });
+    events.clear();
+
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    ASSERT_TRUE(teacher->waitFor(QStringLiteral("userLeft:") + kStudent));
+    m_server.setReachable(true);
+    ASSERT_TRUE(teacher->waitFor(QStringLiteral("channel:%1:%2:held").arg(kChannel, kStudent)));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("sendOk:held")));
+    EXPECT_EQ(events.events().mid(0, 3), (QStringList{QStringLiteral("joined:") + kChannel,
+                                                      QStringLiteral("userList:") + kTeacher + u',' + kStudent,
+                                                      QStringLiteral("reconnected")}));
+    EXPECT_EQ(teacher->count(QStringLiteral("channel:%1:%2:held").arg(kChannel, kStudent)), 1);
+    EXPECT_EQ(teacher->events().filter(kStudent).mid(0, 2),
+              (QStringList{QStringLiteral("userJoined:") + kStudent, QStringLiteral("userLeft:") + kStudent}));
+}
+
 class RawSignalingServer
 {
 public:

@@ -27,9 +27,10 @@ void SilentTcpForwarder::resume()
     m_silent = false;
     const QList<Pair *> pairs = m_pairs;
     for (Pair *pair : pairs) {
+        pair->openedDuringSilence = false;
         flushHeld(pair);
         if (!m_pairs.contains(pair))
-            continue; // closed by flushHeld
+            continue; // a side closed during the silence: the pair is gone
         // Bytes that arrived during the silence and were left unread.
         if (pair->client)
             pass(pair, pair->client);
@@ -51,6 +52,7 @@ void SilentTcpForwarder::acceptPending()
         auto *pair = new Pair;
         pair->client = client;
         pair->upstream = new QTcpSocket(this);
+        pair->openedDuringSilence = m_silent;
         m_pairs.append(pair);
         connect(client, &QTcpSocket::readyRead, this, [this, pair, client] { pass(pair, client); });
         connect(pair->upstream, &QTcpSocket::readyRead, this,
@@ -82,7 +84,7 @@ void SilentTcpForwarder::pass(Pair *pair, QTcpSocket *from)
     QTcpSocket *to = toUpstream ? pair->upstream.data() : pair->client.data();
     if (m_silent) {
         const QByteArray bytes = from->readAll();
-        if (m_mode == SilenceMode::Hold)
+        if (m_mode == SilenceMode::Hold || pair->openedDuringSilence)
             (toUpstream ? pair->heldToUpstream : pair->heldToClient).append(bytes);
         return;
     }

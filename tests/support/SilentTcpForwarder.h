@@ -13,8 +13,9 @@
 // bytes both ways, the way a Wi-Fi hand-over or a sleeping router does: with
 // SilenceMode::Hold the bytes of the gap are kept and delivered on resume()
 // (a path that stalled), with SilenceMode::Drop they are thrown away (a path
-// that lost them). New connections made while silent are accepted and stay
-// mute until resume(). cutAll() closes every connection at once.
+// that lost them). Connections made while silent are accepted and their bytes
+// held until resume() in either mode, as a connect retried over a dead path
+// goes through once it is back. cutAll() closes every connection at once.
 class SilentTcpForwarder : public QObject
 {
     Q_OBJECT
@@ -44,6 +45,7 @@ private:
         QPointer<QTcpSocket> upstream;
         QByteArray heldToUpstream;
         QByteArray heldToClient;
+        bool openedDuringSilence = false;
     };
 
     void acceptPending();

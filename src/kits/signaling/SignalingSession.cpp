@@ -46,7 +46,10 @@ SignalingSession::SignalingSession(SignalingTransportFactory factory, SignalingC
 {
     m_attemptTimer.setSingleShot(true);
     m_retryTimer.setSingleShot(true);
+    m_ackTimer.setSingleShot(true);
+    m_ackTimer.setInterval(kAckDelayMs);
     connect(&m_attemptTimer, &QTimer::timeout, this, &SignalingSession::attemptFailed);
+    connect(&m_ackTimer, &QTimer::timeout, this, &SignalingSession::sendAck);
     connect(&m_retryTimer, &QTimer::timeout, this, &SignalingSession::startAttempt);
 }
 
@@ -116,13 +119,13 @@ void SignalingSession::logout()
         return;
     qCInfo(lcSignaling) << "logging out" << m_login.account;
     if (m_state == State::LoggedIn && m_transport) {
-        transmit({{QString(Key::op), QString(Op::logout)}}, Request{Kind::Logout, {}, {}});
+        enqueue({{QString(Key::op), QString(Op::logout)}}, Request{Kind::Logout, {}, {}});
         // The transport sends what it holds, then goes by itself.
         m_transport->disconnect(this);
         m_transport.release()->close();
+    } else {
+        refuseWaiting(Code::logoutRequested); // never sent on a live connection
     }
-    for (const Held &held : std::exchange(m_held, {}))
-        refuse(held.request, Code::logoutRequested);
     endSession();
     m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::logoutRequested);
 }
@@ -131,12 +134,10 @@ void SignalingSession::submit(QJsonObject frame, const Request &request)
 {
     switch (m_state) {
     case State::LoggedIn:
-        transmit(std::move(frame), request);
-        return;
     case State::Reconnecting:
-        if (m_held.size() >= kMaxHeldFrames)
+        if (int(m_unacked.size()) >= kMaxHeldFrames)
             return refuse(request, Code::queueFull);
-        m_held.push_back({std::move(frame), request});
+        enqueue(std::move(frame), request);
         return;
     case State::LoggingIn: // not logged in yet: nothing is held before the first login
     case State::LoggedOut:
@@ -145,14 +146,42 @@ void SignalingSession::submit(QJsonObject frame, const Request &request)
     }
 }
 
-void SignalingSession::transmit(QJsonObject frame, const Request &request)
+void SignalingSession::enqueue(QJsonObject frame, const Request &request)
 {
-    if (!m_transport)
-        return;
     const qint64 seq = m_nextSeq++;
     frame.insert(Key::seq, seq);
     m_requests.insert(seq, request);
+    queue(std::move(frame));
+}
+
+void SignalingSession::queue(QJsonObject frame)
+{
+    const qint64 number = m_nextNumber++;
+    frame.insert(Key::n, number);
+    m_unacked.push_back({number, frame});
+    if (m_state == State::LoggedIn)
+        write(std::move(frame));
+}
+
+void SignalingSession::write(QJsonObject frame)
+{
+    if (!m_transport)
+        return;
+    frame.insert(Key::ack, m_received);
+    m_ackTimer.stop();
     m_transport->sendText(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+}
+
+void SignalingSession::acknowledged(qint64 ack)
+{
+    while (!m_unacked.empty() && m_unacked.front().number <= ack)
+        m_unacked.pop_front();
+}
+
+void SignalingSession::sendAck()
+{
+    if (m_state == State::LoggedIn && m_transport)
+        write({{QString(Key::op), QString(Op::ack)}});
 }
 
 void SignalingSession::refuse(const Request &request, int code)
@@ -164,12 +193,21 @@ void SignalingSession::refuse(const Request &request, int code)
     case Kind::Join:
         m_callbacks.invoke(&SignalingCallbackSet::onChannelJoinFailed, request.channel, code);
         return;
-    case Kind::Login:
     case Kind::Leave:
     case Kind::Logout:
         break;
     }
     m_callbacks.invoke(&SignalingCallbackSet::onError, code, describe(code));
+}
+
+void SignalingSession::refuseWaiting(int code)
+{
+    for (const Outgoing &outgoing : std::exchange(m_unacked, {})) {
+        const auto request = m_requests.constFind(outgoing.frame.value(Key::seq).toInteger());
+        if (request != m_requests.cend())
+            refuse(*request, code);
+    }
+    m_requests.clear();
 }
 
 void SignalingSession::startAttempts()
@@ -188,13 +226,19 @@ void SignalingSession::startAttempt()
     m_transport = m_factory();
     SignalingTransport *transport = m_transport.get();
     connect(transport, &SignalingTransport::opened, this, [this] {
-        transmit({{QString(Key::op), QString(Op::login)},
-                  {QString(Key::appId), m_login.appId},
-                  {QString(Key::account), m_login.account},
-                  {QString(Key::uid), qint64(m_login.uid)},
-                  {QString(Key::token), m_login.token},
-                  {QString(Key::device), m_login.deviceID}},
-                 Request{Kind::Login, {}, {}});
+        m_loginSeq = m_nextSeq++;
+        QJsonObject frame{{QString(Key::op), QString(Op::login)},
+                          {QString(Key::appId), m_login.appId},
+                          {QString(Key::account), m_login.account},
+                          {QString(Key::uid), qint64(m_login.uid)},
+                          {QString(Key::token), m_login.token},
+                          {QString(Key::device), m_login.deviceID},
+                          {QString(Key::seq), m_loginSeq}};
+        if (!m_sessionToken.isEmpty()) {
+            frame.insert(Key::session, m_sessionToken);
+            frame.insert(Key::ack, m_received);
+        }
+        m_transport->sendText(QJsonDocument(frame).toJson(QJsonDocument::Compact));
     });
     connect(transport, &SignalingTransport::textReceived, this, &SignalingSession::received);
     connect(transport, &SignalingTransport::binaryReceived, this,
@@ -213,7 +257,6 @@ void SignalingSession::attemptFailed()
 {
     m_attemptTimer.stop();
     dropTransport();
-    m_requests.clear();
     if (m_attempt >= m_login.retryCount) {
         giveUp(m_state == State::LoggingIn ? Code::unreachable : Code::connectionLost);
         return;
@@ -223,36 +266,49 @@ void SignalingSession::attemptFailed()
     m_retryTimer.start(qMax<qint64>(0, m_attempt * slice - m_budget.elapsed()));
 }
 
-void SignalingSession::loggedIn()
+void SignalingSession::loggedIn(const QJsonObject &answer)
 {
     m_attemptTimer.stop();
     const bool reconnected = m_state == State::Reconnecting;
+    const QString token = answer.value(Key::session).toString();
     m_state = State::LoggedIn;
     qCInfo(lcSignaling) << "logged in as" << m_login.account;
     if (!reconnected) {
+        m_sessionToken = token;
         m_callbacks.invoke(&SignalingCallbackSet::onLoginSuccess);
-    } else {
-        m_rejoining = m_channels;
-        for (const QString &channel : std::as_const(m_channels))
-            transmit({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}},
-                     Request{Kind::Join, channel, {}});
-        if (m_rejoining.isEmpty())
-            m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+        return;
     }
-    // A callback may have logged out already.
-    while (m_state == State::LoggedIn && !m_held.empty()) {
-        Held held = std::move(m_held.front());
-        m_held.pop_front();
-        transmit(std::move(held.frame), held.request);
+    if (!answer.value(Key::resumed).toBool() || token != m_sessionToken) {
+        m_sessionToken = token;
+        return startNewSession();
     }
+    qCInfo(lcSignaling) << "session resumed";
+    acknowledged(answer.value(Key::ack).toInteger());
+    for (const Outgoing &outgoing : m_unacked)
+        write(outgoing.frame);
+    m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+}
+
+void SignalingSession::startNewSession()
+{
+    qCInfo(lcSignaling) << "a new session; joining the channels again";
+    m_received = 0;
+    m_nextNumber = 1;
+    const std::deque<Outgoing> unacked = std::exchange(m_unacked, {});
+    m_rejoining = m_channels;
+    for (const QString &channel : std::as_const(m_channels))
+        enqueue({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, Request{Kind::Join, channel, {}});
+    for (const Outgoing &outgoing : unacked)
+        queue(outgoing.frame);
+    if (m_rejoining.isEmpty())
+        m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
 }
 
 void SignalingSession::giveUp(int loginCode)
 {
     const bool wasLoggingIn = m_state == State::LoggingIn;
     qCInfo(lcSignaling) << "giving up after" << m_attempt << "attempts, code" << loginCode;
-    for (const Held &held : std::exchange(m_held, {}))
-        refuse(held.request, Code::connectionLost);
+    refuseWaiting(Code::connectionLost);
     endSession();
     if (wasLoggingIn)
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
@@ -264,14 +320,7 @@ void SignalingSession::connectionLost()
 {
     qCInfo(lcSignaling) << "connection lost; reconnecting";
     dropTransport();
-    // Sends on their way when the connection went may or may not have arrived.
-    // A join still unanswered is made again with the others.
-    for (const Request &request : std::exchange(m_requests, {})) {
-        if (request.kind == Kind::Send)
-            refuse(request, Code::connectionLost);
-        else if (request.kind == Kind::Join && !m_channels.contains(request.channel))
-            m_channels.append(request.channel);
-    }
+    m_ackTimer.stop();
     m_state = State::Reconnecting;
     m_callbacks.invoke(&SignalingCallbackSet::onReconnecting);
     if (m_state == State::Reconnecting)
@@ -282,12 +331,16 @@ void SignalingSession::endSession()
 {
     m_attemptTimer.stop();
     m_retryTimer.stop();
+    m_ackTimer.stop();
     dropTransport();
     m_state = State::LoggedOut;
     m_channels.clear();
     m_rejoining.clear();
-    m_held.clear();
     m_requests.clear();
+    m_sessionToken.clear();
+    m_unacked.clear();
+    m_nextNumber = 1;
+    m_received = 0;
 }
 
 void SignalingSession::dropTransport()
@@ -306,6 +359,20 @@ void SignalingSession::received(const QByteArray &frame)
         return reportBadFrame(QStringLiteral("not a JSON object"));
     const QJsonObject object = document.object();
     const QString op = object.value(Key::op).toString();
+    if (object.contains(Key::n)) {
+        const qint64 number = object.value(Key::n).toInteger();
+        if (!object.value(Key::n).isDouble())
+            return reportBadFrame(QStringLiteral("mistyped n"));
+        if (!m_ackTimer.isActive())
+            m_ackTimer.start();
+        if (number <= m_received)
+            return; // sent again after a resume, handled already
+        if (number != m_received + 1 && m_state == State::LoggedIn)
+            return connectionLost(); // frames went missing: resuming gets them again
+        m_received = number;
+    }
+    if (object.value(Key::ack).isDouble() && m_state == State::LoggedIn)
+        acknowledged(object.value(Key::ack).toInteger());
     if (object.contains(Key::seq))
         handleAnswer(op, object);
     else
@@ -322,20 +389,22 @@ void SignalingSession::handleAnswer(const QString &op, const QJsonObject &frame)
                            || op == Op::logoutOk;
     if (!seq.isDouble() || (!isFailure && !isSuccess) || (isFailure && !code.isDouble()))
         return reportBadFrame(QStringLiteral("mistyped answer"));
+    if (op == Op::loginOk || op == Op::loginFail) {
+        if (seq.toInteger() != m_loginSeq || m_state == State::LoggedIn)
+            return; // an answer to an earlier attempt
+        if (op == Op::loginOk)
+            return loggedIn(frame);
+        // A refusal is final: the same login would be refused again.
+        qCInfo(lcSignaling) << "login refused, code" << code.toInt();
+        m_attempt = m_login.retryCount;
+        return giveUp(code.toInt());
+    }
     const auto it = m_requests.constFind(seq.toInteger());
     if (it == m_requests.cend())
         return; // a request of an earlier connection
     const Request request = *it;
     m_requests.erase(it);
 
-    if (op == Op::loginOk)
-        return loggedIn();
-    if (op == Op::loginFail) {
-        // A refusal is final: the same login would be refused again.
-        qCInfo(lcSignaling) << "login refused, code" << code.toInt();
-        m_attempt = m_login.retryCount;
-        return giveUp(code.toInt());
-    }
     if (op == Op::joinOk) {
         if (!m_channels.contains(request.channel))
             m_channels.append(request.channel);

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
+#include <QUuid>
 
 using namespace SignalingProtocol;
 
@@ -35,7 +37,7 @@ bool hasValidMessageId(const QJsonObject &frame)
 SignalingHub::ConnectionId SignalingHub::connect(Peer *peer)
 {
     const ConnectionId id = m_nextId++;
-    m_connections.insert(id, Connection{peer, {}, {}});
+    m_connections.insert(id, Connection{peer, {}});
     return id;
 }
 
@@ -64,18 +66,23 @@ void SignalingHub::receiveBinary(ConnectionId id)
 
 void SignalingHub::disconnect(ConnectionId id)
 {
-    if (!m_connections.contains(id))
-        return;
-    leaveAll(id);
+    Session *session = sessionOf(id);
     const QString account = m_connections.value(id).account;
-    if (!account.isEmpty() && m_accounts.value(account) == id)
-        m_accounts.remove(account);
     m_connections.remove(id);
+    if (!session)
+        return;
+    session->connection = 0;
+    const int loss = ++session->losses;
+    QTimer::singleShot(m_policy.sessionGraceMs, &m_timers, [this, account, token = session->token, loss] {
+        const auto it = m_sessions.constFind(account);
+        if (it != m_sessions.cend() && it->token == token && it->losses == loss && !it->connection)
+            endSession(account);
+    });
 }
 
 SignalingHub::ConnectionId SignalingHub::connectionOf(const QString &account) const
 {
-    return m_accounts.value(account, 0);
+    return m_sessions.value(account).connection;
 }
 
 QString SignalingHub::accountOf(ConnectionId id) const
@@ -90,13 +97,15 @@ QStringList SignalingHub::members(const QString &channel) const
 
 QJsonObject SignalingHub::state() const
 {
-    QStringList accounts = m_accounts.keys();
+    QStringList accounts = m_sessions.keys();
     accounts.sort();
     QJsonArray accountList;
     for (const QString &account : accounts) {
-        const Connection connection = m_connections.value(m_accounts.value(account));
+        const Session &session = m_sessions[account];
         accountList.append(QJsonObject{{QString(Key::account), account},
-                                       {QStringLiteral("channels"), QJsonArray::fromStringList(connection.channels)}});
+                                       {QStringLiteral("channels"), QJsonArray::fromStringList(session.channels)},
+                                       {QStringLiteral("connected"), session.connection != 0},
+                                       {QStringLiteral("unacked"), qint64(session.unacked.size())}});
     }
     QJsonObject channels;
     for (auto it = m_channels.cbegin(); it != m_channels.cend(); ++it)
@@ -107,12 +116,27 @@ QJsonObject SignalingHub::state() const
 void SignalingHub::handle(ConnectionId id, const QJsonObject &frame)
 {
     const QString op = frame.value(Key::op).toString();
-    if (frame.contains(Key::seq) && !frame.value(Key::seq).isDouble()) {
-        reportBadFrame(id, QStringLiteral("mistyped seq"));
-        return;
+    for (const QLatin1StringView key : {Key::seq, Key::n, Key::ack}) {
+        if (frame.contains(key) && !frame.value(key).isDouble()) {
+            reportBadFrame(id, QStringLiteral("mistyped ") + QString(key));
+            return;
+        }
     }
     if (op == Op::login)
         return login(id, frame);
+    if (Session *session = sessionOf(id)) {
+        acknowledge(*session, frame.value(Key::ack).toInteger());
+        if (frame.contains(Key::n)) {
+            const qint64 number = frame.value(Key::n).toInteger();
+            if (number <= session->received)
+                return; // sent again after a resume, handled already
+            if (number != session->received + 1)
+                return drop(id); // frames went missing: the client resumes and sends them again
+            session->received = number;
+        }
+    }
+    if (op == Op::ack)
+        return;
     if (op == Op::logout || op == Op::join || op == Op::leave || op == Op::chan || op == Op::inst) {
         if (m_connections.value(id).account.isEmpty()) {
             const QLatin1StringView failure = op == Op::join    ? Op::joinFail
@@ -138,8 +162,10 @@ void SignalingHub::login(ConnectionId id, const QJsonObject &frame)
 {
     LoginRequest request;
     const QJsonValue uid = frame.value(Key::uid);
+    QString resumeToken;
     if (!readText(frame, Key::appId, &request.appId) || !readText(frame, Key::account, &request.account)
-        || !readText(frame, Key::token, &request.token) || !uid.isDouble()) {
+        || !readText(frame, Key::token, &request.token) || !uid.isDouble()
+        || (frame.contains(Key::session) && !readText(frame, Key::session, &resumeToken))) {
         reportBadFrame(id, QStringLiteral("mistyped login"));
         return;
     }
@@ -155,13 +181,35 @@ void SignalingHub::login(ConnectionId id, const QJsonObject &frame)
         fail(id, frame, Op::loginFail, Code::refused);
         return;
     }
-    if (const ConnectionId older = m_accounts.value(request.account, 0)) {
-        send(older, {{QString(Key::op), QString(Op::kicked)}, {QString(Key::code), Code::signedInElsewhere}});
-        drop(older);
+    const auto existing = m_sessions.find(request.account);
+    if (existing != m_sessions.end() && !resumeToken.isEmpty() && existing->token == resumeToken)
+        return resume(id, request.account, frame);
+    if (existing != m_sessions.end()) {
+        if (const ConnectionId older = existing->connection) {
+            sendUnnumbered(older, {{QString(Key::op), QString(Op::kicked)}, {QString(Key::code), Code::signedInElsewhere}});
+            detachConnection(*existing);
+        }
+        endSession(request.account);
     }
+    Session &session = m_sessions[request.account];
+    session.token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    session.connection = id;
     m_connections[id].account = request.account;
-    m_accounts.insert(request.account, id);
-    answer(id, frame, Op::loginOk);
+    answerLogin(id, frame, session, false);
+}
+
+void SignalingHub::resume(ConnectionId id, const QString &account, const QJsonObject &frame)
+{
+    Session &session = m_sessions[account];
+    // The client may find its path dead before the service does.
+    detachConnection(session);
+    session.connection = id;
+    m_connections[id].account = account;
+    answerLogin(id, frame, session, true);
+    acknowledge(session, frame.value(Key::ack).toInteger());
+    Peer *peer = m_connections.value(id).peer;
+    for (const Outgoing &outgoing : session.unacked)
+        peer->deliver(outgoing.frame);
 }
 
 void SignalingHub::join(ConnectionId id, const QJsonObject &frame)
@@ -180,7 +228,7 @@ void SignalingHub::join(ConnectionId id, const QJsonObject &frame)
     const bool isNew = !members.contains(account);
     if (isNew) {
         members.append(account);
-        m_connections[id].channels.append(channel);
+        m_sessions[account].channels.append(channel);
     }
     answer(id, frame, Op::joinOk, named);
     QJsonObject list = named;
@@ -192,9 +240,9 @@ void SignalingHub::join(ConnectionId id, const QJsonObject &frame)
     const QJsonObject arrival{{QString(Key::op), QString(Op::userJoined)},
                               {QString(Key::channel), channel},
                               {QString(Key::account), account}};
-    for (const QString &member : QStringList(members))
+    for (const QString &member : m_channels.value(channel))
         if (member != account)
-            send(m_accounts.value(member), arrival);
+            push(member, arrival);
 }
 
 void SignalingHub::leave(ConnectionId id, const QJsonObject &frame)
@@ -202,9 +250,10 @@ void SignalingHub::leave(ConnectionId id, const QJsonObject &frame)
     QString channel;
     if (!readText(frame, Key::channel, &channel))
         return reportBadFrame(id, QStringLiteral("mistyped leave"));
-    if (!m_connections.value(id).channels.contains(channel))
+    const QString account = m_connections.value(id).account;
+    if (!m_sessions.value(account).channels.contains(channel))
         return fail(id, frame, Op::leaveFail, Code::notInChannel);
-    leaveChannel(id, channel);
+    leaveChannel(account, channel);
     answer(id, frame, Op::leaveOk, {{QString(Key::channel), channel}});
 }
 
@@ -216,16 +265,18 @@ void SignalingHub::sendToChannel(ConnectionId id, const QJsonObject &frame)
         return reportBadFrame(id, QStringLiteral("mistyped chan"));
     if (text.toUtf8().size() > kMaxMessageBytes)
         return fail(id, frame, Op::sendFail, Code::messageTooLong);
-    if (!m_connections.value(id).channels.contains(channel))
+    const QString account = m_connections.value(id).account;
+    if (!m_sessions.value(account).channels.contains(channel))
         return fail(id, frame, Op::sendFail, Code::notInChannel);
     const QJsonObject message{{QString(Key::op), QString(Op::chan)},
                               {QString(Key::channel), channel},
-                              {QString(Key::from), m_connections.value(id).account},
+                              {QString(Key::from), account},
                               {QString(Key::msg), text}};
     // The sender hears its own message too, after the answer to its send.
+    // Members whose connection is lost get it when they resume.
     answer(id, frame, Op::sendOk);
     for (const QString &member : m_channels.value(channel))
-        send(m_accounts.value(member), message);
+        push(member, message);
 }
 
 void SignalingHub::sendInstant(ConnectionId id, const QJsonObject &frame)
@@ -238,27 +289,42 @@ void SignalingHub::sendInstant(ConnectionId id, const QJsonObject &frame)
         return fail(id, frame, Op::sendFail, Code::badName);
     if (text.toUtf8().size() > kMaxMessageBytes)
         return fail(id, frame, Op::sendFail, Code::messageTooLong);
-    const ConnectionId receiver = m_accounts.value(to, 0);
-    if (!receiver)
+    if (!m_sessions.contains(to))
         return fail(id, frame, Op::sendFail, Code::notPresent);
     answer(id, frame, Op::sendOk);
-    send(receiver, {{QString(Key::op), QString(Op::inst)},
-                    {QString(Key::from), m_connections.value(id).account},
-                    {QString(Key::msg), text}});
+    push(to, {{QString(Key::op), QString(Op::inst)},
+              {QString(Key::from), m_connections.value(id).account},
+              {QString(Key::msg), text}});
 }
 
 void SignalingHub::logout(ConnectionId id, const QJsonObject &frame)
 {
-    leaveAll(id);
-    m_accounts.remove(m_connections.value(id).account);
+    endSession(m_connections.value(id).account);
     m_connections[id].account.clear();
     answer(id, frame, Op::logoutOk);
 }
 
-void SignalingHub::leaveChannel(ConnectionId id, const QString &channel)
+void SignalingHub::answerLogin(ConnectionId id, const QJsonObject &request, const Session &session, bool resumed)
+{
+    QJsonObject frame{{QString(Key::op), QString(Op::loginOk)},
+                      {QString(Key::session), session.token},
+                      {QString(Key::resumed), resumed},
+                      {QString(Key::ack), session.received}};
+    if (request.contains(Key::seq))
+        frame.insert(Key::seq, request.value(Key::seq));
+    sendUnnumbered(id, frame);
+}
+
+SignalingHub::Session *SignalingHub::sessionOf(ConnectionId id)
 {
     const QString account = m_connections.value(id).account;
-    m_connections[id].channels.removeAll(channel);
+    const auto it = account.isEmpty() ? m_sessions.end() : m_sessions.find(account);
+    return it != m_sessions.end() && it->connection == id ? &*it : nullptr;
+}
+
+void SignalingHub::leaveChannel(const QString &account, const QString &channel)
+{
+    m_sessions[account].channels.removeAll(channel);
     QStringList &members = m_channels[channel];
     members.removeAll(account);
     const QStringList remaining = members;
@@ -268,16 +334,73 @@ void SignalingHub::leaveChannel(ConnectionId id, const QString &channel)
                                 {QString(Key::channel), channel},
                                 {QString(Key::account), account}};
     for (const QString &member : remaining)
-        send(m_accounts.value(member), departure);
+        push(member, departure);
 }
 
-void SignalingHub::leaveAll(ConnectionId id)
+void SignalingHub::endSession(const QString &account)
 {
-    for (const QString &channel : QStringList(m_connections.value(id).channels))
-        leaveChannel(id, channel);
+    if (!m_sessions.contains(account))
+        return;
+    for (const QString &channel : QStringList(m_sessions[account].channels))
+        leaveChannel(account, channel);
+    m_sessions.remove(account);
+}
+
+void SignalingHub::detachConnection(Session &session)
+{
+    const ConnectionId id = std::exchange(session.connection, 0);
+    if (!id)
+        return;
+    Peer *peer = m_connections.value(id).peer;
+    m_connections.remove(id);
+    if (peer)
+        peer->close();
+}
+
+void SignalingHub::acknowledge(Session &session, qint64 ack)
+{
+    while (!session.unacked.empty() && session.unacked.front().number <= ack) {
+        session.unackedBytes -= session.unacked.front().frame.size();
+        session.unacked.pop_front();
+    }
 }
 
 void SignalingHub::send(ConnectionId id, const QJsonObject &frame)
+{
+    if (sessionOf(id))
+        push(m_connections.value(id).account, frame);
+    else
+        sendUnnumbered(id, frame);
+}
+
+void SignalingHub::push(const QString &account, QJsonObject frame)
+{
+    const auto it = m_sessions.find(account);
+    if (it == m_sessions.end() || it->overflowed)
+        return;
+    Session &session = *it;
+    frame.insert(Key::n, session.nextNumber++);
+    frame.insert(Key::ack, session.received);
+    const QByteArray bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+    if (int(session.unacked.size()) >= kMaxUnackedFrames || session.unackedBytes + bytes.size() > kMaxUnackedBytes) {
+        // A client that takes nothing: its session ends, once the frame in hand is handled.
+        session.overflowed = true;
+        QTimer::singleShot(0, &m_timers, [this, account, token = session.token] {
+            const auto it = m_sessions.find(account);
+            if (it == m_sessions.end() || it->token != token)
+                return;
+            detachConnection(*it);
+            endSession(account);
+        });
+        return;
+    }
+    session.unacked.push_back({frame.value(Key::n).toInteger(), bytes});
+    session.unackedBytes += bytes.size();
+    if (session.connection)
+        m_connections.value(session.connection).peer->deliver(bytes);
+}
+
+void SignalingHub::sendUnnumbered(ConnectionId id, const QJsonObject &frame)
 {
     const auto it = m_connections.constFind(id);
     if (it != m_connections.cend())

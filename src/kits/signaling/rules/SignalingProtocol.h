@@ -15,6 +15,8 @@ inline constexpr QLatin1StringView leave{"leave"};
 inline constexpr QLatin1StringView chan{"chan"};
 inline constexpr QLatin1StringView inst{"inst"};
 inline constexpr QLatin1StringView logout{"logout"};
+// Either way: acknowledges the other side's numbered frames, unanswered.
+inline constexpr QLatin1StringView ack{"ack"};
 // Service answers.
 inline constexpr QLatin1StringView loginOk{"login_ok"};
 inline constexpr QLatin1StringView loginFail{"login_fail"};
@@ -37,6 +39,10 @@ inline constexpr QLatin1StringView error{"error"};
 namespace Key {
 inline constexpr QLatin1StringView op{"op"};
 inline constexpr QLatin1StringView seq{"seq"}; // the client's request number, echoed in the answer
+inline constexpr QLatin1StringView n{"n"};     // a frame's number in its session, per direction
+inline constexpr QLatin1StringView ack{"ack"}; // the highest number received from the other side
+inline constexpr QLatin1StringView session{"session"}; // the session a login resumes, or that login_ok names
+inline constexpr QLatin1StringView resumed{"resumed"}; // login_ok: whether the named session went on
 inline constexpr QLatin1StringView appId{"appId"};
 inline constexpr QLatin1StringView account{"account"};
 inline constexpr QLatin1StringView uid{"uid"};
@@ -66,7 +72,7 @@ inline constexpr int badFrame = 304; // not JSON, unknown or mistyped
 inline constexpr int notAllowed = 305; // a channel the account may not join
 inline constexpr int notPresent = 306; // instant message to an account not logged in
 inline constexpr int notInChannel = 307;
-inline constexpr int queueFull = 308; // too many sends held while reconnecting
+inline constexpr int queueFull = 308; // too many sends waiting for the service's acknowledgement
 } // namespace Code
 
 inline constexpr int kMaxMessageBytes = 16384; // UTF-8 bytes of one message text
@@ -76,5 +82,14 @@ inline constexpr int kMaxFrameBytes = 64 * 1024;
 // silent for more than kDeadPeerMs as dead: found within 10 seconds.
 inline constexpr int kPingIntervalMs = 3000;
 inline constexpr int kDeadPeerMs = 7000;
+// A session whose connection is lost is kept this long for its client to
+// resume it; its members stay in their channels and frames to it wait.
+inline constexpr int kSessionGraceMs = 60000;
+// What the service keeps unacknowledged for one session; beyond either bound
+// the session ends as if its client had not come back.
+inline constexpr int kMaxUnackedFrames = 4096;
+inline constexpr qint64 kMaxUnackedBytes = 8 * 1024 * 1024;
+// The client acknowledges what it received after at most this delay.
+inline constexpr int kAckDelayMs = 100;
 
 } // namespace SignalingProtocol
