@@ -27,6 +27,13 @@ class KQBaseShape
 public:
     enum class Kind { Path, Rect, Words };
 
+    // Received widths and sizes are kept within 0..16384 board units, the
+    // largest board there is.
+    static constexpr qint64 kLargestSize = 16384;
+    // A received shape keeps at most this many points, far above what a hand
+    // draws on a whole page; the rest are dropped.
+    static constexpr qsizetype kMaxPoints = 10000;
+
     virtual ~KQBaseShape();
     KQBaseShape(const KQBaseShape &) = delete;
     KQBaseShape &operator=(const KQBaseShape &) = delete;

@@ -3,17 +3,22 @@
 #include "foundation/JsonValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 void KQCommentPath::setReceivedShapeInfo(const QJsonObject &info)
 {
     KQBaseShape::setReceivedShapeInfo(info);
-    m_lineWidth = JsonValue::toInt(info.value(QLatin1String("lineWidth")));
+    m_lineWidth = std::clamp<qint64>(JsonValue::toInt(info.value(QLatin1String("lineWidth"))), 0, kLargestSize);
 }
 
+// A width that is not a number, or negative, is drawn as the thinnest line;
+// none is wider than the largest board.
 double KQCommentPath::scalePenSize()
 {
-    if (m_scalePenSize <= 0)
-        m_scalePenSize = double(m_lineWidth) * bbScaleFactor();
+    if (m_scalePenSize <= 0) {
+        const double width = double(m_lineWidth) * bbScaleFactor();
+        m_scalePenSize = std::isfinite(width) ? std::clamp(width, 0.0, double(kLargestSize)) : 0.0;
+    }
     return m_scalePenSize;
 }
 

@@ -11,9 +11,20 @@
 
 namespace {
 
-// Font sizes are kept to what a board can show: no board is more than 16384
-// units high.
-constexpr double kLargestFontPixels = 16384;
+// The note's text as kept: at most the length, never ending in half a
+// surrogate pair.
+QString boundedText(QString text)
+{
+    if (text.size() <= KQCommentWords::kMaxTextLength)
+        return text;
+    qWarning("board: a received note has %lld characters; the text is cut to %lld",
+             static_cast<long long>(text.size()), static_cast<long long>(KQCommentWords::kMaxTextLength));
+    qsizetype length = KQCommentWords::kMaxTextLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    text.truncate(length);
+    return text;
+}
 
 } // namespace
 
@@ -24,17 +35,23 @@ KQCommentWords::~KQCommentWords() = default;
 void KQCommentWords::setReceivedShapeInfo(const QJsonObject &info)
 {
     KQCommentRect::setReceivedShapeInfo(info);
-    m_text = JsonValue::toText(info.value(QLatin1String("text")));
-    m_size = JsonValue::toInt(info.value(QLatin1String("size")));
+    m_text = boundedText(JsonValue::toText(info.value(QLatin1String("text"))));
+    m_size = std::clamp<qint64>(JsonValue::toInt(info.value(QLatin1String("size"))), 0, kLargestSize);
 }
 
 QFont KQCommentWords::font()
 {
     if (!m_font) {
         const double pixels = double(m_size) * bbScaleFactor();
-        m_font = FontCustom::systemFontOfSize(std::isfinite(pixels) ? std::clamp(pixels, 1.0, kLargestFontPixels) : 1.0);
+        m_font = FontCustom::systemFontOfSize(std::isfinite(pixels) ? std::clamp(pixels, 1.0, m_largestFontPixels) : 1.0);
     }
     return *m_font;
+}
+
+void KQCommentWords::setLargestFontPixels(double pixels)
+{
+    if (std::isfinite(pixels))
+        m_largestFontPixels = std::clamp(pixels, 1.0, kLargestFontPixels);
 }
 
 QTextCharFormat KQCommentWords::textAttributes()

@@ -16,9 +16,17 @@ class QTextDocument;
 //
 // The laid-out text is a QTextDocument, a QObject: it is built on first use,
 // on the main thread, where notes are drawn. Parsing makes plain data only.
+//
+// A received note is bounded so that laying it out stays cheap: at most
+// kMaxTextLength characters, a font no larger than kLargestFontPixels (and no
+// larger than the canvas sets), so the laid-out text stays far below the
+// heights where text layout stops being linear.
 class KQCommentWords : public KQCommentRect
 {
 public:
+    static constexpr qsizetype kMaxTextLength = 2000;
+    static constexpr double kLargestFontPixels = 2048;
+
     KQCommentWords();
     ~KQCommentWords() override;
 
@@ -29,8 +37,13 @@ public:
     qint64 size() const { return m_size; }
     void setSize(qint64 size) { m_size = size; }
 
-    // The interface's text face at size times the scale factor, in pixels.
+    // The interface's text face at size times the scale factor, in pixels,
+    // kept within 1 and the largest font size.
     QFont font();
+    // The largest font size in pixels (at most kLargestFontPixels): the
+    // canvas's height, so no note is taller per line than the board. Set
+    // before the note is first laid out.
+    void setLargestFontPixels(double pixels);
     void setFont(const QFont &font) { m_font = font; }
     // The note's colour and font.
     QTextCharFormat textAttributes();
@@ -47,6 +60,7 @@ protected:
 private:
     QString m_text;
     qint64 m_size = 0;
+    double m_largestFontPixels = kLargestFontPixels;
     // The size the live command carried, in board units.
     std::optional<qint64> m_boardSize;
     std::optional<QFont> m_font;

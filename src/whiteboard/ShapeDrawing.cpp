@@ -10,6 +10,46 @@ namespace {
 
 const QString kEraserMode = QStringLiteral("07");
 
+// A long path is stroked in pieces of about this many elements, each starting
+// where the one before ended. The rasteriser's work for one outline grows far
+// faster than its length once the outline crosses itself many times (a stroke
+// scattered over the board); pieces keep every outline small.
+constexpr int kPieceElements = 48;
+
+void strokeInPieces(QPainter &painter, const QPainterPath &path)
+{
+    const int count = path.elementCount();
+    if (count <= kPieceElements) {
+        painter.drawPath(path);
+        return;
+    }
+    QPainterPath piece;
+    int i = 0;
+    while (i < count) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo()) {
+            piece.moveTo(element);
+            ++i;
+        } else if (element.isLineTo()) {
+            piece.lineTo(element);
+            ++i;
+        } else if (element.isCurveTo() && i + 2 < count) {
+            piece.cubicTo(element, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 3;
+        } else {
+            ++i; // a curve cut short: nothing to stroke
+        }
+        if (piece.elementCount() >= kPieceElements && i < count) {
+            painter.drawPath(piece);
+            const QPointF end = piece.currentPosition();
+            piece.clear();
+            piece.moveTo(end);
+        }
+    }
+    if (piece.elementCount() > 1)
+        painter.drawPath(piece);
+}
+
 // Qt strokes nothing for a path whose points all coincide; with round caps
 // that is a dot of the line's width.
 void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, const QColor &color)
@@ -25,7 +65,7 @@ void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, cons
     }
     painter.setPen(stroked.pen(color));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(stroked.path);
+    strokeInPieces(painter, stroked.path);
 }
 
 void drawPath(QPainter &painter, KQCommentPath &shape)
