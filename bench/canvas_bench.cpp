@@ -73,9 +73,13 @@ struct CanvasFixture {
         canvas->resize(size);
         canvas->setBbStatus(board);
         canvas->drawShapes(mixedShapes(shapes, size));
-        // The pending resize event of a widget never shown, delivered now.
-        QImage first(size, QImage::Format_ARGB32_Premultiplied);
-        canvas->render(&first);
+        settle();
+    }
+    // Waits until the worker has drawn what was handed over.
+    void settle()
+    {
+        while (canvas->hasLayerWork())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ~CanvasFixture() { delete canvas; }
 
@@ -164,6 +168,7 @@ void BM_MemoryPer1000Shapes(benchmark::State &state)
         CanvasFixture fixture(kSizes[0], 0);
         const size_t before = mallinfo2().uordblks;
         fixture.canvas->drawShapes(mixedShapes(1000, kSizes[0]));
+        fixture.settle();
         const size_t after = mallinfo2().uordblks;
         mib = double(after - before) / (1024.0 * 1024.0);
     }

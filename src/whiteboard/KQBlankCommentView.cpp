@@ -48,6 +48,27 @@ QRectF spanOf(std::initializer_list<QPointF> points, double w)
     return QRectF(minX - (w / 2 + 1), minY - (w / 2 + 1), maxX - minX + w + 2, maxY - minY + w + 2);
 }
 
+// Draws the shapes in order onto the image, which covers the rectangle of the
+// canvas, and returns the canvas area they may have painted. Stops early once
+// cancelled.
+QRectF paintShapes(QImage &image, const QRect &rect, const KQBlankCommentView::ShapeList &shapes,
+                   const std::atomic_bool *cancelled)
+{
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-rect.topLeft());
+    QRectF covered;
+    for (const auto &shape : shapes) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            break;
+        ShapeDrawing::drawShape(painter, *shape, cancelled);
+        covered |= shapeBounds(*shape);
+        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
+            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
+    }
+    return covered;
+}
+
 bool isFreehand(const QString &mode)
 {
     return mode == KoPenModel::kPenMode || mode == KoPenModel::kEraserMode;
@@ -63,7 +84,10 @@ KQBlankCommentView::KQBlankCommentView(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-KQBlankCommentView::~KQBlankCommentView() = default;
+KQBlankCommentView::~KQBlankCommentView()
+{
+    cancelLayerJob();
+}
 
 void KQBlankCommentView::setUserInteractionEnabled(bool enabled)
 {
@@ -90,6 +114,11 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
 {
     if (shapes.isEmpty())
         return;
+    // No note is taller per line than the canvas.
+    for (const auto &shape : shapes) {
+        if (shape->kind() == KQBaseShape::Kind::Words)
+            static_cast<KQCommentWords &>(*shape).setLargestFontPixels(std::max(1, height()));
+    }
     const qsizetype strokeIndex = m_strokeUnderWay ? m_shapeModels.indexOf(m_strokeUnderWay) : -1;
     if (strokeIndex >= 0) {
         for (qsizetype i = 0; i < shapes.size(); ++i)
@@ -97,39 +126,8 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
     } else {
         m_shapeModels.append(shapes);
     }
-    QRectF covered;
-    drawIntoLayer([&](QPainter &painter) {
-        for (const auto &shape : shapes) {
-            ShapeDrawing::drawShape(painter, *shape);
-            covered |= shapeBounds(*shape);
-        }
-        // The stroke under way lies above them: stroke it again where they
-        // painted.
-        if (strokeIndex >= 0) {
-            painter.setClipRect(covered);
-            ShapeDrawing::drawShape(painter, *m_strokeUnderWay);
-        }
-    });
-    update();
-}
-
-void KQBlankCommentView::drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect)
-{
-    if (!m_shapeModels.isEmpty() || rendered.isNull() || preparedLayerRect() != rect ||
-        rendered.devicePixelRatio() != m_layer.devicePixelRatio()) {
-        drawShapes(shapes);
-        return;
-    }
-    m_shapeModels = shapes;
-    m_layer = rendered;
-    update();
-}
-
-QRect KQBlankCommentView::preparedLayerRect()
-{
-    if (m_layerCanvasSize != size())
-        redrawLayer();
-    return m_layerRect;
+    m_unrendered.append(shapes);
+    scheduleLayerWork();
 }
 
 void KQBlankCommentView::drawShape(const std::shared_ptr<KQBaseShape> &shape)
@@ -143,10 +141,21 @@ void KQBlankCommentView::clearBlankBoard()
     ShapeList kept;
     if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay))
         kept.append(m_strokeUnderWay);
-    if (m_shapeModels == kept)
+    if (m_shapeModels == kept && !hasLayerWork())
         return;
     m_shapeModels = kept;
-    redrawLayer();
+    cancelLayerJob();
+    m_unrendered.clear();
+    m_drawnDuringJob.clear();
+    if (isLayerStale()) {
+        m_rebuildWanted = true;
+        scheduleLayerWork();
+    } else {
+        // Only the stroke under way is left, which the main thread owns.
+        m_rebuildWanted = false;
+        m_layer = renderShapes(m_layerRect, m_layer.devicePixelRatio(), kept);
+        ++m_layerEdits;
+    }
     update();
 }
 
@@ -173,60 +182,225 @@ QRect KQBlankCommentView::wantedLayerRect() const
     return wanted & whole;
 }
 
-QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes)
+QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
+                                        const std::atomic_bool *cancelled)
 {
     if (rect.isEmpty())
         return {};
     QImage image(rect.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-rect.topLeft());
-    for (const auto &shape : shapes) {
-        ShapeDrawing::drawShape(painter, *shape);
-        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
-            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
-    }
+    paintShapes(image, rect, shapes, cancelled);
     return image;
 }
 
 void KQBlankCommentView::redrawLayer()
 {
+    stopLayerWork();
+    m_rebuildWanted = false;
+    m_unrendered.clear();
+    m_drawnDuringJob.clear();
     m_layerCanvasSize = size();
     m_layerRect = wantedLayerRect();
     m_layer = renderShapes(m_layerRect, devicePixelRatioF(), m_shapeModels);
+    ++m_layerEdits;
+}
+
+bool KQBlankCommentView::isLayerStale() const
+{
+    return m_layerCanvasSize != size();
+}
+
+void KQBlankCommentView::scheduleLayerWork()
+{
+    if (m_layerJob != 0)
+        return;
+    if (isLayerStale())
+        m_rebuildWanted = true;
+    if (m_rebuildWanted)
+        startLayerJob(true);
+    else if (!m_unrendered.isEmpty())
+        startLayerJob(false);
+}
+
+void KQBlankCommentView::startLayerJob(bool whole)
+{
+    const quint64 job = ++m_lastLayerJob;
+    m_layerJob = job;
+    m_layerCancel = std::make_shared<std::atomic_bool>(false);
+    ShapeList shapes;
+    QImage base;
+    QRect rect;
+    qreal pixelRatio = devicePixelRatioF();
+    if (whole) {
+        // The stroke under way is the main thread's: it is drawn on top when
+        // the layer comes back.
+        m_rebuildWanted = false;
+        m_unrendered.clear();
+        m_drawnDuringJob.clear();
+        shapes = m_shapeModels;
+        if (m_strokeUnderWay)
+            shapes.removeOne(m_strokeUnderWay);
+        rect = wantedLayerRect();
+        m_rebuildSize = size();
+    } else {
+        m_rebuildSize = QSize();
+        shapes = std::exchange(m_unrendered, {});
+        base = m_layer;
+        rect = m_layerRect;
+        pixelRatio = m_layer.devicePixelRatio();
+    }
+    const quint64 editsAtStart = m_layerEdits;
+    const QSize canvasSize = size();
+    const std::shared_ptr<KQBaseShape> last = whole || shapes.isEmpty() ? nullptr : shapes.last();
+    KQBlankCommentView *view = this;
+    m_layerQueue.async([view, job, whole, shapes, base, rect, pixelRatio, editsAtStart, canvasSize, last,
+                        cancel = m_layerCancel] {
+        QImage image = whole ? renderShapes(rect, pixelRatio, shapes, cancel.get()) : base;
+        QRectF covered = rect;
+        if (!whole && !image.isNull())
+            covered = paintShapes(image, rect, shapes, cancel.get());
+        if (cancel->load())
+            return;
+        Threads::dispatchMainAsync(view, [view, job, image, rect, covered, editsAtStart, canvasSize, last] {
+            view->layerJobDone(job, image, rect, covered, editsAtStart, canvasSize, last);
+        });
+    });
+}
+
+void KQBlankCommentView::layerJobDone(quint64 job, const QImage &image, const QRect &rect, const QRectF &covered,
+                                      quint64 editsAtStart, const QSize &canvasSize,
+                                      const std::shared_ptr<KQBaseShape> &last)
+{
+    const bool whole = last == nullptr;
+    if (job != m_layerJob)
+        return;
+    m_layerJob = 0;
+    m_rebuildSize = QSize();
+    if (whole || m_layerEdits == editsAtStart) {
+        m_layer = image;
+        m_layerRect = rect;
+        m_layerCanvasSize = canvasSize;
+    } else {
+        // The student drew meanwhile: the worker's pixels where its shapes
+        // painted, the student's shapes again on top.
+        QPainter painter(&m_layer);
+        painter.translate(-m_layerRect.topLeft());
+        painter.setClipRect(covered);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(rect), image);
+    }
+    drawOwnShapesOnTop(whole ? QRectF() : covered, last);
+    update();
+    scheduleLayerWork();
+    if (!hasLayerWork())
+        m_drawnDuringJob.clear();
+}
+
+// The student's shapes drawn since the work began that lie above the shapes
+// just drawn (after the last of them), and the stroke under way, drawn again
+// where those painted.
+void KQBlankCommentView::drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last)
+{
+    const qsizetype lastIndex = last ? m_shapeModels.indexOf(last) : -1;
+    ShapeList own;
+    for (const auto &shape : std::as_const(m_drawnDuringJob)) {
+        if (m_shapeModels.indexOf(shape) > lastIndex)
+            own.append(shape);
+    }
+    if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay) && !own.contains(m_strokeUnderWay))
+        own.append(m_strokeUnderWay);
+    if (own.isEmpty() || m_layer.isNull())
+        return;
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-m_layerRect.topLeft());
+    if (clip.isValid())
+        painter.setClipRect(clip);
+    for (const auto &shape : std::as_const(own))
+        ShapeDrawing::drawShape(painter, *shape);
+}
+
+void KQBlankCommentView::cancelLayerJob()
+{
+    if (m_layerCancel)
+        m_layerCancel->store(true);
+    m_layerJob = 0;
+    m_rebuildSize = QSize();
+}
+
+void KQBlankCommentView::stopLayerWork()
+{
+    if (m_layerJob != 0) {
+        cancelLayerJob();
+        m_rebuildWanted = true;
+    }
+    m_layerQueue.waitForIdle();
 }
 
 void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &draw)
 {
-    // A widget not yet shown gets its resize event later: size the layer now.
-    preparedLayerRect();
+    // A layer of another size is being rebuilt: what is drawn now is drawn
+    // again when it comes back.
+    if (isLayerStale()) {
+        scheduleLayerWork();
+        return;
+    }
     if (m_layer.isNull())
         return;
     QPainter painter(&m_layer);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-m_layerRect.topLeft());
     draw(painter);
+    ++m_layerEdits;
+}
+
+void KQBlankCommentView::drawOwnShape(const std::shared_ptr<KQBaseShape> &shape)
+{
+    if (hasLayerWork())
+        m_drawnDuringJob.append(shape);
+    drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *shape); });
+}
+
+void KQBlankCommentView::paintStaleLayer(QPainter &painter)
+{
+    if (m_layer.isNull() || m_layerCanvasSize.isEmpty())
+        return;
+    const double sx = double(width()) / m_layerCanvasSize.width();
+    const double sy = double(height()) / m_layerCanvasSize.height();
+    const QRectF target(m_layerRect.x() * sx, m_layerRect.y() * sy, m_layerRect.width() * sx,
+                        m_layerRect.height() * sy);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_layer);
 }
 
 void KQBlankCommentView::paintEvent(QPaintEvent *event)
 {
-    const QRect exposed = event->rect();
-    if (m_layer.isNull() || m_layerCanvasSize != size() || !m_layerRect.contains(exposed))
-        redrawLayer();
     QPainter painter(this);
-    const QRect target = exposed & m_layerRect;
-    if (!target.isEmpty()) {
-        const qreal dpr = m_layer.devicePixelRatio();
-        const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr, QSizeF(target.size()) * dpr);
-        painter.drawImage(QRectF(target), m_layer, source);
+    const QRect exposed = event->rect();
+    if (isLayerStale()) {
+        // The old layer, scaled, until the rebuilt one comes back.
+        scheduleLayerWork();
+        paintStaleLayer(painter);
+    } else {
+        if (!m_layerRect.contains(exposed) && wantedLayerRect() != m_layerRect)
+            redrawLayer();
+        const QRect target = exposed & m_layerRect;
+        if (!target.isEmpty()) {
+            const qreal dpr = m_layer.devicePixelRatio();
+            const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr,
+                                QSizeF(target.size()) * dpr);
+            painter.drawImage(QRectF(target), m_layer, source);
+        }
+        // Beyond the layer of a large canvas (a snapshot of the whole board):
+        // the shapes drawn for that part alone.
+        const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
+        if (!rest.isEmpty()) {
+            stopLayerWork();
+            painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
+            scheduleLayerWork();
+        }
     }
-    // Beyond the layer of a large canvas (a snapshot of the whole board): the
-    // shapes drawn for that part alone.
-    const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
-    if (!rest.isEmpty())
-        painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
     if (m_previewing) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(m_currentPath.pen(m_previewColor));
@@ -237,8 +411,11 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
 
 void KQBlankCommentView::resizeEvent(QResizeEvent *)
 {
-    if (m_layerCanvasSize != size())
-        redrawLayer();
+    if (!isLayerStale() || m_rebuildSize == size())
+        return;
+    cancelLayerJob();
+    m_rebuildWanted = true;
+    scheduleLayerWork();
 }
 
 // ---- Strokes
@@ -284,7 +461,7 @@ void KQBlankCommentView::mousePressEvent(QMouseEvent *event)
         grown.lineTo(p);
         m_strokeUnderWay = path;
         m_shapeModels.append(path);
-        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+        drawOwnShape(path);
         update(spanOf({p}, double(pen.lineWidth())).toAlignedRect());
         return;
     }
@@ -365,7 +542,7 @@ void KQBlankCommentView::finishPreviewedShape(const QPointF &p)
     auto path = std::static_pointer_cast<KQCommentPath>(m_shapeM);
     path->setShapeBezierPath(m_currentPath);
     m_shapeModels.append(path);
-    drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+    drawOwnShape(path);
     update((before | spanOf({m_startPoint, p}, m_currentPath.lineWidth)).toAlignedRect());
 }
 
@@ -525,7 +702,7 @@ void KQBlankCommentView::saveNoteTextViewInfo()
         words->setScaleRect(box);
         words->setText(text);
         m_shapeModels.append(words);
-        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *words); });
+        drawOwnShape(words);
         m_pointsStr = m_notePointsStr;
         appendPoint(QPointF(box.x() + box.width(), box.y() + box.height()));
         m_shapeM = words;

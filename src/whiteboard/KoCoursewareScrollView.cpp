@@ -39,6 +39,14 @@ QString textValue(const QJsonObject &object, const char *key)
     return JsonValue::toText(object.value(QLatin1String(key)));
 }
 
+// Commands after which no shape drawn before them is shown: a clear, a page
+// flip, a courseware closed, a room state.
+bool replacesBoardShapes(const QString &code)
+{
+    return code == QLatin1String("08") || code == QLatin1String("10") || code == QLatin1String("11") ||
+           code == QLatin1String("14");
+}
+
 } // namespace
 
 KoCoursewareScrollView::DocumentSizing KoCoursewareScrollView::documentSizing(double availableWidth,
@@ -280,6 +288,10 @@ void KoCoursewareScrollView::handleCourseAreaRelatedMessage(const QJsonObject &e
 void KoCoursewareScrollView::enqueue(const QJsonObject &envelope)
 {
     m_pendingCommands.append(envelope);
+    // A clear or another board replaces the shapes being parsed: they are
+    // dropped now rather than waited for.
+    if (m_waitingForShapes && replacesBoardShapes(JsonValue::toText(envelope.value(kMethodType))))
+        bumpBoardGeneration();
     runPendingCommands();
 }
 
@@ -400,26 +412,21 @@ void KoCoursewareScrollView::blanKBoardDrawWithShapsJsonData(const QString &draw
 {
     if (drawData.isEmpty() || !m_bbStatus)
         return;
-    // Parsed at the scale of now and drawn into a layer of their own on a
-    // worker (both take longer than a frame for a full board); the commands
-    // behind wait, so that shapes keep their order.
+    // Parsed at the scale of now on a worker (longer than a frame for a full
+    // board) and then drawn by the canvas on its own worker; the commands
+    // behind wait for the parsing, so that shapes keep their order.
     const double scale = m_bbStatus->bbScaleFactor();
     const quint64 generation = m_boardGeneration;
-    const QRect layerRect = m_canvas->preparedLayerRect();
-    const qreal pixelRatio = m_canvas->layer().isNull() ? m_canvas->devicePixelRatioF() : m_canvas->layer().devicePixelRatio();
     m_waitingForShapes = true;
     std::weak_ptr<int> life = m_life;
-    Threads::runGlobal([this, life, drawData, scale, generation, layerRect, pixelRatio] {
+    Threads::runGlobal([this, life, drawData, scale, generation] {
         std::optional<ShapeList> shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(drawData, scale);
-        const QImage rendered = shapes ? KQBlankCommentView::renderShapes(layerRect, pixelRatio, *shapes) : QImage();
-        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), rendered, layerRect, generation] {
+        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), generation] {
             if (life.expired() || generation != m_boardGeneration)
                 return;
             m_waitingForShapes = false;
-            if (shapes) {
-                m_canvas->setIsContentUpdate(true);
-                m_canvas->drawRenderedShapes(*shapes, rendered, layerRect);
-            }
+            if (shapes)
+                drawInMainThreadWithShapes(*shapes);
             runPendingCommands();
         });
     });

@@ -16,7 +16,7 @@ const QString kEraserMode = QStringLiteral("07");
 // scattered over the board); pieces keep every outline small.
 constexpr int kPieceElements = 48;
 
-void strokeInPieces(QPainter &painter, const QPainterPath &path)
+void strokeInPieces(QPainter &painter, const QPainterPath &path, const std::atomic_bool *cancelled)
 {
     const int count = path.elementCount();
     if (count <= kPieceElements) {
@@ -40,6 +40,8 @@ void strokeInPieces(QPainter &painter, const QPainterPath &path)
             ++i; // a curve cut short: nothing to stroke
         }
         if (piece.elementCount() >= kPieceElements && i < count) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed))
+                return;
             painter.drawPath(piece);
             const QPointF end = piece.currentPosition();
             piece.clear();
@@ -52,7 +54,8 @@ void strokeInPieces(QPainter &painter, const QPainterPath &path)
 
 // Qt strokes nothing for a path whose points all coincide; with round caps
 // that is a dot of the line's width.
-void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, const QColor &color)
+void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, const QColor &color,
+                const std::atomic_bool *cancelled = nullptr)
 {
     if (stroked.isSinglePoint()) {
         if (stroked.capStyle != Qt::RoundCap)
@@ -65,17 +68,17 @@ void strokePath(QPainter &painter, const LineControl::StrokedPath &stroked, cons
     }
     painter.setPen(stroked.pen(color));
     painter.setBrush(Qt::NoBrush);
-    strokeInPieces(painter, stroked.path);
+    strokeInPieces(painter, stroked.path, cancelled);
 }
 
-void drawPath(QPainter &painter, KQCommentPath &shape)
+void drawPath(QPainter &painter, KQCommentPath &shape, const std::atomic_bool *cancelled)
 {
     painter.save();
     if (shape.drawMode() == kEraserMode) {
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        strokePath(painter, shape.shapeBezierPath(), Qt::black);
+        strokePath(painter, shape.shapeBezierPath(), Qt::black, cancelled);
     } else {
-        strokePath(painter, shape.shapeBezierPath(), shape.rgb_color());
+        strokePath(painter, shape.shapeBezierPath(), shape.rgb_color(), cancelled);
     }
     painter.restore();
 }
@@ -101,11 +104,11 @@ void drawWords(QPainter &painter, KQCommentWords &shape)
 
 } // namespace
 
-void drawShape(QPainter &painter, KQBaseShape &shape)
+void drawShape(QPainter &painter, KQBaseShape &shape, const std::atomic_bool *cancelled)
 {
     switch (shape.kind()) {
     case KQBaseShape::Kind::Path:
-        drawPath(painter, static_cast<KQCommentPath &>(shape));
+        drawPath(painter, static_cast<KQCommentPath &>(shape), cancelled);
         break;
     case KQBaseShape::Kind::Rect:
         drawRect(painter, static_cast<KQCommentRect &>(shape));

@@ -75,6 +75,8 @@ protected:
         canvas->setBbStatus(board);
         canvas->setDelegate(&delegate);
         canvas->setClock([] { return 4242; });
+        // As when shown: the layer is there before the first press.
+        canvas->redrawLayer();
     }
     void TearDown() override
     {
@@ -83,6 +85,8 @@ protected:
         KoUserAgroaInfo::setSharedForTests(nullptr);
     }
 
+    // Waits until the shapes handed over are in the layer.
+    void settleLayer() { ASSERT_TRUE(waitUntil([&] { return !canvas->hasLayerWork(); })); }
     void drag(const QList<QPoint> &points)
     {
         QTest::mousePress(canvas, Qt::LeftButton, {}, points.first());
@@ -279,6 +283,7 @@ TEST_F(CanvasTest, TheLayerEqualsAFullRedrawAfterADragWithShapesArrivingAndAnEra
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(560, 300));
     pen.setEraserPen();
     drag({{40, 40}, {200, 200}, {420, 120}, {430, 130}});
+    settleLayer();
     ASSERT_EQ(delegate.commands.size(), 2);
     ASSERT_EQ(canvas->shapeModels().size(), 6);
     // The own stroke stays above what arrived during it.
@@ -299,6 +304,15 @@ TEST_F(CanvasTest, TheLayerEqualsAFullRedrawAfterADragWithShapesArrivingAndAnEra
     canvas->clearBlankBoard();
     EXPECT_EQ(differingPixels(canvas->layer(), fullRedraw(), 0), 0);
     EXPECT_TRUE(canvas->shapeModels().isEmpty());
+}
+
+TEST_F(CanvasTest, ShapesHandedOverBeforeAPendingResizeAreDrawnOnce)
+{
+    canvas->resize(500, 300); // not shown: its resize event waits
+    canvas->drawShapes({receivedShape("01", "10,10,0|300,200,0|450,20,0|", 7), receivedShape("04", "40,40,0|200,180,0|")});
+    settleLayer();
+    EXPECT_EQ(canvas->layerRect(), QRect(0, 0, 500, 300));
+    EXPECT_EQ(differingPixels(canvas->layer(), fullRedraw(), 0), 0);
 }
 
 TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
