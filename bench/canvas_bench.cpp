@@ -72,6 +72,8 @@ struct CanvasFixture {
         canvas = create<KQBlankCommentView>();
         canvas->resize(size);
         canvas->setBbStatus(board);
+        // As when shown: the layer is there before shapes arrive.
+        canvas->redrawLayer();
         canvas->drawShapes(mixedShapes(shapes, size));
         settle();
     }
@@ -112,17 +114,21 @@ BENCHMARK(BM_RepaintFromLayer)
     ->ArgsProduct({{50, 200, 1000, 2000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// The layer redrawn whole (a clear or a size change), every shape's geometry
-// already built.
+// The layer redrawn whole (a room state after a reconnect, a board switch, a
+// size change) by one thread or shared out in bands to eight, every shape's
+// geometry already built.
 void BM_LayerRebuild(benchmark::State &state)
 {
     CanvasFixture fixture(kSizes[0], int(state.range(0)));
+    const int threads = int(state.range(1));
     for (auto _ : state) {
-        fixture.canvas->redrawLayer();
-        benchmark::DoNotOptimize(fixture.canvas->layer().constBits());
+        const QImage layer = KQBlankCommentView::renderShapes(fixture.canvas->layerRect(), 1,
+                                                              fixture.canvas->shapeModels(), nullptr, threads);
+        benchmark::DoNotOptimize(layer.constBits());
     }
+    state.SetLabel(QStringLiteral("%1 thread(s)").arg(threads).toStdString());
 }
-BENCHMARK(BM_LayerRebuild)->Arg(50)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerRebuild)->ArgsProduct({{50, 200, 1000, 2000}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One drag event of a pen stroke over a board holding the shapes.
 void BM_DragEvent(benchmark::State &state)

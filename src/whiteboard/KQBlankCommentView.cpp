@@ -9,6 +9,7 @@
 #include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoNoteTextView.h"
 #include "whiteboard/KoPenModel.h"
+#include "whiteboard/LayerPainting.h"
 #include "whiteboard/ShapeDrawing.h"
 
 #include <QApplication>
@@ -23,17 +24,6 @@
 
 namespace {
 
-// Where a shape may have painted: its path's control points or its text box,
-// grown by half the line width and a pixel.
-QRectF shapeBounds(KQBaseShape &shape)
-{
-    if (shape.kind() == KQBaseShape::Kind::Words)
-        return static_cast<KQCommentWords &>(shape).scaleRect().normalized().adjusted(-1, -1, 1, 1);
-    const LineControl::StrokedPath &stroked = static_cast<KQCommentPath &>(shape).shapeBezierPath();
-    const double margin = stroked.lineWidth / 2 + 1;
-    return stroked.path.controlPointRect().adjusted(-margin, -margin, margin, margin);
-}
-
 // The area to redraw around points of a stroke: their bounds grown by half the
 // width and a pixel.
 QRectF spanOf(std::initializer_list<QPointF> points, double w)
@@ -46,27 +36,6 @@ QRectF spanOf(std::initializer_list<QPointF> points, double w)
         maxY = std::max(maxY, p.y());
     }
     return QRectF(minX - (w / 2 + 1), minY - (w / 2 + 1), maxX - minX + w + 2, maxY - minY + w + 2);
-}
-
-// Draws the shapes in order onto the image, which covers the rectangle of the
-// canvas, and returns the canvas area they may have painted. Stops early once
-// cancelled.
-QRectF paintShapes(QImage &image, const QRect &rect, const KQBlankCommentView::ShapeList &shapes,
-                   const std::atomic_bool *cancelled)
-{
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-rect.topLeft());
-    QRectF covered;
-    for (const auto &shape : shapes) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed))
-            break;
-        ShapeDrawing::drawShape(painter, *shape, cancelled);
-        covered |= shapeBounds(*shape);
-        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
-            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
-    }
-    return covered;
 }
 
 bool isFreehand(const QString &mode)
@@ -183,14 +152,14 @@ QRect KQBlankCommentView::wantedLayerRect() const
 }
 
 QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
-                                        const std::atomic_bool *cancelled)
+                                        const std::atomic_bool *cancelled, int threads)
 {
     if (rect.isEmpty())
         return {};
     QImage image(rect.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    paintShapes(image, rect, shapes, cancelled);
+    LayerPainting::paintShapes(image, rect, shapes, cancelled, threads);
     return image;
 }
 
@@ -259,7 +228,7 @@ void KQBlankCommentView::startLayerJob(bool whole)
         QImage image = whole ? renderShapes(rect, pixelRatio, shapes, cancel.get()) : base;
         QRectF covered = rect;
         if (!whole && !image.isNull())
-            covered = paintShapes(image, rect, shapes, cancel.get());
+            covered = LayerPainting::paintShapes(image, rect, shapes, cancel.get());
         if (cancel->load())
             return;
         Threads::dispatchMainAsync(view, [view, job, image, rect, covered, editsAtStart, canvasSize, last] {

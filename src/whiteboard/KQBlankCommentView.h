@@ -100,11 +100,11 @@ public:
     // visible part of a large canvas; the worker's work is stopped first.
     void redrawLayer();
     // The shapes drawn into a new transparent image over the rectangle of the
-    // canvas; on any thread for shapes that no other thread touches. A text
-    // note's laid-out text is then moved to the main thread. Drawing stops
-    // early once the flag is set.
+    // canvas; on any thread for shapes that no other thread touches. Drawing stops
+    // early once the flag is set; up to the given number of threads share it
+    // (0: one per core).
     static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
-                               const std::atomic_bool *cancelled = nullptr);
+                               const std::atomic_bool *cancelled = nullptr, int threads = 0);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -67,16 +67,21 @@ QTextCharFormat KQCommentWords::textAttributes()
 
 QTextDocument *KQCommentWords::textStorage()
 {
-    if (!m_textStorage) {
-        m_textStorage = std::make_unique<QTextDocument>();
-        m_textStorage->setDocumentMargin(0);
-        m_textStorage->setDefaultFont(font());
-        m_textStorage->setPlainText(m_text);
-        QTextCursor cursor(m_textStorage.get());
-        cursor.select(QTextCursor::Document);
-        cursor.setCharFormat(textAttributes());
-    }
+    if (!m_textStorage)
+        m_textStorage = newTextDocument();
     return m_textStorage.get();
+}
+
+std::unique_ptr<QTextDocument> KQCommentWords::newTextDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setDefaultFont(font());
+    document->setPlainText(m_text);
+    QTextCursor cursor(document.get());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(textAttributes());
+    return document;
 }
 
 void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
@@ -87,10 +92,20 @@ void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
 QRectF KQCommentWords::buildScaleRect()
 {
     QRectF box = rectOfPoints().normalized();
-    QTextDocument *storage = textStorage();
-    storage->setTextWidth(box.width());
-    box.setHeight(std::max(box.height(), storage->size().height()));
+    std::unique_ptr<QTextDocument> made;
+    QTextDocument *text = m_textStorage.get();
+    if (!text) {
+        made = newTextDocument();
+        text = made.get();
+    }
+    text->setTextWidth(box.width());
+    box.setHeight(std::max(box.height(), text->size().height()));
     return box;
+}
+
+QRectF KQCommentWords::paintBounds()
+{
+    return scaleRect().normalized().adjusted(-1, -1, 1, 1);
 }
 
 void KQCommentWords::writeShapeInfo(QJsonObject &info) const

@@ -14,8 +14,10 @@ class QTextDocument;
 // the box grown to the text's height. size is the font size in board units for
 // a received note (in view pixels for the student's own).
 //
-// The laid-out text is a QTextDocument, a QObject: it is built on first use,
-// on the main thread, where notes are drawn. Parsing makes plain data only.
+// The laid-out text is a QTextDocument, a QObject. A received note keeps none:
+// it is laid out anew, on the thread that draws it, each time it is drawn
+// (a document takes tens of kilobytes, far more than its text). Parsing
+// makes plain data only.
 //
 // A received note is bounded so that laying it out stays cheap: at most
 // kMaxTextLength characters, a font no larger than kLargestFontPixels (and no
@@ -48,9 +50,14 @@ public:
     // The note's colour and font.
     QTextCharFormat textAttributes();
     // The text in the note's colour and font, never read as rich text, with no
-    // margin; built on first use (main thread) unless the canvas has set one.
+    // margin; built on first use and kept unless the canvas has set one.
     QTextDocument *textStorage();
     void setTextStorage(std::unique_ptr<QTextDocument> storage);
+    // The one kept, if any.
+    QTextDocument *keptTextStorage() const { return m_textStorage.get(); }
+    // A new document laid out as textStorage() is, not kept.
+    std::unique_ptr<QTextDocument> newTextDocument();
+    QRectF paintBounds() override;
 
 protected:
     QRectF buildScaleRect() override;

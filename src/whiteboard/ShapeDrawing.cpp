@@ -19,8 +19,14 @@ constexpr int kPieceElements = 48;
 void strokeInPieces(QPainter &painter, const QPainterPath &path, const std::atomic_bool *cancelled)
 {
     const int count = path.elementCount();
+    if (count == 0)
+        return;
     if (count <= kPieceElements) {
-        painter.drawPath(path);
+        // A copy of its own: drawing fills caches inside a path, and the
+        // shape's kept path may be drawn by other threads at once.
+        QPainterPath own = path;
+        own.setElementPositionAt(0, path.elementAt(0).x, path.elementAt(0).y);
+        painter.drawPath(own);
         return;
     }
     QPainterPath piece;
@@ -76,9 +82,9 @@ void drawPath(QPainter &painter, KQCommentPath &shape, const std::atomic_bool *c
     painter.save();
     if (shape.drawMode() == kEraserMode) {
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        strokePath(painter, shape.shapeBezierPath(), Qt::black, cancelled);
+        strokePath(painter, shape.drawingPath(), Qt::black, cancelled);
     } else {
-        strokePath(painter, shape.shapeBezierPath(), shape.rgb_color(), cancelled);
+        strokePath(painter, shape.drawingPath(), shape.rgb_color(), cancelled);
     }
     painter.restore();
 }
@@ -86,19 +92,24 @@ void drawPath(QPainter &painter, KQCommentPath &shape, const std::atomic_bool *c
 void drawRect(QPainter &painter, KQCommentRect &shape)
 {
     painter.save();
-    strokePath(painter, shape.shapeBezierPath(), shape.rgb_color());
+    strokePath(painter, shape.drawingPath(), shape.rgb_color());
     painter.restore();
 }
 
 void drawWords(QPainter &painter, KQCommentWords &shape)
 {
     const QRectF box = shape.scaleRect();
-    QTextDocument *storage = shape.textStorage();
-    if (storage->textWidth() != box.width())
-        storage->setTextWidth(box.width());
+    std::unique_ptr<QTextDocument> made;
+    QTextDocument *text = shape.keptTextStorage();
+    if (!text) {
+        made = shape.newTextDocument();
+        text = made.get();
+    }
+    if (text->textWidth() != box.width())
+        text->setTextWidth(box.width());
     painter.save();
     painter.translate(box.topLeft());
-    storage->drawContents(&painter);
+    text->drawContents(&painter);
     painter.restore();
 }
 

@@ -315,6 +315,50 @@ TEST_F(CanvasTest, ShapesHandedOverBeforeAPendingResizeAreDrawnOnce)
     EXPECT_EQ(differingPixels(canvas->layer(), fullRedraw(), 0), 0);
 }
 
+// Shapes of every kind crossing one another and the bands' edges: the layer
+// painted in bands by several threads has the pixels of one thread drawing
+// it, also at two device pixels per point and over part of a large canvas.
+TEST_F(CanvasTest, TheLayerPaintedInBandsEqualsOneThreadsRedraw)
+{
+    KQBlankCommentView::ShapeList shapes;
+    for (int i = 0; i < 60; ++i) {
+        const int x = (i * 37) % 560, y = (i * 53) % 380;
+        const QString points = QStringLiteral("%1,%2,0|%3,%4,0|%5,%6,0|").arg(x).arg(y).arg(x + 40).arg(390 - y).arg(599 - x).arg(y / 2);
+        switch (i % 6) {
+        case 0:
+            shapes.append(receivedShape("07", points, 18));
+            break;
+        case 1:
+            shapes.append(receivedShape("03", points, 3));
+            break;
+        case 2:
+            shapes.append(receivedShape("04", points, 5));
+            break;
+        case 3:
+            shapes.append(KQCommentModelFilter::drawActionshapeInfoDic(
+                QJsonObject{{"drawMode", "05"}, {"color", "(200,30,30)"}, {"size", 26 + i}, {"text", "分数 ½ band edge"},
+                            {"points", QStringLiteral("%1,%2,0|%3,%4,0|").arg(x).arg(y).arg(x + 120).arg(y + 30)}},
+                1));
+            break;
+        default:
+            shapes.append(receivedShape("01", points, 1 + i % 9));
+        }
+    }
+    struct Case {
+        QRect rect;
+        int threads;
+    };
+    for (qreal dpr : {1.0, 2.0}) {
+        for (const Case &c : {Case{QRect(0, 0, 600, 400), 8}, Case{QRect(0, 130, 600, 270), 5}}) {
+            SCOPED_TRACE(testing::Message() << dpr << " " << c.threads);
+            const auto render = [&](const KQBlankCommentView::ShapeList &list, int threads) {
+                return KQBlankCommentView::renderShapes(c.rect, dpr, list, nullptr, threads);
+            };
+            EXPECT_EQ(differingPixels(render(shapes, 1), render(shapes, c.threads), 0), 0);
+        }
+    }
+}
+
 TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
 {
     canvas->drawShapes({receivedShape("01", "10,10,0|300,300,0|")});
