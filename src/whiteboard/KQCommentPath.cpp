@@ -15,11 +15,11 @@ void KQCommentPath::setReceivedShapeInfo(const QJsonObject &info)
 // none is wider than the largest board.
 double KQCommentPath::scalePenSize()
 {
-    if (m_scalePenSize <= 0) {
+    if (!m_scalePenSize) {
         const double width = double(m_lineWidth) * bbScaleFactor();
         m_scalePenSize = std::isfinite(width) ? std::clamp(width, 0.0, double(kLargestSize)) : 0.0;
     }
-    return m_scalePenSize;
+    return *m_scalePenSize;
 }
 
 const LineControl::StrokedPath &KQCommentPath::shapeBezierPath()

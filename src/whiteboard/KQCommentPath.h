@@ -22,7 +22,8 @@ public:
     qint64 lineWidth() const { return m_lineWidth; }
     void setLineWidth(qint64 width) { m_lineWidth = width; }
 
-    // The view width: lineWidth times the scale factor, worked out once.
+    // The view width: lineWidth times the scale factor, worked out once (so
+    // threads drawing the shape at once only read it).
     double scalePenSize();
     void setScalePenSize(double size) { m_scalePenSize = size; }
 
@@ -50,7 +51,7 @@ protected:
 
 private:
     qint64 m_lineWidth = 0;
-    double m_scalePenSize = 0;
+    std::optional<double> m_scalePenSize;
     // The width the live command carried, in board units.
     std::optional<qint64> m_boardLineWidth;
     std::optional<LineControl::StrokedPath> m_shapeBezierPath;
