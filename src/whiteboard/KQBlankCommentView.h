@@ -102,7 +102,7 @@ public:
     // The shapes drawn into a new transparent image over the rectangle of the
     // canvas; on any thread for shapes that no other thread touches. Drawing stops
     // early once the flag is set; up to the given number of threads share it
-    // (0: one per core).
+    // (0: one per core but one).
     static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
                                const std::atomic_bool *cancelled = nullptr, int threads = 0);
 

@@ -24,11 +24,6 @@ namespace {
 const QString kMethodType = QStringLiteral("methodtype");
 const QString kMethodParam = QStringLiteral("methodparam");
 
-QJsonObject parameters(const QString &text)
-{
-    return KQCommentModelFilter::dictionaryWithJsonString(text).value_or(QJsonObject());
-}
-
 qint64 intValue(const QJsonObject &object, const char *key)
 {
     return JsonValue::toInt(object.value(QLatin1String(key)));
@@ -297,7 +292,7 @@ void KoCoursewareScrollView::enqueue(const QJsonObject &envelope)
 
 void KoCoursewareScrollView::runPendingCommands()
 {
-    while (!m_waitingForShapes && !m_pendingCommands.isEmpty())
+    while (!m_waitingForShapes && !m_waitingForParameters && !m_pendingCommands.isEmpty())
         executeCommand(m_pendingCommands.takeFirst());
 }
 
@@ -305,27 +300,48 @@ void KoCoursewareScrollView::executeCommand(const QJsonObject &envelope)
 {
     const QString code = JsonValue::toText(envelope.value(kMethodType));
     const QString param = JsonValue::toText(envelope.value(kMethodParam));
+    if (param.size() <= kLargestParametersReadHere) {
+        executeParsedCommand(code, KQCommentModelFilter::dictionaryWithJsonString(param));
+        return;
+    }
+    // A long parameter text (a room state or a stroke of many points) is read
+    // on a worker; the commands behind wait for it.
+    m_waitingForParameters = true;
+    std::weak_ptr<int> life = m_life;
+    Threads::runGlobal([this, life, code, param] {
+        std::optional<QJsonObject> parsed = KQCommentModelFilter::dictionaryWithJsonString(param);
+        Threads::dispatchMainAsync([this, life, code, parsed = std::move(parsed)] {
+            if (life.expired())
+                return;
+            m_waitingForParameters = false;
+            executeParsedCommand(code, parsed);
+            runPendingCommands();
+        });
+    });
+}
+
+void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std::optional<QJsonObject> &param)
+{
+    const QJsonObject fields = param.value_or(QJsonObject());
     if (KQCommentModelFilter::isDrawShapeActionWithMethodType(code)) {
         if (!m_bbStatus)
             return;
-        const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(
-            KQCommentModelFilter::dictionaryWithJsonString(param), m_bbStatus->bbScaleFactor());
-        if (shape)
+        if (const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor()))
             drawInMainThreadWithShapes({shape});
     } else if (code == QLatin1String("08")) {
         clearBlankBoardShapes();
     } else if (code == QLatin1String("10")) {
-        flipPage(parameters(param));
+        flipPage(fields);
     } else if (code == QLatin1String("11")) {
-        closeCourseware(parameters(param));
+        closeCourseware(fields);
     } else if (code == QLatin1String("12")) {
-        setUpBBSSizeWith(parameters(param));
+        setUpBBSSizeWith(fields);
     } else if (code == QLatin1String("14")) {
         removeCanvasShapes();
-        if (const auto roomState = KQCommentModelFilter::dictionaryWithJsonString(param))
-            applyRoomState(*roomState);
+        if (param)
+            applyRoomState(*param);
     } else if (code == QLatin1String("35")) {
-        scrollToPosition(parameters(param));
+        scrollToPosition(fields);
     }
 }
 

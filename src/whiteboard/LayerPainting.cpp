@@ -1,14 +1,15 @@
 #include "whiteboard/LayerPainting.h"
 
+#include "foundation/Threads.h"
 #include "whiteboard/KQCommentWords.h"
 #include "whiteboard/ShapeDrawing.h"
 
 #include <QPainter>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <latch>
 #include <map>
 #include <vector>
 
@@ -94,8 +95,9 @@ void paintBand(uchar *pixels, const QImage &image, const QRect &rect, const Shap
 int bandCountFor(const QImage &image, const ShapeList &shapes, const QList<QRectF> &bounds, const QRect &rect,
                  int threads)
 {
+    // By default one core is left to the main thread.
     if (threads <= 0)
-        threads = QThread::idealThreadCount();
+        threads = std::max(1, QThread::idealThreadCount() - 1);
     if (shapes.size() < kLeastShapesForBands)
         return 1;
     const int count = std::clamp(image.height() / kLeastBandRows, 1, threads);
@@ -164,9 +166,16 @@ QRectF paintShapes(QImage &image, const QRect &rect, const ShapeList &shapes, co
         }
         // Taken once, here: asking for them detaches the image.
         uchar *pixels = image.bits();
-        QtConcurrent::blockingMap(bands, [&](const Band &band) {
-            paintBand(pixels, image, rect, shapes, bounds, notes, band, cancelled);
-        });
+        // The first band is painted here, the others on the pool.
+        std::latch done(std::ptrdiff_t(bands.size()));
+        for (size_t b = 1; b < bands.size(); ++b) {
+            Threads::runGlobal([&, b] {
+                paintBand(pixels, image, rect, shapes, bounds, notes, bands[b], cancelled);
+                done.count_down();
+            });
+        }
+        paintBand(pixels, image, rect, shapes, bounds, notes, bands[0], cancelled);
+        done.arrive_and_wait();
     }
     return covered;
 }

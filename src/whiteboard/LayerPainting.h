@@ -25,8 +25,8 @@ namespace LayerPainting {
 using ShapeList = QList<std::shared_ptr<KQBaseShape>>;
 
 // Draws the shapes in order onto the image, which covers the rectangle of the
-// canvas, with up to the given number of threads (0: as many as the machine
-// has cores), and returns the canvas area they may have painted. Stops early
+// canvas, with up to the given number of threads (0: one fewer than the
+// machine has cores, so the main thread keeps one), and returns the canvas area they may have painted. Stops early
 // once the flag is set.
 QRectF paintShapes(QImage &image, const QRect &rect, const ShapeList &shapes,
                    const std::atomic_bool *cancelled = nullptr, int threads = 0);
