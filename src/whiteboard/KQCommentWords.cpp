@@ -99,13 +99,20 @@ QRectF KQCommentWords::buildScaleRect()
         text = made.get();
     }
     text->setTextWidth(box.width());
-    box.setHeight(std::max(box.height(), text->size().height()));
+    const QSizeF laidOut = text->size();
+    box.setHeight(std::max(box.height(), laidOut.height()));
+    m_laidOutWidth = std::max(laidOut.width(), text->idealWidth());
     return box;
 }
 
+// A glyph wider than the box runs past its right side, and glyphs may reach a
+// little beyond their line on any side.
 QRectF KQCommentWords::paintBounds()
 {
-    return scaleRect().normalized().adjusted(-1, -1, 1, 1);
+    const QRectF box = scaleRect().normalized();
+    const QRectF text(box.topLeft(), QSizeF(std::max(box.width(), m_laidOutWidth), box.height()));
+    const double margin = 1 + font().pixelSize() / 8.0;
+    return text.adjusted(-margin, -margin, margin, margin);
 }
 
 void KQCommentWords::writeShapeInfo(QJsonObject &info) const

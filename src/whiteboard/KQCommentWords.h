@@ -68,6 +68,8 @@ private:
     QString m_text;
     qint64 m_size = 0;
     double m_largestFontPixels = kLargestFontPixels;
+    // How wide the text came out when laid out in the box.
+    double m_laidOutWidth = 0;
     // The size the live command carried, in board units.
     std::optional<qint64> m_boardSize;
     std::optional<QFont> m_font;

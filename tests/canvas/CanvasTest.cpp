@@ -359,6 +359,26 @@ TEST_F(CanvasTest, TheLayerPaintedInBandsEqualsOneThreadsRedraw)
     }
 }
 
+// Glyphs wider than a note's narrow box run past it: the layer shows them
+// whole, as drawing the note straight onto a picture does.
+TEST_F(CanvasTest, ANoteRunningPastItsBoxIsDrawnWhole)
+{
+    auto note = KQCommentModelFilter::drawActionshapeInfoDic(
+        QJsonObject{{"drawMode", "05"}, {"color", "(0,0,200)"}, {"size", 16384}, {"text", "WM WM"},
+                    {"points", "20,10,0|30,20,1|"}},
+        1);
+    canvas->drawShapes({note});
+    settleLayer();
+    QImage direct(canvas->layer().size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    QPainter painter(&direct);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ShapeDrawing::drawShape(painter, *note);
+    painter.end();
+    EXPECT_LT(differingPixels(canvas->layer(), direct, 2), 10);
+    EXPECT_GT(qAlpha(layerPixel({200, 200})), 0);
+}
+
 TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
 {
     canvas->drawShapes({receivedShape("01", "10,10,0|300,300,0|")});

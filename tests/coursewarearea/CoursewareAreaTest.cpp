@@ -512,13 +512,15 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
     struct Row {
         const char *name;
         QList<QPair<QString, QString>> commands;
+        bool leftThirdPainted;
     };
     const QList<Row> rows = {
-        {"a 1.7 KB note of size 16384", {{"01", note}}},
+        {"a 1.7 KB note of size 16384", {{"01", note}}, true},
         {"a scattered 20,000-point stroke, then a size change",
-         {{"01", strokeParam(scatteredPoints(20000), 3)}, {"12", json({{"boardWidth", 1800}, {"boardHeight", 900}})}}},
-        {"a room state of 4,100 scattered shapes, then a clear", {{"14", roomState}, {"08", json({{"time", 0}})}}},
-        {"a 100,000-point stroke", {{"01", strokeParam(scatteredPoints(100000).replace(u'7', u'1'), 3)}}},
+         {{"01", strokeParam(scatteredPoints(20000), 3)}, {"12", json({{"boardWidth", 1800}, {"boardHeight", 900}})}},
+         true},
+        {"a room state of 4,100 scattered shapes, then a clear", {{"14", roomState}, {"08", json({{"time", 0}})}}, false},
+        {"a 100,000-point stroke", {{"01", strokeParam(scatteredPoints(100000).replace(u'7', u'1'), 3)}}, true},
     };
     const QString after = strokeParam("1500,800,0|1700,850,0|", 20);
     for (const Row &row : rows) {
@@ -540,6 +542,14 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
             if (shape->kind() == KQBaseShape::Kind::Words)
                 EXPECT_LE(std::static_pointer_cast<KQCommentWords>(shape)->font().pixelSize(), canvas()->height());
         }
+        // What the commands drew is shown too (the note's glyphs run far past
+        // its narrow box), or was cleared.
+        const QImage left = canvas()->layer().copy(0, 0, canvas()->layer().width() / 3, canvas()->layer().height());
+        bool painted = false;
+        for (int y = 0; y < left.height() && !painted; ++y)
+            for (int x = 0; x < left.width() && !painted; ++x)
+                painted = qAlpha(left.pixel(x, y)) > 0;
+        EXPECT_EQ(painted, row.leftThirdPainted);
         send("08", json({{"time", 0}}));
     }
 }
