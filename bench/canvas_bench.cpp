@@ -130,6 +130,28 @@ void BM_LayerRebuild(benchmark::State &state)
 }
 BENCHMARK(BM_LayerRebuild)->ArgsProduct({{50, 200, 1000, 2000}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Received strokes of 100 points scattered over the whole board, the costliest
+// to draw per point, by one thread or eight.
+void BM_ScatteredStrokes(benchmark::State &state)
+{
+    const QSize size = kSizes[0];
+    KQCommentModelFilter::ShapeList shapes;
+    for (int i = 0; i < state.range(0); ++i) {
+        QByteArray points;
+        for (int j = 0; j < 100; ++j)
+            KQBaseShape::appendPointText(points, ((i + j) * 7919) % size.width(), ((i + j) * 104729) % size.height(), j);
+        shapes.append(KQCommentModelFilter::drawActionshapeInfoDic(
+            QJsonObject{{"drawMode", "01"}, {"lineWidth", 3}, {"points", QString::fromLatin1(points)}}, 1.0));
+    }
+    const int threads = int(state.range(1));
+    for (auto _ : state) {
+        const QImage layer = KQBlankCommentView::renderShapes(QRect(QPoint(), size), 1, shapes, nullptr, threads);
+        benchmark::DoNotOptimize(layer.constBits());
+    }
+    state.SetLabel(QStringLiteral("%1 thread(s)").arg(threads).toStdString());
+}
+BENCHMARK(BM_ScatteredStrokes)->ArgsProduct({{20, 100}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // One drag event of a pen stroke over a board holding the shapes.
 void BM_DragEvent(benchmark::State &state)
 {

@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr qsizetype kShapesPerJob = 400;
+
 // The area to redraw around points of a stroke: their bounds grown by half the
 // width and a pixel.
 QRectF spanOf(std::initializer_list<QPointF> points, double w)
@@ -213,8 +215,11 @@ void KQBlankCommentView::startLayerJob(bool whole)
         rect = wantedLayerRect();
         m_rebuildSize = size();
     } else {
+        // A long batch (a room state) is handed back in parts, so the board
+        // fills as it is drawn.
         m_rebuildSize = QSize();
-        shapes = std::exchange(m_unrendered, {});
+        shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
+        m_unrendered.remove(0, shapes.size());
         base = m_layer;
         rect = m_layerRect;
         pixelRatio = m_layer.devicePixelRatio();

@@ -5,53 +5,60 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <cmath>
+
 namespace ShapeDrawing {
 namespace {
 
 const QString kEraserMode = QStringLiteral("07");
 
-// A long path is stroked in pieces of about this many elements, each starting
-// where the one before ended. The rasteriser's work for one outline grows far
-// faster than its length once the outline crosses itself many times (a stroke
-// scattered over the board); pieces keep every outline small.
+// A path is stroked in pieces of at most this many elements or about this
+// length of control polygon, each starting where the one before ended. The
+// rasteriser's work for one outline grows far faster than its size once the
+// outline is long and crosses itself (a stroke scattered over the board);
+// small pieces keep every outline small. Each piece is a path of its own, so
+// threads drawing one shape at once share nothing but reads of its elements.
 constexpr int kPieceElements = 48;
+constexpr double kPieceLength = 400;
 
 void strokeInPieces(QPainter &painter, const QPainterPath &path, const std::atomic_bool *cancelled)
 {
     const int count = path.elementCount();
-    if (count == 0)
-        return;
-    if (count <= kPieceElements) {
-        // A copy of its own: drawing fills caches inside a path, and the
-        // shape's kept path may be drawn by other threads at once.
-        QPainterPath own = path;
-        own.setElementPositionAt(0, path.elementAt(0).x, path.elementAt(0).y);
-        painter.drawPath(own);
-        return;
-    }
     QPainterPath piece;
+    double length = 0;
+    QPointF last;
+    const auto reach = [&](const QPointF &p) {
+        length += std::hypot(p.x() - last.x(), p.y() - last.y());
+        last = p;
+    };
     int i = 0;
     while (i < count) {
         const QPainterPath::Element element = path.elementAt(i);
         if (element.isMoveTo()) {
             piece.moveTo(element);
+            last = element;
             ++i;
         } else if (element.isLineTo()) {
             piece.lineTo(element);
+            reach(element);
             ++i;
         } else if (element.isCurveTo() && i + 2 < count) {
             piece.cubicTo(element, path.elementAt(i + 1), path.elementAt(i + 2));
+            reach(element);
+            reach(path.elementAt(i + 1));
+            reach(path.elementAt(i + 2));
             i += 3;
         } else {
             ++i; // a curve cut short: nothing to stroke
         }
-        if (piece.elementCount() >= kPieceElements && i < count) {
+        if ((piece.elementCount() >= kPieceElements || length >= kPieceLength) && i < count) {
             if (cancelled && cancelled->load(std::memory_order_relaxed))
                 return;
             painter.drawPath(piece);
             const QPointF end = piece.currentPosition();
             piece.clear();
             piece.moveTo(end);
+            length = 0;
         }
     }
     if (piece.elementCount() > 1)
