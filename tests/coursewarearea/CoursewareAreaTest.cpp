@@ -532,7 +532,11 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
         area->handleCourseAreaRelatedMessage(envelope("01", after));
         QCoreApplication::processEvents();
         ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, 20000));
+#ifndef VANTIKO_SANITIZED
+        // A sanitizer's run time serialises much of what the workers do with
+        // the main thread's own work; the check is left to the plain build.
         EXPECT_LT(probe.longestGapMs, 2000);
+#endif
         // The stroke sent afterwards is shown, above what came before.
         ASSERT_FALSE(canvas()->shapeModels().isEmpty());
         EXPECT_EQ(canvas()->shapeModels().last()->drawMode(), "01");
