@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/Threads.h"
 #include "ui/KoDelegatePointer.h"
 #include "ui/KoFlippedView.h"
 #include "whiteboard/KQBaseShape.h"
 #include "whiteboard/KQBlankCommentViewDelegate.h"
 #include "whiteboard/KoNoteTextView.h"
-#include "foundation/Threads.h"
 #include "whiteboard/LineControl.h"
 
 #include <QByteArray>
@@ -100,9 +100,9 @@ public:
     // visible part of a large canvas; the worker's work is stopped first.
     void redrawLayer();
     // The shapes drawn into a new transparent image over the rectangle of the
-    // canvas; on any thread for shapes that no other thread touches. Drawing stops
-    // early once the flag is set; up to the given number of threads share it
-    // (0: one per core but one).
+    // canvas; on any thread for shapes that no other thread touches. Drawing
+    // stops early once the flag is set; up to the given number of threads
+    // share it (0: one per core but one).
     static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
                                const std::atomic_bool *cancelled = nullptr, int threads = 0);
 
