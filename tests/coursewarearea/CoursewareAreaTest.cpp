@@ -469,8 +469,8 @@ TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
 QString scatteredPoints(int count, int seed = 0)
 {
     QByteArray text;
-    for (int i = 0; i < count; ++i)
-        KQBaseShape::appendPointText(text, ((i + seed) * 7919) % 2120, ((i + seed) * 104729) % 1000, i);
+    for (qint64 i = seed; i < seed + count; ++i)
+        KQBaseShape::appendPointText(text, (i * 7919) % 2120, (i * 104729) % 1000, i - seed);
     return QString::fromLatin1(text);
 }
 

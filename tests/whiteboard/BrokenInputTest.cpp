@@ -59,9 +59,9 @@ const char *const kBrokenShapes[] = {
 QString manyPoints(int count, bool scattered)
 {
     QByteArray text;
-    for (int i = 0; i < count; ++i) {
-        const int x = scattered ? (i * 7919) % 1060 : 100 + i % 50;
-        const int y = scattered ? (i * 104729) % 840 : 100 + i % 30;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 x = scattered ? (i * 7919) % 1060 : 100 + i % 50;
+        const qint64 y = scattered ? (i * 104729) % 840 : 100 + i % 30;
         KQBaseShape::appendPointText(text, x, y, i);
     }
     return QString::fromLatin1(text);
