@@ -214,10 +214,12 @@ void KQBlankCommentView::startLayerJob(bool whole)
             shapes.removeOne(m_strokeUnderWay);
         rect = wantedLayerRect();
         m_rebuildSize = size();
+        m_rebuildRect = rect;
     } else {
         // A long batch (a room state) is handed back in parts, so the board
         // fills as it is drawn.
         m_rebuildSize = QSize();
+        m_rebuildRect = QRect();
         shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
         m_unrendered.remove(0, shapes.size());
         base = m_layer;
@@ -251,6 +253,7 @@ void KQBlankCommentView::layerJobDone(quint64 job, const QImage &image, const QR
         return;
     m_layerJob = 0;
     m_rebuildSize = QSize();
+    m_rebuildRect = QRect();
     if (whole || m_layerEdits == editsAtStart) {
         m_layer = image;
         m_layerRect = rect;
@@ -301,6 +304,7 @@ void KQBlankCommentView::cancelLayerJob()
         m_layerCancel->store(true);
     m_layerJob = 0;
     m_rebuildSize = QSize();
+    m_rebuildRect = QRect();
 }
 
 void KQBlankCommentView::stopLayerWork()
@@ -357,8 +361,14 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
         scheduleLayerWork();
         paintStaleLayer(painter);
     } else {
-        if (!m_layerRect.contains(exposed) && wantedLayerRect() != m_layerRect)
-            redrawLayer();
+        const QRect wanted = wantedLayerRect();
+        if (!m_layerRect.contains(exposed) && wanted != m_layerRect && wanted != m_rebuildRect) {
+            // Scrolled past the layer of a large canvas: it is rebuilt over
+            // the part now visible, on the worker.
+            cancelLayerJob();
+            m_rebuildWanted = true;
+            scheduleLayerWork();
+        }
         const QRect target = exposed & m_layerRect;
         if (!target.isEmpty()) {
             const qreal dpr = m_layer.devicePixelRatio();
@@ -366,12 +376,13 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
                                 QSizeF(target.size()) * dpr);
             painter.drawImage(QRectF(target), m_layer, source);
         }
-        // Beyond the layer of a large canvas (a snapshot of the whole board):
-        // the shapes drawn for that part alone.
+        // A picture larger than any layer (a snapshot of the whole board):
+        // the shapes beyond the layer drawn for that part alone, now.
         const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
-        if (!rest.isEmpty()) {
+        const qreal dpr = devicePixelRatioF();
+        if (!rest.isEmpty() && double(exposed.width()) * exposed.height() * dpr * dpr > double(kMaxLayerPixels)) {
             stopLayerWork();
-            painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
+            painter.drawImage(rest.topLeft(), renderShapes(rest, dpr, m_shapeModels));
             scheduleLayerWork();
         }
     }

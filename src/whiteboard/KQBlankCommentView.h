@@ -29,7 +29,7 @@ class KQCommentWords;
 // Committed shapes live in a cached layer (a transparent image) so that a
 // repaint only copies pixels. An eraser clears pixels of the layer alone,
 // never of the page beneath. A large canvas keeps a layer over the visible
-// part only, redrawn after a scroll.
+// part only, rebuilt on the worker after a scroll.
 //
 // Shapes handed over (received ones, a board's stored ones) are drawn into a
 // copy of the layer on a worker of the canvas's own, one batch after the
@@ -180,8 +180,9 @@ private:
     // rebuilt whole, and the student's shapes drawn while work was pending.
     quint64 m_layerJob = 0;
     quint64 m_lastLayerJob = 0;
-    // The canvas size a whole rebuild under way is for.
+    // The canvas size and the rectangle a whole rebuild under way is for.
     QSize m_rebuildSize;
+    QRect m_rebuildRect;
     std::shared_ptr<std::atomic_bool> m_layerCancel;
     ShapeList m_unrendered;
     bool m_rebuildWanted = false;

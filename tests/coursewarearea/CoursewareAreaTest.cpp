@@ -309,8 +309,10 @@ TEST_F(CoursewareAreaTest, ALargeBoardKeepsALayerOverTheVisiblePartAndShowsEvery
     QCoreApplication::processEvents();
     EXPECT_LT(canvas()->layerRect().height(), 12000);
     EXPECT_EQ(area->viewport()->grab().toImage().pixelColor(300 + 30, 100), QColor(Qt::black));
-    // Scrolled to the end, the layer follows.
+    // Scrolled to the end, the layer follows, rebuilt on the worker.
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    area->viewport()->grab();
+    settle();
     const QImage bottom = area->viewport()->grab().toImage();
     EXPECT_EQ(bottom.pixelColor(330, 11900 - area->verticalScrollBar()->value()), QColor(Qt::black));
     EXPECT_TRUE(canvas()->layerRect().contains(QPoint(300, 11900)));
