@@ -72,10 +72,16 @@ struct CanvasFixture {
         canvas = create<KQBlankCommentView>();
         canvas->resize(size);
         canvas->setBbStatus(board);
+        // As when shown: the layer is there before shapes arrive.
+        canvas->redrawLayer();
         canvas->drawShapes(mixedShapes(shapes, size));
-        // The pending resize event of a widget never shown, delivered now.
-        QImage first(size, QImage::Format_ARGB32_Premultiplied);
-        canvas->render(&first);
+        settle();
+    }
+    // Waits until the worker has drawn what was handed over.
+    void settle()
+    {
+        while (canvas->hasLayerWork())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ~CanvasFixture() { delete canvas; }
 
@@ -108,17 +114,43 @@ BENCHMARK(BM_RepaintFromLayer)
     ->ArgsProduct({{50, 200, 1000, 2000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// The layer redrawn whole (a clear or a size change), every shape's geometry
-// already built.
+// The layer redrawn whole (a room state after a reconnect, a board switch, a
+// size change) by one thread or shared out in bands to eight, every shape's
+// geometry already built.
 void BM_LayerRebuild(benchmark::State &state)
 {
     CanvasFixture fixture(kSizes[0], int(state.range(0)));
+    const int threads = int(state.range(1));
     for (auto _ : state) {
-        fixture.canvas->redrawLayer();
-        benchmark::DoNotOptimize(fixture.canvas->layer().constBits());
+        const QImage layer = KQBlankCommentView::renderShapes(fixture.canvas->layerRect(), 1,
+                                                              fixture.canvas->shapeModels(), nullptr, threads);
+        benchmark::DoNotOptimize(layer.constBits());
     }
+    state.SetLabel(QStringLiteral("%1 thread(s)").arg(threads).toStdString());
 }
-BENCHMARK(BM_LayerRebuild)->Arg(50)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerRebuild)->ArgsProduct({{50, 200, 1000, 2000}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Received strokes of 100 points scattered over the whole board, the costliest
+// to draw per point, by one thread or eight.
+void BM_ScatteredStrokes(benchmark::State &state)
+{
+    const QSize size = kSizes[0];
+    KQCommentModelFilter::ShapeList shapes;
+    for (int i = 0; i < state.range(0); ++i) {
+        QByteArray points;
+        for (int j = 0; j < 100; ++j)
+            KQBaseShape::appendPointText(points, ((i + j) * 7919) % size.width(), ((i + j) * 104729) % size.height(), j);
+        shapes.append(KQCommentModelFilter::drawActionshapeInfoDic(
+            QJsonObject{{"drawMode", "01"}, {"lineWidth", 3}, {"points", QString::fromLatin1(points)}}, 1.0));
+    }
+    const int threads = int(state.range(1));
+    for (auto _ : state) {
+        const QImage layer = KQBlankCommentView::renderShapes(QRect(QPoint(), size), 1, shapes, nullptr, threads);
+        benchmark::DoNotOptimize(layer.constBits());
+    }
+    state.SetLabel(QStringLiteral("%1 thread(s)").arg(threads).toStdString());
+}
+BENCHMARK(BM_ScatteredStrokes)->ArgsProduct({{20, 100}, {1, 8}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One drag event of a pen stroke over a board holding the shapes.
 void BM_DragEvent(benchmark::State &state)
@@ -164,6 +196,7 @@ void BM_MemoryPer1000Shapes(benchmark::State &state)
         CanvasFixture fixture(kSizes[0], 0);
         const size_t before = mallinfo2().uordblks;
         fixture.canvas->drawShapes(mixedShapes(1000, kSizes[0]));
+        fixture.settle();
         const size_t after = mallinfo2().uordblks;
         mib = double(after - before) / (1024.0 * 1024.0);
     }

@@ -54,14 +54,7 @@ void KQBaseShape::keepBoardUnits(double) {}
 void KQBaseShape::setColor(const QString &color)
 {
     m_color = color;
-    m_rgbColor.reset();
-}
-
-QColor KQBaseShape::rgb_color()
-{
-    if (!m_rgbColor)
-        m_rgbColor = colorFromText(m_color);
-    return *m_rgbColor;
+    m_rgbColor = colorFromText(color);
 }
 
 QPointF KQBaseShape::scaledPointAtIndex(qsizetype index)

@@ -27,6 +27,13 @@ class KQBaseShape
 public:
     enum class Kind { Path, Rect, Words };
 
+    // Received widths and sizes are kept within 0..16384 board units, the
+    // largest board there is.
+    static constexpr qint64 kLargestSize = 16384;
+    // A received shape keeps at most this many points, far above what a hand
+    // draws on a whole page; the rest are dropped.
+    static constexpr qsizetype kMaxPoints = 10000;
+
     virtual ~KQBaseShape();
     KQBaseShape(const KQBaseShape &) = delete;
     KQBaseShape &operator=(const KQBaseShape &) = delete;
@@ -74,8 +81,9 @@ public:
     QString commandShapeInfoJson() const { return m_commandShapeInfoJson; }
     void setCommandShapeInfoJson(const QString &json) { m_commandShapeInfoJson = json; }
 
-    // The colour of the colour text, parsed on first use.
-    QColor rgb_color();
+    // The colour of the colour text, parsed when the text is set (so drawing on
+    // a worker writes nothing of the shape's colour).
+    QColor rgb_color() const { return m_rgbColor; }
 
     const QList<KQPoint> &transedPoints() const { return m_transedPoints; }
     void setTransedPoints(QList<KQPoint> points) { m_transedPoints = std::move(points); }
@@ -113,6 +121,6 @@ private:
     QString m_pointsJson;
     QString m_commandShapeInfoJson;
     std::optional<QString> m_roomShapeInfoJson;
-    std::optional<QColor> m_rgbColor;
+    QColor m_rgbColor = Qt::black;
     QList<KQPoint> m_transedPoints;
 };

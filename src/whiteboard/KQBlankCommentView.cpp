@@ -9,6 +9,7 @@
 #include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoNoteTextView.h"
 #include "whiteboard/KoPenModel.h"
+#include "whiteboard/LayerPainting.h"
 #include "whiteboard/ShapeDrawing.h"
 
 #include <QApplication>
@@ -23,16 +24,7 @@
 
 namespace {
 
-// Where a shape may have painted: its path's control points or its text box,
-// grown by half the line width and a pixel.
-QRectF shapeBounds(KQBaseShape &shape)
-{
-    if (shape.kind() == KQBaseShape::Kind::Words)
-        return static_cast<KQCommentWords &>(shape).scaleRect().normalized().adjusted(-1, -1, 1, 1);
-    const LineControl::StrokedPath &stroked = static_cast<KQCommentPath &>(shape).shapeBezierPath();
-    const double margin = stroked.lineWidth / 2 + 1;
-    return stroked.path.controlPointRect().adjusted(-margin, -margin, margin, margin);
-}
+constexpr qsizetype kShapesPerJob = 400;
 
 // The area to redraw around points of a stroke: their bounds grown by half the
 // width and a pixel.
@@ -63,7 +55,10 @@ KQBlankCommentView::KQBlankCommentView(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
-KQBlankCommentView::~KQBlankCommentView() = default;
+KQBlankCommentView::~KQBlankCommentView()
+{
+    cancelLayerJob();
+}
 
 void KQBlankCommentView::setUserInteractionEnabled(bool enabled)
 {
@@ -90,6 +85,11 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
 {
     if (shapes.isEmpty())
         return;
+    // No note is taller per line than the canvas.
+    for (const auto &shape : shapes) {
+        if (shape->kind() == KQBaseShape::Kind::Words)
+            static_cast<KQCommentWords &>(*shape).setLargestFontPixels(std::max(1, height()));
+    }
     const qsizetype strokeIndex = m_strokeUnderWay ? m_shapeModels.indexOf(m_strokeUnderWay) : -1;
     if (strokeIndex >= 0) {
         for (qsizetype i = 0; i < shapes.size(); ++i)
@@ -97,39 +97,8 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
     } else {
         m_shapeModels.append(shapes);
     }
-    QRectF covered;
-    drawIntoLayer([&](QPainter &painter) {
-        for (const auto &shape : shapes) {
-            ShapeDrawing::drawShape(painter, *shape);
-            covered |= shapeBounds(*shape);
-        }
-        // The stroke under way lies above them: stroke it again where they
-        // painted.
-        if (strokeIndex >= 0) {
-            painter.setClipRect(covered);
-            ShapeDrawing::drawShape(painter, *m_strokeUnderWay);
-        }
-    });
-    update();
-}
-
-void KQBlankCommentView::drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect)
-{
-    if (!m_shapeModels.isEmpty() || rendered.isNull() || preparedLayerRect() != rect ||
-        rendered.devicePixelRatio() != m_layer.devicePixelRatio()) {
-        drawShapes(shapes);
-        return;
-    }
-    m_shapeModels = shapes;
-    m_layer = rendered;
-    update();
-}
-
-QRect KQBlankCommentView::preparedLayerRect()
-{
-    if (m_layerCanvasSize != size())
-        redrawLayer();
-    return m_layerRect;
+    m_unrendered.append(shapes);
+    scheduleLayerWork();
 }
 
 void KQBlankCommentView::drawShape(const std::shared_ptr<KQBaseShape> &shape)
@@ -143,10 +112,21 @@ void KQBlankCommentView::clearBlankBoard()
     ShapeList kept;
     if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay))
         kept.append(m_strokeUnderWay);
-    if (m_shapeModels == kept)
+    if (m_shapeModels == kept && !hasLayerWork())
         return;
     m_shapeModels = kept;
-    redrawLayer();
+    cancelLayerJob();
+    m_unrendered.clear();
+    m_drawnDuringJob.clear();
+    if (isLayerStale()) {
+        m_rebuildWanted = true;
+        scheduleLayerWork();
+    } else {
+        // Only the stroke under way is left, which the main thread owns.
+        m_rebuildWanted = false;
+        m_layer = renderShapes(m_layerRect, m_layer.devicePixelRatio(), kept);
+        ++m_layerEdits;
+    }
     update();
 }
 
@@ -173,60 +153,239 @@ QRect KQBlankCommentView::wantedLayerRect() const
     return wanted & whole;
 }
 
-QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes)
+QImage KQBlankCommentView::renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
+                                        const std::atomic_bool *cancelled, int threads)
 {
     if (rect.isEmpty())
         return {};
     QImage image(rect.size() * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(devicePixelRatio);
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(-rect.topLeft());
-    for (const auto &shape : shapes) {
-        ShapeDrawing::drawShape(painter, *shape);
-        if (shape->kind() == KQBaseShape::Kind::Words && !Threads::isMainThread())
-            static_cast<KQCommentWords &>(*shape).textStorage()->moveToThread(qApp->thread());
-    }
+    LayerPainting::paintShapes(image, rect, shapes, cancelled, threads);
     return image;
 }
 
 void KQBlankCommentView::redrawLayer()
 {
+    stopLayerWork();
+    m_rebuildWanted = false;
+    m_unrendered.clear();
+    m_drawnDuringJob.clear();
     m_layerCanvasSize = size();
     m_layerRect = wantedLayerRect();
     m_layer = renderShapes(m_layerRect, devicePixelRatioF(), m_shapeModels);
+    ++m_layerEdits;
+}
+
+bool KQBlankCommentView::isLayerStale() const
+{
+    return m_layerCanvasSize != size();
+}
+
+void KQBlankCommentView::scheduleLayerWork()
+{
+    if (m_layerJob != 0)
+        return;
+    if (isLayerStale())
+        m_rebuildWanted = true;
+    if (m_rebuildWanted)
+        startLayerJob(true);
+    else if (!m_unrendered.isEmpty())
+        startLayerJob(false);
+}
+
+void KQBlankCommentView::startLayerJob(bool whole)
+{
+    const quint64 job = ++m_lastLayerJob;
+    m_layerJob = job;
+    m_layerCancel = std::make_shared<std::atomic_bool>(false);
+    ShapeList shapes;
+    QImage base;
+    QRect rect;
+    qreal pixelRatio = devicePixelRatioF();
+    if (whole) {
+        // The stroke under way is the main thread's: it is drawn on top when
+        // the layer comes back.
+        m_rebuildWanted = false;
+        m_unrendered.clear();
+        m_drawnDuringJob.clear();
+        shapes = m_shapeModels;
+        if (m_strokeUnderWay)
+            shapes.removeOne(m_strokeUnderWay);
+        rect = wantedLayerRect();
+        m_rebuildSize = size();
+        m_rebuildRect = rect;
+    } else {
+        // A long batch (a room state) is handed back in parts, so the board
+        // fills as it is drawn.
+        m_rebuildSize = QSize();
+        m_rebuildRect = QRect();
+        shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
+        m_unrendered.remove(0, shapes.size());
+        base = m_layer;
+        rect = m_layerRect;
+        pixelRatio = m_layer.devicePixelRatio();
+    }
+    const quint64 editsAtStart = m_layerEdits;
+    const QSize canvasSize = size();
+    const std::shared_ptr<KQBaseShape> last = whole || shapes.isEmpty() ? nullptr : shapes.last();
+    KQBlankCommentView *view = this;
+    m_layerQueue.async([view, job, whole, shapes, base, rect, pixelRatio, editsAtStart, canvasSize, last,
+                        cancel = m_layerCancel] {
+        QImage image = whole ? renderShapes(rect, pixelRatio, shapes, cancel.get()) : base;
+        QRectF covered = rect;
+        if (!whole && !image.isNull())
+            covered = LayerPainting::paintShapes(image, rect, shapes, cancel.get());
+        if (cancel->load())
+            return;
+        Threads::dispatchMainAsync(view, [view, job, image, rect, covered, editsAtStart, canvasSize, last] {
+            view->layerJobDone(job, image, rect, covered, editsAtStart, canvasSize, last);
+        });
+    });
+}
+
+void KQBlankCommentView::layerJobDone(quint64 job, const QImage &image, const QRect &rect, const QRectF &covered,
+                                      quint64 editsAtStart, const QSize &canvasSize,
+                                      const std::shared_ptr<KQBaseShape> &last)
+{
+    const bool whole = last == nullptr;
+    if (job != m_layerJob)
+        return;
+    m_layerJob = 0;
+    m_rebuildSize = QSize();
+    m_rebuildRect = QRect();
+    if (whole || m_layerEdits == editsAtStart) {
+        m_layer = image;
+        m_layerRect = rect;
+        m_layerCanvasSize = canvasSize;
+    } else {
+        // The student drew meanwhile: the worker's pixels where its shapes
+        // painted, the student's shapes again on top.
+        QPainter painter(&m_layer);
+        painter.translate(-m_layerRect.topLeft());
+        painter.setClipRect(covered);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(rect), image);
+    }
+    drawOwnShapesOnTop(whole ? QRectF() : covered, last);
+    update();
+    scheduleLayerWork();
+    if (!hasLayerWork())
+        m_drawnDuringJob.clear();
+}
+
+// The student's shapes drawn since the work began that lie above the shapes
+// just drawn (after the last of them), and the stroke under way, drawn again
+// where those painted.
+void KQBlankCommentView::drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last)
+{
+    const qsizetype lastIndex = last ? m_shapeModels.indexOf(last) : -1;
+    ShapeList own;
+    for (const auto &shape : std::as_const(m_drawnDuringJob)) {
+        if (m_shapeModels.indexOf(shape) > lastIndex)
+            own.append(shape);
+    }
+    if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay) && !own.contains(m_strokeUnderWay))
+        own.append(m_strokeUnderWay);
+    if (own.isEmpty() || m_layer.isNull())
+        return;
+    QPainter painter(&m_layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-m_layerRect.topLeft());
+    if (clip.isValid())
+        painter.setClipRect(clip);
+    for (const auto &shape : std::as_const(own))
+        ShapeDrawing::drawShape(painter, *shape);
+}
+
+void KQBlankCommentView::cancelLayerJob()
+{
+    if (m_layerCancel)
+        m_layerCancel->store(true);
+    m_layerJob = 0;
+    m_rebuildSize = QSize();
+    m_rebuildRect = QRect();
+}
+
+void KQBlankCommentView::stopLayerWork()
+{
+    if (m_layerJob != 0) {
+        cancelLayerJob();
+        m_rebuildWanted = true;
+    }
+    m_layerQueue.waitForIdle();
 }
 
 void KQBlankCommentView::drawIntoLayer(const std::function<void(QPainter &)> &draw)
 {
-    // A widget not yet shown gets its resize event later: size the layer now.
-    preparedLayerRect();
+    // A layer of another size is being rebuilt: what is drawn now is drawn
+    // again when it comes back.
+    if (isLayerStale()) {
+        scheduleLayerWork();
+        return;
+    }
     if (m_layer.isNull())
         return;
     QPainter painter(&m_layer);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(-m_layerRect.topLeft());
     draw(painter);
+    ++m_layerEdits;
+}
+
+void KQBlankCommentView::drawOwnShape(const std::shared_ptr<KQBaseShape> &shape)
+{
+    if (hasLayerWork())
+        m_drawnDuringJob.append(shape);
+    drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *shape); });
+}
+
+void KQBlankCommentView::paintStaleLayer(QPainter &painter)
+{
+    if (m_layer.isNull() || m_layerCanvasSize.isEmpty())
+        return;
+    const double sx = double(width()) / m_layerCanvasSize.width();
+    const double sy = double(height()) / m_layerCanvasSize.height();
+    const QRectF target(m_layerRect.x() * sx, m_layerRect.y() * sy, m_layerRect.width() * sx,
+                        m_layerRect.height() * sy);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_layer);
 }
 
 void KQBlankCommentView::paintEvent(QPaintEvent *event)
 {
-    const QRect exposed = event->rect();
-    if (m_layer.isNull() || m_layerCanvasSize != size() || !m_layerRect.contains(exposed))
-        redrawLayer();
     QPainter painter(this);
-    const QRect target = exposed & m_layerRect;
-    if (!target.isEmpty()) {
-        const qreal dpr = m_layer.devicePixelRatio();
-        const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr, QSizeF(target.size()) * dpr);
-        painter.drawImage(QRectF(target), m_layer, source);
+    const QRect exposed = event->rect();
+    if (isLayerStale()) {
+        // The old layer, scaled, until the rebuilt one comes back.
+        scheduleLayerWork();
+        paintStaleLayer(painter);
+    } else {
+        const QRect wanted = wantedLayerRect();
+        if (!m_layerRect.contains(exposed) && wanted != m_layerRect && wanted != m_rebuildRect) {
+            // Scrolled past the layer of a large canvas: it is rebuilt over
+            // the part now visible, on the worker.
+            cancelLayerJob();
+            m_rebuildWanted = true;
+            scheduleLayerWork();
+        }
+        const QRect target = exposed & m_layerRect;
+        if (!target.isEmpty()) {
+            const qreal dpr = m_layer.devicePixelRatio();
+            const QRectF source(QPointF(target.topLeft() - m_layerRect.topLeft()) * dpr,
+                                QSizeF(target.size()) * dpr);
+            painter.drawImage(QRectF(target), m_layer, source);
+        }
+        // A picture larger than any layer (a snapshot of the whole board):
+        // the shapes beyond the layer drawn for that part alone, now.
+        const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
+        const qreal dpr = devicePixelRatioF();
+        if (!rest.isEmpty() && double(exposed.width()) * exposed.height() * dpr * dpr > double(kMaxLayerPixels)) {
+            stopLayerWork();
+            painter.drawImage(rest.topLeft(), renderShapes(rest, dpr, m_shapeModels));
+            scheduleLayerWork();
+        }
     }
-    // Beyond the layer of a large canvas (a snapshot of the whole board): the
-    // shapes drawn for that part alone.
-    const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
-    if (!rest.isEmpty())
-        painter.drawImage(rest.topLeft(), renderShapes(rest, devicePixelRatioF(), m_shapeModels));
     if (m_previewing) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(m_currentPath.pen(m_previewColor));
@@ -237,8 +396,11 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
 
 void KQBlankCommentView::resizeEvent(QResizeEvent *)
 {
-    if (m_layerCanvasSize != size())
-        redrawLayer();
+    if (!isLayerStale() || m_rebuildSize == size())
+        return;
+    cancelLayerJob();
+    m_rebuildWanted = true;
+    scheduleLayerWork();
 }
 
 // ---- Strokes
@@ -284,7 +446,7 @@ void KQBlankCommentView::mousePressEvent(QMouseEvent *event)
         grown.lineTo(p);
         m_strokeUnderWay = path;
         m_shapeModels.append(path);
-        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+        drawOwnShape(path);
         update(spanOf({p}, double(pen.lineWidth())).toAlignedRect());
         return;
     }
@@ -365,7 +527,7 @@ void KQBlankCommentView::finishPreviewedShape(const QPointF &p)
     auto path = std::static_pointer_cast<KQCommentPath>(m_shapeM);
     path->setShapeBezierPath(m_currentPath);
     m_shapeModels.append(path);
-    drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *path); });
+    drawOwnShape(path);
     update((before | spanOf({m_startPoint, p}, m_currentPath.lineWidth)).toAlignedRect());
 }
 
@@ -525,7 +687,7 @@ void KQBlankCommentView::saveNoteTextViewInfo()
         words->setScaleRect(box);
         words->setText(text);
         m_shapeModels.append(words);
-        drawIntoLayer([&](QPainter &painter) { ShapeDrawing::drawShape(painter, *words); });
+        drawOwnShape(words);
         m_pointsStr = m_notePointsStr;
         appendPoint(QPointF(box.x() + box.width(), box.y() + box.height()));
         m_shapeM = words;

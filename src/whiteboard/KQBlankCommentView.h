@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Threads.h"
 #include "ui/KoDelegatePointer.h"
 #include "ui/KoFlippedView.h"
 #include "whiteboard/KQBaseShape.h"
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,12 +27,20 @@ class KQCommentWords;
 // sent whole to the delegate as a shape command.
 //
 // Committed shapes live in a cached layer (a transparent image) so that a
-// repaint only copies pixels: the layer is redrawn whole only on a clear or a
-// size change; new shapes and every step of a stroke are drawn into it. An
-// eraser clears pixels of the layer alone, never of the page beneath. A large
-// canvas keeps a layer over the visible part only, redrawn after a scroll.
+// repaint only copies pixels. An eraser clears pixels of the layer alone,
+// never of the page beneath. A large canvas keeps a layer over the visible
+// part only, rebuilt on the worker after a scroll.
 //
-// Main thread only.
+// Shapes handed over (received ones, a board's stored ones) are drawn into a
+// copy of the layer on a worker of the canvas's own, one batch after the
+// other in the order they came, and the finished pixels replace the layer; a
+// size change rebuilds the layer there too, the old one shown scaled
+// meanwhile. A clear or a size change cancels the work under way at once.
+// The student's own strokes are drawn on the main thread as they happen and
+// stay on top of what arrives meanwhile.
+//
+// Main thread only, but for the worker's drawing, which touches only the
+// shapes it was given; the main thread leaves those alone until it is done.
 class KQBlankCommentView : public KoFlippedView
 {
     Q_OBJECT
@@ -65,8 +75,11 @@ public:
     // default).
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    // Appends the shapes and draws them. A stroke under way stays on top.
+    // Appends the shapes and draws them into the layer on the worker, after
+    // what was handed over before. A stroke under way stays on top.
     void drawShapes(const ShapeList &shapes);
+    // Shapes handed over, or a rebuild, not yet in the layer.
+    bool hasLayerWork() const { return m_layerJob != 0 || !m_unrendered.isEmpty() || m_rebuildWanted; }
     // Nothing calls it: one shape through drawShapes.
     void drawShape(const std::shared_ptr<KQBaseShape> &shape);
     // Removes every shape (but the student's stroke under way).
@@ -80,24 +93,18 @@ public:
     // Nothing calls it: forgets the shape being made.
     void singleTouch();
 
-    // Shapes already drawn, in order, into a transparent picture over the
-    // rectangle (on a worker): taken as the layer when the canvas holds no
-    // shapes and its layer still covers that rectangle, else drawn as by
-    // drawShapes.
-    void drawRenderedShapes(const ShapeList &shapes, const QImage &rendered, const QRect &rect);
-
     // The cached layer and the canvas rectangle it covers.
     const QImage &layer() const { return m_layer; }
     QRect layerRect() const { return m_layerRect; }
-    // The rectangle the layer covers once sized to the canvas.
-    QRect preparedLayerRect();
-    // Redraws the layer whole from the shapes, over the visible part of a
-    // large canvas.
+    // Redraws the layer whole from the shapes now, on this thread, over the
+    // visible part of a large canvas; the worker's work is stopped first.
     void redrawLayer();
     // The shapes drawn into a new transparent image over the rectangle of the
-    // canvas; on any thread for shapes that no other thread touches. A text
-    // note's laid-out text is then moved to the main thread.
-    static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes);
+    // canvas; on any thread for shapes that no other thread touches. Drawing
+    // stops early once the flag is set; up to the given number of threads
+    // share it (0: one per core but one).
+    static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
+                               const std::atomic_bool *cancelled = nullptr, int threads = 0);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -122,6 +129,20 @@ private:
     // The layer over the visible part, or the whole canvas when small enough.
     QRect wantedLayerRect() const;
     void drawIntoLayer(const std::function<void(QPainter &)> &draw);
+    // One of the student's shapes, drawn into the layer now and again on top
+    // of what the worker hands back meanwhile.
+    void drawOwnShape(const std::shared_ptr<KQBaseShape> &shape);
+    bool isLayerStale() const;
+    void scheduleLayerWork();
+    void startLayerJob(bool whole);
+    // A job's pixels back; last is the last shape it drew, none for a rebuild.
+    void layerJobDone(quint64 job, const QImage &image, const QRect &rect, const QRectF &covered,
+                      quint64 editsAtStart, const QSize &canvasSize, const std::shared_ptr<KQBaseShape> &last);
+    void cancelLayerJob();
+    // Cancels the worker's work and waits until it has let go of the shapes.
+    void stopLayerWork();
+    void drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last);
+    void paintStaleLayer(QPainter &painter);
     void strokeSegment(const QPainterPath &segment);
     QRectF previewBounds() const;
 
@@ -152,4 +173,19 @@ private:
     QImage m_layer;
     QRect m_layerRect;
     QSize m_layerCanvasSize;
+    // Drawing done on the main thread into the layer, counted.
+    quint64 m_layerEdits = 0;
+    // The worker's job under way (0 for none), the flag that cancels it, the
+    // shapes handed over and not yet drawn, whether the layer is to be
+    // rebuilt whole, and the student's shapes drawn while work was pending.
+    quint64 m_layerJob = 0;
+    quint64 m_lastLayerJob = 0;
+    // The canvas size and the rectangle a whole rebuild under way is for.
+    QSize m_rebuildSize;
+    QRect m_rebuildRect;
+    std::shared_ptr<std::atomic_bool> m_layerCancel;
+    ShapeList m_unrendered;
+    bool m_rebuildWanted = false;
+    ShapeList m_drawnDuringJob;
+    SerialQueue m_layerQueue;
 };

@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace {
 
 std::optional<QJsonValue> parsed(const QString &text)
@@ -106,6 +108,11 @@ QList<KQPoint> KQCommentModelFilter::pointStringToPointDicArray(const QString &t
         const qsizetype comma = part.indexOf(u',');
         if (comma < 0)
             continue;
+        if (points.size() == KQBaseShape::kMaxPoints) {
+            qWarning("board: a received shape has more than %lld points; the rest are dropped",
+                     static_cast<long long>(KQBaseShape::kMaxPoints));
+            break;
+        }
         const QStringView x = part.left(comma);
         QStringView y = part.mid(comma + 1);
         const qsizetype nextComma = y.indexOf(u',');
@@ -130,10 +137,15 @@ std::optional<KQCommentModelFilter::ShapeList> KQCommentModelFilter::blanKBoardW
     if (!elements || elements->isEmpty())
         return std::nullopt;
     ShapeList shapes;
-    shapes.reserve(elements->size());
+    shapes.reserve(std::min(elements->size(), kMaxRoomStateShapes));
     for (const QJsonValue &element : *elements) {
         if (!element.isString())
             continue;
+        if (shapes.size() == kMaxRoomStateShapes) {
+            qWarning("board: a room state holds more than %lld shapes; the rest are dropped",
+                     static_cast<long long>(kMaxRoomStateShapes));
+            break;
+        }
         if (std::shared_ptr<KQBaseShape> shape = drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale))
             shapes.append(std::move(shape));
     }

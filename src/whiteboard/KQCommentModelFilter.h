@@ -20,6 +20,10 @@ class KQCommentModelFilter
 public:
     using ShapeList = QList<std::shared_ptr<KQBaseShape>>;
 
+    // A room state's "drawData" gives at most this many shapes; the rest are
+    // dropped.
+    static constexpr qsizetype kMaxRoomStateShapes = 3000;
+
     KQCommentModelFilter() = delete;
 
     // The object, or the list, that the text encodes; none when the text is
@@ -41,12 +45,13 @@ public:
     static std::shared_ptr<KQBaseShape> drawShapeWithShapeInfoDic(const QJsonObject &info, KQBaseShape::Kind kind);
 
     // "x,y,t|x,y,t|..." as points; parts that are empty or have no comma are
-    // skipped, coordinates read leniently ("12.7" is 12), times not kept.
+    // skipped, coordinates read leniently ("12.7" is 12), times not kept. At
+    // most KQBaseShape::kMaxPoints points are read.
     static QList<KQPoint> pointStringToPointDicArray(const QString &text);
 
     // All shapes of a "drawData" text (a JSON list of shape JSON texts), in
-    // order, skipping elements that make no shape. None for an empty text or
-    // an empty list.
+    // order, skipping elements that make no shape, at most kMaxRoomStateShapes.
+    // None for an empty text or an empty list.
     static std::optional<ShapeList> blanKBoardWithShapsJsonData(const QString &text, double bbScale);
     static std::optional<ShapeList> blanKBoardWithShapsDicArr(const std::optional<QJsonArray> &elements,
                                                              double bbScale);

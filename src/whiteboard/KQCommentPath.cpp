@@ -3,18 +3,23 @@
 #include "foundation/JsonValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 void KQCommentPath::setReceivedShapeInfo(const QJsonObject &info)
 {
     KQBaseShape::setReceivedShapeInfo(info);
-    m_lineWidth = JsonValue::toInt(info.value(QLatin1String("lineWidth")));
+    m_lineWidth = std::clamp<qint64>(JsonValue::toInt(info.value(QLatin1String("lineWidth"))), 0, kLargestSize);
 }
 
+// A width that is not a number, or negative, is drawn as the thinnest line;
+// none is wider than the largest board.
 double KQCommentPath::scalePenSize()
 {
-    if (m_scalePenSize <= 0)
-        m_scalePenSize = double(m_lineWidth) * bbScaleFactor();
-    return m_scalePenSize;
+    if (!m_scalePenSize) {
+        const double width = double(m_lineWidth) * bbScaleFactor();
+        m_scalePenSize = std::isfinite(width) ? std::clamp(width, 0.0, double(kLargestSize)) : 0.0;
+    }
+    return *m_scalePenSize;
 }
 
 const LineControl::StrokedPath &KQCommentPath::shapeBezierPath()
@@ -30,6 +35,47 @@ LineControl::StrokedPath &KQCommentPath::editableBezierPath()
     return *m_shapeBezierPath;
 }
 
+LineControl::StrokedPath KQCommentPath::drawingPath()
+{
+    return m_shapeBezierPath ? *m_shapeBezierPath : buildBezierPath();
+}
+
+const QList<QPointF> &KQCommentPath::viewPoints()
+{
+    if (!m_viewPoints) {
+        QList<QPointF> points;
+        points.reserve(transedPoints().size());
+        for (qsizetype i = 0; i < transedPoints().size(); ++i)
+            points.append(scaledPointAtIndex(i));
+        m_viewPoints = std::move(points);
+        clearPoints();
+    }
+    return *m_viewPoints;
+}
+
+// The curves of a stroke stay within the hull of its points.
+QRectF KQCommentPath::paintBounds()
+{
+    QRectF bounds;
+    if (m_shapeBezierPath) {
+        bounds = m_shapeBezierPath->path.controlPointRect();
+    } else {
+        const QList<QPointF> &points = viewPoints();
+        if (points.isEmpty())
+            return {};
+        double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
+        for (const QPointF &p : points) {
+            minX = std::min(minX, p.x());
+            maxX = std::max(maxX, p.x());
+            minY = std::min(minY, p.y());
+            maxY = std::max(maxY, p.y());
+        }
+        bounds = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+    }
+    const double margin = (m_shapeBezierPath ? m_shapeBezierPath->lineWidth : scalePenSize()) / 2 + 1;
+    return bounds.adjusted(-margin, -margin, margin, margin);
+}
+
 // The stroke runs from the first point through the midpoints between
 // neighbours, each reached by a quadratic curve whose control point is the
 // point between them, and ends at the last point. With no points the path
@@ -37,26 +83,26 @@ LineControl::StrokedPath &KQCommentPath::editableBezierPath()
 LineControl::StrokedPath KQCommentPath::buildBezierPath()
 {
     LineControl::StrokedPath stroked = LineControl::koBezirePath(scalePenSize());
-    const qsizetype count = transedPoints().size();
+    const QList<QPointF> &points = viewPoints();
+    const qsizetype count = points.size();
     if (count > 0) {
         QPainterPath &path = stroked.path;
-        path.reserve(int(std::min<qsizetype>(count * 3 + 2, 1 << 28)));
-        QPointF previous = scaledPointAtIndex(0);
+        path.reserve(int(count * 3 + 2));
+        QPointF previous = points[0];
         path.moveTo(previous);
         if (count == 1) {
             path.lineTo(previous);
         } else {
-            QPointF current = scaledPointAtIndex(1);
+            QPointF current = points[1];
             path.lineTo((previous + current) / 2);
             for (qsizetype j = 2; j < count; ++j) {
                 previous = current;
-                current = scaledPointAtIndex(j);
+                current = points[j];
                 path.quadTo(previous, (previous + current) / 2);
             }
             path.lineTo(current);
         }
     }
-    clearPoints();
     return stroked;
 }
 

@@ -33,3 +33,9 @@ LineControl::StrokedPath KQCommentRect::buildBezierPath()
         stroked.path.addRect(box);
     return stroked;
 }
+
+QRectF KQCommentRect::paintBounds()
+{
+    const double margin = scalePenSize() / 2 + 1;
+    return scaleRect().normalized().adjusted(-margin, -margin, margin, margin);
+}

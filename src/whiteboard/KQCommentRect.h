@@ -17,6 +17,7 @@ public:
     // the last point minus the first (negative when drawn up or left).
     QRectF scaleRect();
     void setScaleRect(const QRectF &rect) { m_scaleRect = rect; }
+    QRectF paintBounds() override;
 
 protected:
     explicit KQCommentRect(Kind kind) : KQCommentPath(kind) {}

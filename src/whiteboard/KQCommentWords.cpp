@@ -11,9 +11,20 @@
 
 namespace {
 
-// Font sizes are kept to what a board can show: no board is more than 16384
-// units high.
-constexpr double kLargestFontPixels = 16384;
+// The note's text as kept: at most the length, never ending in half a
+// surrogate pair.
+QString boundedText(QString text)
+{
+    if (text.size() <= KQCommentWords::kMaxTextLength)
+        return text;
+    qWarning("board: a received note has %lld characters; the text is cut to %lld",
+             static_cast<long long>(text.size()), static_cast<long long>(KQCommentWords::kMaxTextLength));
+    qsizetype length = KQCommentWords::kMaxTextLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    text.truncate(length);
+    return text;
+}
 
 } // namespace
 
@@ -24,17 +35,23 @@ KQCommentWords::~KQCommentWords() = default;
 void KQCommentWords::setReceivedShapeInfo(const QJsonObject &info)
 {
     KQCommentRect::setReceivedShapeInfo(info);
-    m_text = JsonValue::toText(info.value(QLatin1String("text")));
-    m_size = JsonValue::toInt(info.value(QLatin1String("size")));
+    m_text = boundedText(JsonValue::toText(info.value(QLatin1String("text"))));
+    m_size = std::clamp<qint64>(JsonValue::toInt(info.value(QLatin1String("size"))), 0, kLargestSize);
 }
 
 QFont KQCommentWords::font()
 {
     if (!m_font) {
         const double pixels = double(m_size) * bbScaleFactor();
-        m_font = FontCustom::systemFontOfSize(std::isfinite(pixels) ? std::clamp(pixels, 1.0, kLargestFontPixels) : 1.0);
+        m_font = FontCustom::systemFontOfSize(std::isfinite(pixels) ? std::clamp(pixels, 1.0, m_largestFontPixels) : 1.0);
     }
     return *m_font;
+}
+
+void KQCommentWords::setLargestFontPixels(double pixels)
+{
+    if (std::isfinite(pixels))
+        m_largestFontPixels = std::clamp(pixels, 1.0, kLargestFontPixels);
 }
 
 QTextCharFormat KQCommentWords::textAttributes()
@@ -50,16 +67,21 @@ QTextCharFormat KQCommentWords::textAttributes()
 
 QTextDocument *KQCommentWords::textStorage()
 {
-    if (!m_textStorage) {
-        m_textStorage = std::make_unique<QTextDocument>();
-        m_textStorage->setDocumentMargin(0);
-        m_textStorage->setDefaultFont(font());
-        m_textStorage->setPlainText(m_text);
-        QTextCursor cursor(m_textStorage.get());
-        cursor.select(QTextCursor::Document);
-        cursor.setCharFormat(textAttributes());
-    }
+    if (!m_textStorage)
+        m_textStorage = newTextDocument();
     return m_textStorage.get();
+}
+
+std::unique_ptr<QTextDocument> KQCommentWords::newTextDocument()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    document->setDefaultFont(font());
+    document->setPlainText(m_text);
+    QTextCursor cursor(document.get());
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(textAttributes());
+    return document;
 }
 
 void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
@@ -70,10 +92,27 @@ void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
 QRectF KQCommentWords::buildScaleRect()
 {
     QRectF box = rectOfPoints().normalized();
-    QTextDocument *storage = textStorage();
-    storage->setTextWidth(box.width());
-    box.setHeight(std::max(box.height(), storage->size().height()));
+    std::unique_ptr<QTextDocument> made;
+    QTextDocument *text = m_textStorage.get();
+    if (!text) {
+        made = newTextDocument();
+        text = made.get();
+    }
+    text->setTextWidth(box.width());
+    const QSizeF laidOut = text->size();
+    box.setHeight(std::max(box.height(), laidOut.height()));
+    m_laidOutWidth = std::max(laidOut.width(), text->idealWidth());
     return box;
+}
+
+// A glyph wider than the box runs past its right side, and glyphs may reach a
+// little beyond their line on any side.
+QRectF KQCommentWords::paintBounds()
+{
+    const QRectF box = scaleRect().normalized();
+    const QRectF text(box.topLeft(), QSizeF(std::max(box.width(), m_laidOutWidth), box.height()));
+    const double margin = 1 + font().pixelSize() / 8.0;
+    return text.adjusted(-margin, -margin, margin, margin);
 }
 
 void KQCommentWords::writeShapeInfo(QJsonObject &info) const

@@ -24,11 +24,6 @@ namespace {
 const QString kMethodType = QStringLiteral("methodtype");
 const QString kMethodParam = QStringLiteral("methodparam");
 
-QJsonObject parameters(const QString &text)
-{
-    return KQCommentModelFilter::dictionaryWithJsonString(text).value_or(QJsonObject());
-}
-
 qint64 intValue(const QJsonObject &object, const char *key)
 {
     return JsonValue::toInt(object.value(QLatin1String(key)));
@@ -37,6 +32,14 @@ qint64 intValue(const QJsonObject &object, const char *key)
 QString textValue(const QJsonObject &object, const char *key)
 {
     return JsonValue::toText(object.value(QLatin1String(key)));
+}
+
+// Commands after which no shape drawn before them is shown: a clear, a page
+// flip, a courseware closed, a room state.
+bool replacesBoardShapes(const QString &code)
+{
+    return code == QLatin1String("08") || code == QLatin1String("10") || code == QLatin1String("11") ||
+           code == QLatin1String("14");
 }
 
 } // namespace
@@ -280,12 +283,16 @@ void KoCoursewareScrollView::handleCourseAreaRelatedMessage(const QJsonObject &e
 void KoCoursewareScrollView::enqueue(const QJsonObject &envelope)
 {
     m_pendingCommands.append(envelope);
+    // A clear or another board replaces the shapes being parsed: they are
+    // dropped now rather than waited for.
+    if (m_waitingForShapes && replacesBoardShapes(JsonValue::toText(envelope.value(kMethodType))))
+        bumpBoardGeneration();
     runPendingCommands();
 }
 
 void KoCoursewareScrollView::runPendingCommands()
 {
-    while (!m_waitingForShapes && !m_pendingCommands.isEmpty())
+    while (!m_waitingForShapes && !m_waitingForParameters && !m_pendingCommands.isEmpty())
         executeCommand(m_pendingCommands.takeFirst());
 }
 
@@ -293,27 +300,48 @@ void KoCoursewareScrollView::executeCommand(const QJsonObject &envelope)
 {
     const QString code = JsonValue::toText(envelope.value(kMethodType));
     const QString param = JsonValue::toText(envelope.value(kMethodParam));
+    if (param.size() <= kLargestParametersReadHere) {
+        executeParsedCommand(code, KQCommentModelFilter::dictionaryWithJsonString(param));
+        return;
+    }
+    // A long parameter text (a room state or a stroke of many points) is read
+    // on a worker; the commands behind wait for it.
+    m_waitingForParameters = true;
+    std::weak_ptr<int> life = m_life;
+    Threads::runGlobal([this, life, code, param] {
+        std::optional<QJsonObject> parsed = KQCommentModelFilter::dictionaryWithJsonString(param);
+        Threads::dispatchMainAsync([this, life, code, parsed = std::move(parsed)] {
+            if (life.expired())
+                return;
+            m_waitingForParameters = false;
+            executeParsedCommand(code, parsed);
+            runPendingCommands();
+        });
+    });
+}
+
+void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std::optional<QJsonObject> &param)
+{
+    const QJsonObject fields = param.value_or(QJsonObject());
     if (KQCommentModelFilter::isDrawShapeActionWithMethodType(code)) {
         if (!m_bbStatus)
             return;
-        const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(
-            KQCommentModelFilter::dictionaryWithJsonString(param), m_bbStatus->bbScaleFactor());
-        if (shape)
+        if (const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor()))
             drawInMainThreadWithShapes({shape});
     } else if (code == QLatin1String("08")) {
         clearBlankBoardShapes();
     } else if (code == QLatin1String("10")) {
-        flipPage(parameters(param));
+        flipPage(fields);
     } else if (code == QLatin1String("11")) {
-        closeCourseware(parameters(param));
+        closeCourseware(fields);
     } else if (code == QLatin1String("12")) {
-        setUpBBSSizeWith(parameters(param));
+        setUpBBSSizeWith(fields);
     } else if (code == QLatin1String("14")) {
         removeCanvasShapes();
-        if (const auto roomState = KQCommentModelFilter::dictionaryWithJsonString(param))
-            applyRoomState(*roomState);
+        if (param)
+            applyRoomState(*param);
     } else if (code == QLatin1String("35")) {
-        scrollToPosition(parameters(param));
+        scrollToPosition(fields);
     }
 }
 
@@ -403,26 +431,21 @@ void KoCoursewareScrollView::blanKBoardDrawWithShapsJsonData(const QString &draw
 {
     if (drawData.isEmpty() || !m_bbStatus)
         return;
-    // Parsed at the scale of now and drawn into a layer of their own on a
-    // worker (both take longer than a frame for a full board); the commands
-    // behind wait, so that shapes keep their order.
+    // Parsed at the scale of now on a worker (longer than a frame for a full
+    // board) and then drawn by the canvas on its own worker; the commands
+    // behind wait for the parsing, so that shapes keep their order.
     const double scale = m_bbStatus->bbScaleFactor();
     const quint64 generation = m_boardGeneration;
-    const QRect layerRect = m_canvas->preparedLayerRect();
-    const qreal pixelRatio = m_canvas->layer().isNull() ? m_canvas->devicePixelRatioF() : m_canvas->layer().devicePixelRatio();
     m_waitingForShapes = true;
     std::weak_ptr<int> life = m_life;
-    Threads::runGlobal([this, life, drawData, scale, generation, layerRect, pixelRatio] {
+    Threads::runGlobal([this, life, drawData, scale, generation] {
         std::optional<ShapeList> shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(drawData, scale);
-        const QImage rendered = shapes ? KQBlankCommentView::renderShapes(layerRect, pixelRatio, *shapes) : QImage();
-        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), rendered, layerRect, generation] {
+        Threads::dispatchMainAsync([this, life, shapes = std::move(shapes), generation] {
             if (life.expired() || generation != m_boardGeneration)
                 return;
             m_waitingForShapes = false;
-            if (shapes) {
-                m_canvas->setIsContentUpdate(true);
-                m_canvas->drawRenderedShapes(*shapes, rendered, layerRect);
-            }
+            if (shapes)
+                drawInMainThreadWithShapes(*shapes);
             runPendingCommands();
         });
     });

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CoursewarePageImageView;
 class KQBlankBoardStatus;
@@ -86,9 +87,16 @@ public:
     // One received board command, its whole envelope; from any thread.
     void handleCourseAreaRelatedMessage(const QJsonObject &envelope);
 
-    // Commands received and not yet run (some wait for shapes parsed on a
-    // worker).
-    bool hasCommandsWaiting() const { return m_waitingForShapes || !m_pendingCommands.isEmpty(); }
+    // Commands received and not yet run (some wait for parameters or shapes
+    // read on a worker).
+    bool hasCommandsWaiting() const
+    {
+        return m_waitingForShapes || m_waitingForParameters || !m_pendingCommands.isEmpty();
+    }
+
+    // Parameter texts up to this length are read on the area's thread; longer
+    // ones on a worker.
+    static constexpr qsizetype kLargestParametersReadHere = 32 * 1024;
 
     // The cursor of the pen state, shown over the document now.
     void updateCursorImage();
@@ -122,6 +130,7 @@ private:
     void enqueue(const QJsonObject &envelope);
     void runPendingCommands();
     void executeCommand(const QJsonObject &envelope);
+    void executeParsedCommand(const QString &code, const std::optional<QJsonObject> &param);
     void removeCanvasShapes();
     void bumpBoardGeneration();
     void setUpBBSSizeWith(const QJsonObject &param);
@@ -152,6 +161,7 @@ private:
     // worker, so that shapes keep the order in which they arrived.
     QList<QJsonObject> m_pendingCommands;
     bool m_waitingForShapes = false;
+    bool m_waitingForParameters = false;
     // Bumped by every clear and board switch: shapes parsed for an earlier
     // generation are dropped.
     quint64 m_boardGeneration = 0;

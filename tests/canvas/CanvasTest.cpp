@@ -75,6 +75,8 @@ protected:
         canvas->setBbStatus(board);
         canvas->setDelegate(&delegate);
         canvas->setClock([] { return 4242; });
+        // As when shown: the layer is there before the first press.
+        canvas->redrawLayer();
     }
     void TearDown() override
     {
@@ -83,6 +85,8 @@ protected:
         KoUserAgroaInfo::setSharedForTests(nullptr);
     }
 
+    // Waits until the shapes handed over are in the layer.
+    void settleLayer() { ASSERT_TRUE(waitUntil([&] { return !canvas->hasLayerWork(); })); }
     void drag(const QList<QPoint> &points)
     {
         QTest::mousePress(canvas, Qt::LeftButton, {}, points.first());
@@ -279,6 +283,7 @@ TEST_F(CanvasTest, TheLayerEqualsAFullRedrawAfterADragWithShapesArrivingAndAnEra
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(560, 300));
     pen.setEraserPen();
     drag({{40, 40}, {200, 200}, {420, 120}, {430, 130}});
+    settleLayer();
     ASSERT_EQ(delegate.commands.size(), 2);
     ASSERT_EQ(canvas->shapeModels().size(), 6);
     // The own stroke stays above what arrived during it.
@@ -299,6 +304,79 @@ TEST_F(CanvasTest, TheLayerEqualsAFullRedrawAfterADragWithShapesArrivingAndAnEra
     canvas->clearBlankBoard();
     EXPECT_EQ(differingPixels(canvas->layer(), fullRedraw(), 0), 0);
     EXPECT_TRUE(canvas->shapeModels().isEmpty());
+}
+
+TEST_F(CanvasTest, ShapesHandedOverBeforeAPendingResizeAreDrawnOnce)
+{
+    canvas->resize(500, 300); // not shown: its resize event waits
+    canvas->drawShapes({receivedShape("01", "10,10,0|300,200,0|450,20,0|", 7), receivedShape("04", "40,40,0|200,180,0|")});
+    settleLayer();
+    EXPECT_EQ(canvas->layerRect(), QRect(0, 0, 500, 300));
+    EXPECT_EQ(differingPixels(canvas->layer(), fullRedraw(), 0), 0);
+}
+
+// Shapes of every kind crossing one another and the bands' edges: the layer
+// painted in bands by several threads has the pixels of one thread drawing
+// it, also at two device pixels per point and over part of a large canvas.
+TEST_F(CanvasTest, TheLayerPaintedInBandsEqualsOneThreadsRedraw)
+{
+    KQBlankCommentView::ShapeList shapes;
+    for (int i = 0; i < 60; ++i) {
+        const int x = (i * 37) % 560, y = (i * 53) % 380;
+        const QString points = QStringLiteral("%1,%2,0|%3,%4,0|%5,%6,0|").arg(x).arg(y).arg(x + 40).arg(390 - y).arg(599 - x).arg(y / 2);
+        switch (i % 6) {
+        case 0:
+            shapes.append(receivedShape("07", points, 18));
+            break;
+        case 1:
+            shapes.append(receivedShape("03", points, 3));
+            break;
+        case 2:
+            shapes.append(receivedShape("04", points, 5));
+            break;
+        case 3:
+            shapes.append(KQCommentModelFilter::drawActionshapeInfoDic(
+                QJsonObject{{"drawMode", "05"}, {"color", "(200,30,30)"}, {"size", 26 + i}, {"text", "分数 ½ band edge"},
+                            {"points", QStringLiteral("%1,%2,0|%3,%4,0|").arg(x).arg(y).arg(x + 120).arg(y + 30)}},
+                1));
+            break;
+        default:
+            shapes.append(receivedShape("01", points, 1 + i % 9));
+        }
+    }
+    struct Case {
+        QRect rect;
+        int threads;
+    };
+    for (qreal dpr : {1.0, 2.0}) {
+        for (const Case &c : {Case{QRect(0, 0, 600, 400), 8}, Case{QRect(0, 130, 600, 270), 5}}) {
+            SCOPED_TRACE(testing::Message() << dpr << " " << c.threads);
+            const auto render = [&](const KQBlankCommentView::ShapeList &list, int threads) {
+                return KQBlankCommentView::renderShapes(c.rect, dpr, list, nullptr, threads);
+            };
+            EXPECT_EQ(differingPixels(render(shapes, 1), render(shapes, c.threads), 0), 0);
+        }
+    }
+}
+
+// Glyphs wider than a note's narrow box run past it: the layer shows them
+// whole, as drawing the note straight onto a picture does.
+TEST_F(CanvasTest, ANoteRunningPastItsBoxIsDrawnWhole)
+{
+    auto note = KQCommentModelFilter::drawActionshapeInfoDic(
+        QJsonObject{{"drawMode", "05"}, {"color", "(0,0,200)"}, {"size", 16384}, {"text", "WM WM"},
+                    {"points", "20,10,0|30,20,1|"}},
+        1);
+    canvas->drawShapes({note});
+    settleLayer();
+    QImage direct(canvas->layer().size(), QImage::Format_ARGB32_Premultiplied);
+    direct.fill(Qt::transparent);
+    QPainter painter(&direct);
+    painter.setRenderHint(QPainter::Antialiasing);
+    ShapeDrawing::drawShape(painter, *note);
+    painter.end();
+    EXPECT_LT(differingPixels(canvas->layer(), direct, 2), 10);
+    EXPECT_GT(qAlpha(layerPixel({200, 200})), 0);
 }
 
 TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)

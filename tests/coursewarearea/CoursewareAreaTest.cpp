@@ -16,7 +16,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -119,7 +121,7 @@ protected:
     void settle()
     {
         QCoreApplication::processEvents();
-        ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting(); }));
+        ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }));
         QCoreApplication::processEvents();
     }
     QRect document() const { return area->documentView()->geometry(); }
@@ -307,8 +309,10 @@ TEST_F(CoursewareAreaTest, ALargeBoardKeepsALayerOverTheVisiblePartAndShowsEvery
     QCoreApplication::processEvents();
     EXPECT_LT(canvas()->layerRect().height(), 12000);
     EXPECT_EQ(area->viewport()->grab().toImage().pixelColor(300 + 30, 100), QColor(Qt::black));
-    // Scrolled to the end, the layer follows.
+    // Scrolled to the end, the layer follows, rebuilt on the worker.
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    area->viewport()->grab();
+    settle();
     const QImage bottom = area->viewport()->grab().toImage();
     EXPECT_EQ(bottom.pixelColor(330, 11900 - area->verticalScrollBar()->value()), QColor(Qt::black));
     EXPECT_TRUE(canvas()->layerRect().contains(QPoint(300, 11900)));
@@ -460,6 +464,100 @@ TEST_F(CoursewareAreaTest, AnEraserClearsMarksButNeverThePage)
     area->saveCurrentBlanBoardStatus();
     EXPECT_EQ(board->shapeModels().size(), 2);
     EXPECT_EQ(courseware->coursewarePages[1]->thumbnailImage().size(), QSize(800, 600));
+}
+
+
+// Points spread over the whole board, the costliest stroke to draw per point.
+QString scatteredPoints(int count, int seed = 0)
+{
+    QByteArray text;
+    for (qint64 i = seed; i < seed + count; ++i)
+        KQBaseShape::appendPointText(text, (i * 7919) % 2120, (i * 104729) % 1000, i - seed);
+    return QString::fromLatin1(text);
+}
+
+// The longest time the main thread went without running a queued call, while
+// the condition was waited for.
+struct MainThreadProbe {
+    MainThreadProbe()
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longestGapMs = std::max(longestGapMs, clock.restart());
+        });
+        clock.start();
+        timer.start();
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 longestGapMs = 0;
+};
+
+// Heavy peer commands: the board's work on them is bounded, done off the main
+// thread and dropped by what replaces it, so later commands run and show at
+// once. The ceilings are far above what a loaded machine needs and far below
+// what the unbounded work took (minutes).
+TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterCommands)
+{
+    const QString roomState = [] {
+        QJsonArray shapes;
+        for (int i = 0; i < 4100; ++i)
+            shapes.append(strokeParam(scatteredPoints(100, i), 3));
+        return json({{"boardId", "board1"}, {"boardWidth", 2120}, {"boardHeight", 1000},
+                     {"drawData", QString::fromUtf8(QJsonDocument(shapes).toJson(QJsonDocument::Compact))}});
+    }();
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    const QString note = json({{"drawMode", "05"}, {"color", "(0,0,0)"}, {"size", 16384},
+                               {"text", words.join(' ')}, {"points", "10,10,0|40,40,1|"}});
+    struct Row {
+        const char *name;
+        QList<QPair<QString, QString>> commands;
+        bool leftThirdPainted;
+    };
+    const QList<Row> rows = {
+        {"a 1.7 KB note of size 16384", {{"01", note}}, true},
+        {"a scattered 20,000-point stroke, then a size change",
+         {{"01", strokeParam(scatteredPoints(20000), 3)}, {"12", json({{"boardWidth", 1800}, {"boardHeight", 900}})}},
+         true},
+        {"a room state of 4,100 scattered shapes, then a clear", {{"14", roomState}, {"08", json({{"time", 0}})}}, false},
+        {"a 100,000-point stroke", {{"01", strokeParam(scatteredPoints(100000).replace(u'7', u'1'), 3)}}, true},
+    };
+    const QString after = strokeParam("1500,800,0|1700,850,0|", 20);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        send("12", QJsonObject{{"boardWidth", 2120}, {"boardHeight", 1000}});
+        MainThreadProbe probe;
+        for (const auto &[code, param] : row.commands)
+            area->handleCourseAreaRelatedMessage(envelope(code, param));
+        area->handleCourseAreaRelatedMessage(envelope("01", after));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, 20000));
+#ifndef VANTIKO_SANITIZED
+        // A sanitizer's run time serialises much of what the workers do with
+        // the main thread's own work; the check is left to the plain build.
+        EXPECT_LT(probe.longestGapMs, 2000);
+#endif
+        // The stroke sent afterwards is shown, above what came before.
+        ASSERT_FALSE(canvas()->shapeModels().isEmpty());
+        EXPECT_EQ(canvas()->shapeModels().last()->drawMode(), "01");
+        const double scale = board->bbScaleFactor();
+        EXPECT_EQ(qAlpha(canvas()->layer().pixel(QPoint(1600 * scale, 825 * scale) - canvas()->layerRect().topLeft())), 255);
+        for (const auto &shape : canvas()->shapeModels()) {
+            if (shape->kind() == KQBaseShape::Kind::Words)
+                EXPECT_LE(std::static_pointer_cast<KQCommentWords>(shape)->font().pixelSize(), canvas()->height());
+        }
+        // What the commands drew is shown too (the note's glyphs run far past
+        // its narrow box), or was cleared.
+        const QImage left = canvas()->layer().copy(0, 0, canvas()->layer().width() / 3, canvas()->layer().height());
+        bool painted = false;
+        for (int y = 0; y < left.height() && !painted; ++y)
+            for (int x = 0; x < left.width() && !painted; ++x)
+                painted = qAlpha(left.pixel(x, y)) > 0;
+        EXPECT_EQ(painted, row.leftThirdPainted);
+        send("08", json({{"time", 0}}));
+    }
 }
 
 } // namespace

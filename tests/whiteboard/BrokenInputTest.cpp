@@ -2,6 +2,7 @@
 // outcome: no shape, or a shape that draws. Run under the address and
 // undefined-behaviour sanitizers too (see the README).
 #include "whiteboard/KQCommentModelFilter.h"
+#include "whiteboard/KQCommentPath.h"
 #include "whiteboard/KQCommentWords.h"
 #include "whiteboard/ShapeDrawing.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -52,14 +55,107 @@ const char *const kBrokenShapes[] = {
     R"j("{\"drawMode\":\"01\"}")j",
 };
 
+// Large inputs a peer can send in one command.
+QString manyPoints(int count, bool scattered)
+{
+    QByteArray text;
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 x = scattered ? (i * 7919) % 1060 : 100 + i % 50;
+        const qint64 y = scattered ? (i * 104729) % 840 : 100 + i % 30;
+        KQBaseShape::appendPointText(text, x, y, i);
+    }
+    return QString::fromLatin1(text);
+}
+
+QString shapeText(const QJsonObject &info)
+{
+    return QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact));
+}
+
+QString hugeNote()
+{
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words.append(QStringLiteral("w%1").arg(i));
+    return shapeText({{"drawMode", "05"}, {"size", 16384}, {"text", words.join(' ')}, {"points", "0,0,0|40,40,1|"}});
+}
+
+QString longNoteText()
+{
+    return shapeText({{"drawMode", "05"}, {"size", 30}, {"text", QString(190000, u'x')}, {"points", "0,0,0|90,9,1|"}});
+}
+
+QString manyShapes(int count)
+{
+    QJsonArray elements;
+    for (int i = 0; i < count; ++i)
+        elements.append(shapeText({{"drawMode", "01"}, {"lineWidth", 2}, {"points", manyPoints(3, true)}}));
+    return QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
+}
+
+struct ShapeCase {
+    QString text;
+    int shapes; // made from the text at any scale
+};
+
+QList<ShapeCase> brokenShapeCases()
+{
+    QList<ShapeCase> cases;
+    for (const char *text : kBrokenShapes)
+        cases.append({QString::fromUtf8(text), 1});
+    cases[13].shapes = 2; // the list: two of its elements make shapes
+    cases[14].shapes = 0; // a JSON text, not an object
+    cases.append({hugeNote(), 1});
+    cases.append({longNoteText(), 1});
+    cases.append({shapeText({{"drawMode", "01"}, {"lineWidth", 3}, {"points", manyPoints(100000, false)}}), 1});
+    cases.append({shapeText({{"drawMode", "01"}, {"lineWidth", 3}, {"points", manyPoints(20000, true)}}), 1});
+    cases.append({manyShapes(4100), int(KQCommentModelFilter::kMaxRoomStateShapes)});
+    return cases;
+}
+
+// Every shape that comes out is bounded: widths and font sizes finite and
+// within the board's sizes, points and text within their caps; and it draws
+// without a warning from Qt.
 TEST(BrokenShapeInput, HugeNumbersAndWrongTypesGiveShapesThatDraw)
 {
-    for (const char *text : kBrokenShapes) {
-        SCOPED_TRACE(text);
-        for (double scale : {0.53, 0.0, -1.0, 1e300})
-            takeShapeText(QString::fromUtf8(text), scale);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && !text.startsWith(QLatin1String("board: ")))
+            warnings.append(text);
+    });
+    for (const ShapeCase &row : brokenShapeCases()) {
+        SCOPED_TRACE(row.text.left(160).toStdString());
+        for (double scale : {0.53, 0.0, -1.0, 1e300}) {
+            QList<std::shared_ptr<KQBaseShape>> shapes;
+            if (auto shape = KQCommentModelFilter::drawActionWithShapeInfo(row.text, scale))
+                shapes.append(shape);
+            if (auto list = KQCommentModelFilter::blanKBoardWithShapsJsonData(row.text, scale))
+                shapes += *list;
+            ASSERT_EQ(shapes.size(), row.shapes) << "scale " << scale;
+            for (const auto &shape : shapes) {
+                EXPECT_LE(shape->transedPoints().size(), KQBaseShape::kMaxPoints);
+                if (shape->kind() == KQBaseShape::Kind::Words) {
+                    auto &words = static_cast<KQCommentWords &>(*shape);
+                    EXPECT_LE(words.text().size(), KQCommentWords::kMaxTextLength);
+                    EXPECT_GE(words.font().pixelSize(), 1);
+                    EXPECT_LE(words.font().pixelSize(), KQCommentWords::kLargestFontPixels);
+                    EXPECT_LE(words.size(), KQBaseShape::kLargestSize);
+                    EXPECT_GE(words.size(), 0);
+                }
+                if (shape->kind() != KQBaseShape::Kind::Words) {
+                    auto &path = static_cast<KQCommentPath &>(*shape);
+                    EXPECT_GE(path.lineWidth(), 0);
+                    EXPECT_LE(path.lineWidth(), KQBaseShape::kLargestSize);
+                    const double width = path.scalePenSize();
+                    EXPECT_TRUE(std::isfinite(width) && width >= 0 && width <= KQBaseShape::kLargestSize) << width;
+                }
+            }
+            drawAll(shapes);
+        }
     }
-    SUCCEED();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 TEST(BrokenShapeInput, EveryTruncationOfACommandIsTakenOrDropped)
