@@ -49,6 +49,28 @@ void BM_LongLineLayout(benchmark::State &state)
 }
 BENCHMARK(BM_LongLineLayout)->Arg(200)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// A line without a space or any other break opportunity.
+void BM_OneWordLayout(benchmark::State &state)
+{
+    const QString text(int(state.range(0)), u'w');
+    for (auto _ : state) {
+        ChatTextLayout layout(text);
+        benchmark::DoNotOptimize(layout.size());
+    }
+}
+BENCHMARK(BM_OneWordLayout)->Arg(2000)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Ten thousand line breaks (only the first ones are laid out).
+void BM_LineBreaksLayout(benchmark::State &state)
+{
+    const QString text(int(state.range(0)), u'\n');
+    for (auto _ : state) {
+        ChatTextLayout layout(text);
+        benchmark::DoNotOptimize(layout.size());
+    }
+}
+BENCHMARK(BM_LineBreaksLayout)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 // A row of a long line repainted where the list shows it (one screenful).
 void BM_LongLineVisibleRepaint(benchmark::State &state)
 {
