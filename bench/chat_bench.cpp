@@ -1,5 +1,7 @@
 // Cost of a chat line reaching the list: the 1000th row appended (laid out,
-// placed and scrolled to), and a line of 20 000 characters laid out and drawn.
+// placed and scrolled to), the row that makes room by dropping the oldest,
+// lines of 20 000 characters and hostile ones (no spaces, only line breaks)
+// laid out and drawn.
 #include "classroom/KoMessageModel.h"
 #include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoChatAreaView.h"
@@ -37,6 +39,25 @@ void BM_ThousandthChatRow(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ThousandthChatRow)->Unit(benchmark::kMicrosecond)->Iterations(20);
+
+// The row past the most kept: the oldest rows are dropped and the rest moved up.
+void BM_RowThatDropsTheOldest(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+        chat->resize(300, 329);
+        chat->show();
+        for (int i = 0; i < KoChatAreaView::kMaxRows; ++i)
+            chat->receivedMsg(line(i));
+        state.ResumeTiming();
+        chat->receivedMsg(line(KoChatAreaView::kMaxRows));
+        state.PauseTiming();
+        chat.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RowThatDropsTheOldest)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void BM_LongLineLayout(benchmark::State &state)
 {

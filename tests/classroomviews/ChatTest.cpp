@@ -263,3 +263,25 @@ TEST_F(Chat, TheInputBoxHoldsAtMostTheLongestShownLine)
     QTest::keyClick(input(), Qt::Key_Return);
     EXPECT_EQ(m_chat->messages().last().msg(), QString(limit, u'汉'));
 }
+
+TEST_F(Chat, OnlyTheNewestRowsAreKeptAndTheyStayInOrderFromTheTop)
+{
+    // One past the most kept: the oldest go together.
+    const int received = KoChatAreaView::kMaxRows + 1;
+    const int dropped = KoChatAreaView::kDroppedRows;
+    for (int i = 0; i < received; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 2, i == dropped ? QString(800, u'\n') : QString::number(i)));
+    ASSERT_EQ(m_chat->messages().size(), received - dropped);
+    ASSERT_EQ(m_chat->cells().size(), received - dropped);
+    EXPECT_EQ(m_chat->messages().first().msg().count(u'\n'), ChatTextLayout::kMaxShownBreaks);
+    EXPECT_EQ(m_chat->messages().last().msg(), QString::number(received - 1));
+    int top = 0;
+    for (const KoBaseMessageCell *cell : m_chat->cells()) {
+        ASSERT_EQ(cell->y(), top);
+        top += cell->height();
+    }
+    const QWidget *table = m_chat->cells().first()->parentWidget();
+    EXPECT_EQ(table->height(), top);
+    QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}

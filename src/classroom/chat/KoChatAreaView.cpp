@@ -65,8 +65,24 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     cell->show();
     m_messages.append(measured);
     m_cells.append(cell);
+    if (m_cells.size() > kMaxRows)
+        dropOldestRows(kDroppedRows);
     m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
     scrollTobottom();
+}
+
+void KoChatAreaView::dropOldestRows(int count)
+{
+    int height = 0;
+    for (int i = 0; i < count; ++i) {
+        KoBaseMessageCell *oldest = m_cells.takeFirst();
+        height += oldest->height();
+        delete oldest;
+    }
+    m_messages.remove(0, count);
+    m_rowsHeight -= height;
+    for (KoBaseMessageCell *cell : std::as_const(m_cells))
+        cell->move(cell->x(), cell->y() - height);
 }
 
 void KoChatAreaView::scrollTobottom()
