@@ -22,41 +22,29 @@ KoMessageModel line(int i)
     return KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("第 %1 行：请看黑板上的第二题").arg(i));
 }
 
-void BM_ThousandthChatRow(benchmark::State &state)
+// Times one row appended to a chat that already holds `before` rows.
+void appendRowAfter(benchmark::State &state, int before)
 {
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
         chat->resize(300, 329);
         chat->show();
-        for (int i = 0; i < 999; ++i)
+        for (int i = 0; i < before; ++i)
             chat->receivedMsg(line(i));
         state.ResumeTiming();
-        chat->receivedMsg(line(999));
+        chat->receivedMsg(line(before));
         state.PauseTiming();
         chat.reset();
         state.ResumeTiming();
     }
 }
+
+void BM_ThousandthChatRow(benchmark::State &state) { appendRowAfter(state, 999); }
 BENCHMARK(BM_ThousandthChatRow)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // The row past the most kept: the oldest rows are dropped and the rest moved up.
-void BM_RowThatDropsTheOldest(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
-        chat->resize(300, 329);
-        chat->show();
-        for (int i = 0; i < KoChatAreaView::kMaxRows; ++i)
-            chat->receivedMsg(line(i));
-        state.ResumeTiming();
-        chat->receivedMsg(line(KoChatAreaView::kMaxRows));
-        state.PauseTiming();
-        chat.reset();
-        state.ResumeTiming();
-    }
-}
+void BM_RowThatDropsTheOldest(benchmark::State &state) { appendRowAfter(state, KoChatAreaView::kMaxRows); }
 BENCHMARK(BM_RowThatDropsTheOldest)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 void BM_LongLineLayout(benchmark::State &state)
