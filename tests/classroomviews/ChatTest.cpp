@@ -285,3 +285,18 @@ TEST_F(Chat, OnlyTheNewestRowsAreKeptAndTheyStayInOrderFromTheTop)
     QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
 }
+
+TEST_F(Chat, TallLinesAreDroppedBeforeTheListPassesItsHeight)
+{
+    // The tallest line: every break, then ideographs a few to a line.
+    const QString tallest = QStringLiteral("汉\n").repeated(ChatTextLayout::kMaxShownBreaks)
+        + QString(ChatTextLayout::kMaxShownUnits, u'汉');
+    int received = 0;
+    while (received < KoChatAreaView::kMaxRows && m_chat->messages().size() == received)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, tallest + QString::number(received++)));
+    ASSERT_LT(m_chat->messages().size(), received) << "no line was dropped";
+    EXPECT_LT(received, KoChatAreaView::kMaxRows);
+    const QWidget *last = m_chat->cells().last();
+    EXPECT_LE(last->parentWidget()->height(), KoChatAreaView::kMaxRowsHeight + last->height());
+    EXPECT_EQ(last->geometry().bottom() + 1, last->parentWidget()->height());
+}

@@ -13,15 +13,13 @@ class ChatInputView : public QPlainTextEdit
 public:
     explicit ChatInputView(qsizetype maxLength, QWidget *parent = nullptr);
 
-    qsizetype maxLength() const { return m_maxLength; }
-    qsizetype length() const { return document()->characterCount() - 1; }
-    // Units that can still be added where the selection is.
-    qsizetype room() const;
-
 protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
+    qsizetype length() const { return document()->characterCount() - 1; }
+    // Units that can still be added in place of the selection.
+    qsizetype room() const;
     void dropExcess();
 
     qsizetype m_maxLength;

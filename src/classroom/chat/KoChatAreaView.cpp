@@ -65,8 +65,8 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     cell->show();
     m_messages.append(measured);
     m_cells.append(cell);
-    if (m_cells.size() > kMaxRows)
-        dropOldestRows(kDroppedRows);
+    while ((m_cells.size() > kMaxRows || m_rowsHeight > kMaxRowsHeight) && m_cells.size() > 1)
+        dropOldestRows(int(std::min<qsizetype>(kDroppedRows, m_cells.size() - 1)));
     m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
     scrollTobottom();
 }
