@@ -256,8 +256,17 @@ QList<HostileRow> rows()
 class RangeWarnings
 {
 public:
-    RangeWarnings() { s_previous = qInstallMessageHandler(&RangeWarnings::handle); }
-    ~RangeWarnings() { qInstallMessageHandler(s_previous); }
+    RangeWarnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_warnings.clear();
+        s_previous = qInstallMessageHandler(&RangeWarnings::handle);
+    }
+    ~RangeWarnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        qInstallMessageHandler(s_previous);
+    }
 
     static QStringList taken()
     {
@@ -268,16 +277,16 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (text.contains(QLatin1String("out of range"))) {
-            QMutexLocker lock(&s_mutex);
+        QMutexLocker lock(&s_mutex);
+        if (text.contains(QLatin1String("out of range")))
             s_warnings << text;
-        }
-        s_previous(type, context, text);
+        if (s_previous)
+            s_previous(type, context, text);
     }
 
-    static inline QtMessageHandler s_previous = nullptr;
     static inline QMutex s_mutex;
-    static inline QStringList s_warnings;
+    static inline QtMessageHandler s_previous = nullptr; // guarded by s_mutex
+    static inline QStringList s_warnings;                // guarded by s_mutex
 };
 
 // The signaling service runs on a thread of its own, as a remote one would
