@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -8,8 +9,10 @@
 // Joins the chunk commands ("28") of long commands, one buffer per sender, so
 // two participants sending at once never mix. Pieces are joined in arrival
 // order as UTF-16. A buffer that would pass kMaxBufferBytes is emptied and its
-// command dropped, so a sender that never ends a command cannot exhaust
-// memory. Used on one thread.
+// command dropped whole: the sender's pieces up to and including that
+// command's final piece are skipped, so its tail never runs as a command of
+// its own, and a sender that never ends a command cannot exhaust memory. Used
+// on one thread.
 class ChannelChunkReassembler
 {
 public:
@@ -25,4 +28,5 @@ public:
 
 private:
     QHash<QString, QString> m_buffers;
+    QSet<QString> m_dropping; // senders whose current command passed the bound
 };

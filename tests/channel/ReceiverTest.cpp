@@ -157,6 +157,24 @@ TEST(Reassembly, OverflowDropsThatSendersCommandOnly)
     EXPECT_EQ(reassembler.bufferedUnits(kTeacher), held);
     EXPECT_FALSE(reassembler.mergeCmdMSG(open, kTeacher)); // past the limit: emptied
     EXPECT_EQ(reassembler.bufferedUnits(kTeacher), 0);
-    EXPECT_EQ(reassembler.mergeCmdMSG(param("end", true), kTeacher), QString("end"));
+    // The rest of the dropped command, its final piece included, is skipped.
+    EXPECT_FALSE(reassembler.mergeCmdMSG(open, kTeacher));
+    EXPECT_FALSE(reassembler.mergeCmdMSG(param("end", true), kTeacher));
+    EXPECT_EQ(reassembler.bufferedUnits(kTeacher), 0);
     EXPECT_EQ(reassembler.mergeCmdMSG(param("-end", true), "300001"), QString("begin-end"));
+    EXPECT_EQ(reassembler.mergeCmdMSG(param("next", true), kTeacher), QString("next"));
+}
+
+TEST(Reassembly, TheTailOfAnOverlongCommandNeverRunsAndTheNextCommandDoes)
+{
+    RecordingHandler handler;
+    ChannelCommandReceiver receiver(participants(), handler);
+    // The tail of the long body is a whole chat command by itself.
+    const QString tail = ChannelCommands::chat(QStringLiteral("tail"), 0);
+    const QString overlong = QString(4200000, u' ') + tail;
+    for (const QString &piece : ChannelChunkPlanner::plan(overlong, 0))
+        receiver.filtReceivedChannelMSG(piece, kTeacher);
+    for (const QString &piece : ChannelChunkPlanner::plan(ChannelCommands::chat(QStringLiteral("after"), 0) + QString(20000, u' '), 0))
+        receiver.filtReceivedChannelMSG(piece, kTeacher);
+    EXPECT_EQ(handler.calls, QStringList{"chat 1 after"});
 }

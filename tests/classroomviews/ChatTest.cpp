@@ -1,12 +1,16 @@
 #include "TestSupport.h"
 
 #include "classroom/ChannelCommands.h"
+#include "classroom/chat/ChatInputView.h"
 #include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoChatAreaView.h"
 #include "classroom/chat/KoMeMessageCell.h"
 #include "classroom/chat/KoOtherMessageCell.h"
 #include "courses/KoUserAgroaInfo.h"
 
+#include <QFontMetricsF>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
 
@@ -43,7 +47,7 @@ protected:
         KoUserAgroaInfo::setSharedForTests(nullptr);
     }
 
-    QPlainTextEdit *input() const { return m_chat->chatToolBar()->textView(); }
+    ChatInputView *input() const { return m_chat->chatToolBar()->textView(); }
     void type(const QString &text) { input()->setPlainText(text); }
 
     // A stopped clock: the lesson time read by the test is the one sent.
@@ -174,4 +178,125 @@ TEST_F(Chat, ReturnSendsWithoutALineBreakAndCtrlReturnAddsOne)
     EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("再见"));
     QTest::keyClick(input(), Qt::Key_Return); // empty: nothing
     EXPECT_EQ(m_chat->messages().size(), 2);
+}
+
+TEST(ChatLayout, HostileLinesAreBoundedElidedAndStillWrapFully)
+{
+    const QChar ellipsis(0x2026);
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool elided;
+    };
+    const QList<Case> cases{
+        {"no spaces", QString(1000000, u'w'), true},
+        {"newlines", QString(1000000, u'\n'), true},
+        {"paragraph separators", QString(1000000, QChar::ParagraphSeparator), true},
+        {"no-break spaces", QStringLiteral("a\u00a0").repeated(500000), true},
+        {"ideographs", QString(1000000, u'汉'), true},
+        {"longest shown", QString(ChatTextLayout::kMaxShownUnits, u'w'), false},
+        {"most breaks shown", QString(ChatTextLayout::kMaxShownBreaks, u'\n') + "x", false},
+    };
+    const double lineHeight = oneLineHeight();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChatTextLayout layout(c.text);
+        if (c.elided) {
+            EXPECT_LE(layout.shownText().size(), ChatTextLayout::kMaxShownUnits + 1);
+            EXPECT_EQ(layout.shownText().back(), ellipsis);
+            EXPECT_TRUE(c.text.startsWith(layout.shownText().chopped(1)));
+        } else {
+            EXPECT_EQ(layout.shownText(), c.text);
+        }
+        EXPECT_LE(layout.size().width(), ChatTextLayout::kMaxWidth);
+        // At most one line per shown unit: a row stays far below a widget's
+        // largest height.
+        EXPECT_LE(layout.size().height(), (ChatTextLayout::kMaxShownUnits + 1) * lineHeight);
+    }
+
+    // A long word fills every line it breaks over, as an unbroken layout
+    // would: no short lines where the word was given places to break.
+    const QString word(300, u'w');
+    const int perLine = int(ChatTextLayout::kMaxWidth / QFontMetricsF(ChatTextLayout::font()).horizontalAdvance(u'w'));
+    EXPECT_EQ(ChatTextLayout(word).lineCount(), (word.size() + perLine - 1) / perLine);
+    EXPECT_EQ(ChatTextLayout(QStringLiteral("看 ") + word).lineCount(), 1 + (word.size() + perLine - 1) / perLine);
+    // A character outside the basic plane is never split from its pair.
+    const QString emoji = QStringLiteral("\U0001F600").repeated(ChatTextLayout::kMaxShownUnits);
+    const QString shown = ChatTextLayout(emoji).shownText();
+    EXPECT_FALSE(shown.chopped(1).back().isHighSurrogate());
+}
+
+TEST_F(Chat, AHugeLineShowsBoundedAndTheLinesAfterItStayInTheTable)
+{
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'\n')));
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'w')));
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("后来的一行")));
+    EXPECT_LE(m_chat->messages().first().msg().size(), ChatTextLayout::kMaxShownUnits + 1);
+    const QWidget *last = m_chat->cells().last();
+    EXPECT_LE(last->geometry().bottom() + 1, last->parentWidget()->height());
+    EXPECT_EQ(last->height(), qRound(ChatTextLayout(QStringLiteral("后来的一行")).size().height() + 57));
+    QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const QPoint lastBottom = last->mapTo(m_chat->scrollView()->viewport(), QPoint(0, last->height()));
+    EXPECT_EQ(lastBottom.y(), m_chat->scrollView()->viewport()->height());
+}
+
+TEST_F(Chat, TheInputBoxHoldsAtMostTheLongestShownLine)
+{
+    const qsizetype limit = ChatTextLayout::kMaxShownUnits;
+    // Pasted: cut before it reaches the box.
+    QGuiApplication::clipboard()->setText(QString(1000000, u'w'));
+    type(QStringLiteral("ab"));
+    input()->moveCursor(QTextCursor::Start);
+    input()->paste();
+    EXPECT_EQ(input()->toPlainText().size(), limit);
+    EXPECT_TRUE(input()->toPlainText().endsWith(QStringLiteral("wab")));
+    // Typed at the limit: nothing more goes in.
+    QTest::keyClick(input(), Qt::Key_X);
+    QTest::keyClick(input(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(input()->toPlainText().size(), limit);
+    EXPECT_FALSE(input()->toPlainText().contains(u'x'));
+    // Set whole: cut at its end; the line sent is shown whole.
+    type(QString(limit + 5, u'汉'));
+    EXPECT_EQ(input()->toPlainText(), QString(limit, u'汉'));
+    QTest::keyClick(input(), Qt::Key_Return);
+    EXPECT_EQ(m_chat->messages().last().msg(), QString(limit, u'汉'));
+}
+
+TEST_F(Chat, OnlyTheNewestRowsAreKeptAndTheyStayInOrderFromTheTop)
+{
+    // One past the most kept: the oldest go together.
+    const int received = KoChatAreaView::kMaxRows + 1;
+    const int dropped = KoChatAreaView::kDroppedRows;
+    for (int i = 0; i < received; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 2, i == dropped ? QString(800, u'\n') : QString::number(i)));
+    ASSERT_EQ(m_chat->messages().size(), received - dropped);
+    ASSERT_EQ(m_chat->cells().size(), received - dropped);
+    EXPECT_EQ(m_chat->messages().first().msg().count(u'\n'), ChatTextLayout::kMaxShownBreaks);
+    EXPECT_EQ(m_chat->messages().last().msg(), QString::number(received - 1));
+    int top = 0;
+    for (const KoBaseMessageCell *cell : m_chat->cells()) {
+        ASSERT_EQ(cell->y(), top);
+        top += cell->height();
+    }
+    const QWidget *table = m_chat->cells().first()->parentWidget();
+    EXPECT_EQ(table->height(), top);
+    QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(Chat, TallLinesAreDroppedBeforeTheListPassesItsHeight)
+{
+    // The tallest line: every break, then ideographs a few to a line.
+    const QString tallest = QStringLiteral("汉\n").repeated(ChatTextLayout::kMaxShownBreaks)
+        + QString(ChatTextLayout::kMaxShownUnits, u'汉');
+    int received = 0;
+    while (received < KoChatAreaView::kMaxRows && m_chat->messages().size() == received)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, tallest + QString::number(received++)));
+    ASSERT_LT(m_chat->messages().size(), received) << "no line was dropped";
+    EXPECT_LT(received, KoChatAreaView::kMaxRows);
+    const QWidget *last = m_chat->cells().last();
+    EXPECT_LE(last->parentWidget()->height(), KoChatAreaView::kMaxRowsHeight + last->height());
+    EXPECT_EQ(last->geometry().bottom() + 1, last->parentWidget()->height());
 }

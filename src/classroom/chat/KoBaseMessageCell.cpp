@@ -48,8 +48,8 @@ void KoBaseMessageCell::setUpSubViews()
 
 void KoBaseMessageCell::setMessageModel(const KoMessageModel &model)
 {
-    m_messageModel = model;
     m_textLayout = std::make_unique<ChatTextLayout>(model.msg());
+    m_messageModel = KoMessageModel::messageModelWithMsgType(model.roleType(), m_textLayout->shownText());
     m_messageModel.setMsgSize(m_textLayout->size());
     update();
 }

@@ -14,7 +14,8 @@ class KoLabel;
 
 // One row of the chat: the sender's avatar, the text in a bubble and, in the
 // other kind, the sender's role name. The text is laid out once, when the
-// model is set, and the model learns its size from that layout.
+// model is set, and the model learns its size from that layout; the model
+// keeps the text as shown (a very long one bounded).
 class KoBaseMessageCell : public KoFlippedView
 {
     Q_OBJECT

@@ -65,8 +65,24 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     cell->show();
     m_messages.append(measured);
     m_cells.append(cell);
+    while ((m_cells.size() > kMaxRows || m_rowsHeight > kMaxRowsHeight) && m_cells.size() > 1)
+        dropOldestRows(int(std::min<qsizetype>(kDroppedRows, m_cells.size() - 1)));
     m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
     scrollTobottom();
+}
+
+void KoChatAreaView::dropOldestRows(int count)
+{
+    int height = 0;
+    for (int i = 0; i < count; ++i) {
+        KoBaseMessageCell *oldest = m_cells.takeFirst();
+        height += oldest->height();
+        delete oldest;
+    }
+    m_messages.remove(0, count);
+    m_rowsHeight -= height;
+    for (KoBaseMessageCell *cell : std::as_const(m_cells))
+        cell->move(cell->x(), cell->y() - height);
 }
 
 void KoChatAreaView::scrollTobottom()

@@ -22,7 +22,11 @@ public:
 
 // The chat under the video tiles: the lines of the lesson, newest at the
 // bottom, a strip, and the input box. A sent line goes to the delegate as a
-// chat command and is shown on the right at once. Main thread only.
+// chat command and is shown on the right at once. At most kMaxRows lines,
+// kMaxRowsHeight high together, are kept: the oldest kDroppedRows go together
+// when a line passes either (moving the rest up then costs little per line).
+// However many lines a peer sends, memory stays bounded and the list never
+// grows past the tallest a widget can be. Main thread only.
 class KoChatAreaView : public KoFlippedView, public KoChatToolBarDelegate
 {
     Q_OBJECT
@@ -30,6 +34,9 @@ class KoChatAreaView : public KoFlippedView, public KoChatToolBarDelegate
 public:
     static constexpr int kStripHeight = 30;
     static constexpr int kInputHeight = 80;
+    static constexpr int kMaxRows = 500;
+    static constexpr int kDroppedRows = 100;
+    static constexpr double kMaxRowsHeight = QWIDGETSIZE_MAX / 2;
 
     using KoFlippedView::KoFlippedView;
 
@@ -51,6 +58,7 @@ protected:
 
 private:
     void scrollTobottom();
+    void dropOldestRows(int count);
 
     KoDelegatePointer<KoChatAreaViewDelegate> m_delegate;
     QList<KoMessageModel> m_messages;

@@ -1,5 +1,6 @@
 #include "classroom/chat/KoChatToolBar.h"
 
+#include "classroom/chat/ChatInputView.h"
 #include "classroom/chat/ChatTextLayout.h"
 #include "ui/BackgroundColor.h"
 #include "ui/ColorCustom.h"
@@ -12,7 +13,8 @@ void KoChatToolBar::setUpSubViews()
 {
     KoFlippedView::setUpSubViews();
     BackgroundColor::setBackgroundColor(this, ColorCustom::rgbColor(50, 55, 75));
-    m_textView = new QPlainTextEdit(this);
+    // A line the student writes is never longer than the chat shows whole.
+    m_textView = new ChatInputView(ChatTextLayout::kMaxShownUnits, this);
     m_textView->setObjectName(QStringLiteral("chatInput"));
     m_textView->setFrameShape(QFrame::NoFrame);
     m_textView->setFont(ChatTextLayout::font());
@@ -51,8 +53,8 @@ bool KoChatToolBar::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (modifiers == Qt::ControlModifier) {
-        m_textView->setPlainText(m_textView->toPlainText() + QLatin1Char('\n'));
         m_textView->moveCursor(QTextCursor::End);
+        m_textView->insertPlainText(QStringLiteral("\n"));
         return true;
     }
     return false;

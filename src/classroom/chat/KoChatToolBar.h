@@ -3,7 +3,8 @@
 #include "ui/KoDelegatePointer.h"
 #include "ui/KoFlippedView.h"
 
-#include <QPlainTextEdit>
+#include "classroom/chat/ChatInputView.h"
+
 #include <QPointer>
 
 class KoChatToolBar;
@@ -15,8 +16,9 @@ public:
     virtual void chatToolBarSendMsg(KoChatToolBar *, const QString &) {}
 };
 
-// The chat's input box. Return or Enter sends the text as typed (no line
-// break is typed); Ctrl+Return adds a line break at the end.
+// The chat's input box, which holds at most the length a chat line shows
+// whole. Return or Enter sends the text as typed (no line break is typed);
+// Ctrl+Return adds a line break at the end.
 class KoChatToolBar : public KoFlippedView
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
     using KoFlippedView::KoFlippedView;
 
     void setDelegate(KoChatToolBarDelegate *delegate) { m_delegate.set(delegate); }
-    QPlainTextEdit *textView() const { return m_textView; }
+    ChatInputView *textView() const { return m_textView; }
 
     // Empties the box, then hands the text to the delegate; an empty text
     // does nothing.
@@ -38,5 +40,5 @@ protected:
 
 private:
     KoDelegatePointer<KoChatToolBarDelegate> m_delegate;
-    QPointer<QPlainTextEdit> m_textView;
+    QPointer<ChatInputView> m_textView;
 };
