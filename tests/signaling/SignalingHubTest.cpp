@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "kits/signaling/rules/SignalingHub.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -156,6 +157,25 @@ TEST_F(SignalingHubTest, AClientThatTakesNothingEndsItsSessionAtTheBound)
     EXPECT_EQ(m_hub.members(kChannel), QStringList{kTeacher});
     EXPECT_EQ(teacher.framesOf("user_left").size(), 1);
     EXPECT_LE(student.frames.size(), kMaxUnackedFrames + 2);
+}
+
+// The largest command a client reassembles goes out in hundreds of full
+// pieces; a member slow to acknowledge them keeps its session.
+TEST_F(SignalingHubTest, ABurstOfFullPiecesDoesNotEndASlowMembersSession)
+{
+    RecordingPeer teacher;
+    RecordingPeer student;
+    const auto teacherId = connect(teacher, kTeacher);
+    connect(student, kStudent);
+    const QString piece(16000, u'x');
+    for (int i = 0; i < 800; ++i) { // about 12.5 MiB
+        receive(teacherId, {{"op", "chan"}, {"channel", kChannel}, {"msg", piece}, {"n", i + 2},
+                            {"ack", teacher.frames.last().value("n")}});
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(student.closed);
+    EXPECT_EQ(student.messages().size(), 800);
+    EXPECT_EQ(m_hub.members(kChannel).size(), 2);
 }
 
 class ShortGraceHubTest : public SignalingHubTest

@@ -86,9 +86,12 @@ inline constexpr int kDeadPeerMs = 7000;
 // resume it; its members stay in their channels and frames to it wait.
 inline constexpr int kSessionGraceMs = 60000;
 // What the service keeps unacknowledged for one session; beyond either bound
-// the session ends as if its client had not come back.
+// the session ends as if its client had not come back. The bytes leave room
+// for the largest command a client reassembles (4 M UTF-16 units, escaped in
+// its pieces and again in their frames) arriving faster than it acknowledges,
+// so one peer's burst cannot end another member's session.
 inline constexpr int kMaxUnackedFrames = 4096;
-inline constexpr qint64 kMaxUnackedBytes = 8 * 1024 * 1024;
+inline constexpr qint64 kMaxUnackedBytes = 64 * 1024 * 1024;
 // The client acknowledges what it received after at most this delay.
 inline constexpr int kAckDelayMs = 100;
 
