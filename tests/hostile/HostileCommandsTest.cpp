@@ -11,6 +11,7 @@
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KoCoursewareScrollView.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -42,6 +43,11 @@ constexpr qint64 kMemoryBoundBytes = 256LL * 1024 * 1024;
 // The stroke sent afterwards, told apart by its colour.
 const QString kAfterStrokeColor = QStringLiteral("(12,34,56)");
 const QString kAfterLine = QStringLiteral("后来的一行");
+
+// The peer's messages, and how many of them may wait for the service's
+// acknowledgement at once.
+const QString kPeerMessageId = QStringLiteral("hostile");
+constexpr int kSendWindow = 256;
 
 QString json(const QJsonValue &value)
 {
@@ -357,20 +363,29 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
         return !lines.isEmpty() && lines.last() == QStringLiteral("老师：") + kAfterLine;
     };
 
-    RangeWarnings warnings;
-    Watch watch;
-    // The peer sends from a thread of its own, so the sending costs the
-    // student's main thread nothing.
-    const auto send = [this](const QStringList &commands) {
-        return std::thread([this, commands] {
-            for (const QString &command : commands)
-                for (const QString &piece : ChannelChunkPlanner::plan(command, 0))
-                    teacher().messageChannelSend(kChannel, piece, QString());
-        });
-    };
     // Everything sent shows well within this, however loaded the machine;
     // work that holds the board for minutes does not.
     constexpr int kShowsWithinMs = 20000;
+    RangeWarnings warnings;
+    Watch watch;
+    // The peer sends from a thread of its own, so the sending costs the
+    // student's main thread nothing, and as a client must: with no more than
+    // a window of messages waiting for the service's acknowledgement.
+    const QString sendOk = QStringLiteral("sendOk:") + kPeerMessageId;
+    int sent = teacherEvents().count(sendOk);
+    const auto send = [&](const QStringList &commands) {
+        return std::thread([&, commands] {
+            QDeadlineTimer deadline(kShowsWithinMs);
+            for (const QString &command : commands) {
+                for (const QString &piece : ChannelChunkPlanner::plan(command, 0)) {
+                    while (sent - teacherEvents().count(sendOk) >= kSendWindow && !deadline.hasExpired())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    teacher().messageChannelSend(kChannel, piece, kPeerMessageId);
+                    ++sent;
+                }
+            }
+        });
+    };
     bool shown = true;
     for (qsizetype i = 0; i < phases.size() && shown; ++i) {
         std::thread peer = send(phases[i]);
