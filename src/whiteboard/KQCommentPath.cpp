@@ -2,6 +2,8 @@
 
 #include "foundation/JsonValue.h"
 
+#include <QPolygonF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,14 +65,7 @@ QRectF KQCommentPath::paintBounds()
         const QList<QPointF> &points = viewPoints();
         if (points.isEmpty())
             return {};
-        double minX = points[0].x(), maxX = minX, minY = points[0].y(), maxY = minY;
-        for (const QPointF &p : points) {
-            minX = std::min(minX, p.x());
-            maxX = std::max(maxX, p.x());
-            minY = std::min(minY, p.y());
-            maxY = std::max(maxY, p.y());
-        }
-        bounds = QRectF(QPointF(minX, minY), QPointF(maxX, maxY));
+        bounds = QPolygonF(points).boundingRect();
     }
     const double margin = (m_shapeBezierPath ? m_shapeBezierPath->lineWidth : scalePenSize()) / 2 + 1;
     return bounds.adjusted(-margin, -margin, margin, margin);

@@ -84,6 +84,14 @@ std::unique_ptr<QTextDocument> KQCommentWords::newTextDocument()
     return document;
 }
 
+QTextDocument *KQCommentWords::keptOrNewTextStorage(std::unique_ptr<QTextDocument> &made)
+{
+    if (m_textStorage)
+        return m_textStorage.get();
+    made = newTextDocument();
+    return made.get();
+}
+
 void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
 {
     m_textStorage = std::move(storage);
@@ -93,11 +101,7 @@ QRectF KQCommentWords::buildScaleRect()
 {
     QRectF box = rectOfPoints().normalized();
     std::unique_ptr<QTextDocument> made;
-    QTextDocument *text = m_textStorage.get();
-    if (!text) {
-        made = newTextDocument();
-        text = made.get();
-    }
+    QTextDocument *text = keptOrNewTextStorage(made);
     text->setTextWidth(box.width());
     const QSizeF laidOut = text->size();
     box.setHeight(std::max(box.height(), laidOut.height()));

@@ -53,10 +53,9 @@ public:
     // margin; built on first use and kept unless the canvas has set one.
     QTextDocument *textStorage();
     void setTextStorage(std::unique_ptr<QTextDocument> storage);
-    // The one kept, if any.
-    QTextDocument *keptTextStorage() const { return m_textStorage.get(); }
-    // A new document laid out as textStorage() is, not kept.
-    std::unique_ptr<QTextDocument> newTextDocument();
+    // The one kept, if any; else a new one laid out as textStorage() is,
+    // held by `made` and not kept.
+    QTextDocument *keptOrNewTextStorage(std::unique_ptr<QTextDocument> &made);
     QRectF paintBounds() override;
 
 protected:
@@ -65,6 +64,8 @@ protected:
     void keepBoardUnits(double scale) override;
 
 private:
+    std::unique_ptr<QTextDocument> newTextDocument();
+
     QString m_text;
     qint64 m_size = 0;
     double m_largestFontPixels = kLargestFontPixels;

@@ -107,11 +107,7 @@ void drawWords(QPainter &painter, KQCommentWords &shape)
 {
     const QRectF box = shape.scaleRect();
     std::unique_ptr<QTextDocument> made;
-    QTextDocument *text = shape.keptTextStorage();
-    if (!text) {
-        made = shape.newTextDocument();
-        text = made.get();
-    }
+    QTextDocument *text = shape.keptOrNewTextStorage(made);
     if (text->textWidth() != box.width())
         text->setTextWidth(box.width());
     painter.save();
