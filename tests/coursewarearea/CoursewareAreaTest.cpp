@@ -9,6 +9,7 @@
 #include "whiteboard/KoPenModel.h"
 #include "whiteboard/KoScrollDocumentView.h"
 #include "whiteboard/LoadingSpinner.h"
+#include "MainThreadProbe.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
@@ -476,23 +476,6 @@ QString scatteredPoints(int count, int seed = 0)
     return QString::fromLatin1(text);
 }
 
-// The longest time the main thread went without running a queued call, while
-// the condition was waited for.
-struct MainThreadProbe {
-    MainThreadProbe()
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            longestGapMs = std::max(longestGapMs, clock.restart());
-        });
-        clock.start();
-        timer.start();
-    }
-    QTimer timer;
-    QElapsedTimer clock;
-    qint64 longestGapMs = 0;
-};
-
 // Heavy peer commands: the board's work on them is bounded, done off the main
 // thread and dropped by what replaces it, so later commands run and show at
 // once. The ceilings are far above what a loaded machine needs and far below
@@ -537,7 +520,7 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
 #ifndef VANTIKO_SANITIZED
         // A sanitizer's run time serialises much of what the workers do with
         // the main thread's own work; the check is left to the plain build.
-        EXPECT_LT(probe.longestGapMs, 2000);
+        EXPECT_LT(probe.longestWaitMs(), 2000);
 #endif
         // The stroke sent afterwards is shown, above what came before.
         ASSERT_FALSE(canvas()->shapeModels().isEmpty());

@@ -5,6 +5,7 @@
 // afterwards show.
 #include "../classroom/ClassRoomFixture.h"
 #include "ClassRoomViews.h"
+#include "MainThreadProbe.h"
 
 #include "classroom/ChannelChunkPlanner.h"
 #include "classroom/ChannelCommands.h"
@@ -12,7 +13,6 @@
 #include "whiteboard/KoCoursewareScrollView.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,7 +25,6 @@
 #include <random>
 #include <thread>
 
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -107,28 +106,8 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Nanoseconds of CPU the calling thread has used.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// Nanoseconds the calling thread has waited for a CPU while it could run.
-qint64 runQueueWaitNs()
-{
-    QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!schedstat.open(QIODevice::ReadOnly))
-        return 0;
-    return schedstat.readAll().split(' ').value(1).toLongLong();
-}
-
-// A timer on the main thread that notes the most CPU the main thread used
-// between two of its ticks and the longest time between them, and a thread
-// that notes the most memory the process held. Time the main thread only
-// waited for a CPU (other programs loading the machine) is not counted in the
-// longest time: given one, it would have answered.
+// The main thread's probe, and a thread that notes the most memory the
+// process held.
 class Watch
 {
 public:
@@ -142,47 +121,23 @@ public:
             }
         })
     {
-        m_probe.setTimerType(Qt::PreciseTimer);
-        m_probe.setInterval(5);
-        QObject::connect(&m_probe, &QTimer::timeout, [this] { noteGap(); });
-        m_waited = runQueueWaitNs();
-        m_cpu = threadCpuNs();
-        m_clock.start();
-        m_probe.start();
     }
     ~Watch() { stop(); }
 
     void stop()
     {
-        if (!m_probe.isActive())
+        if (m_stop)
             return;
         m_probe.stop();
-        noteGap();
         m_stop = true;
         m_sampler.join();
     }
-    qint64 longestGapMs() const { return m_longestWorkNs / 1000000; }
-    qint64 longestWaitMs() const { return m_longestGapNs / 1000000; }
+    qint64 longestGapMs() const { return m_probe.longestWorkMs(); }
+    qint64 longestWaitMs() const { return m_probe.longestWaitMs(); }
     qint64 growthBytes() const { return m_peak - m_baseline; }
 
 private:
-    void noteGap()
-    {
-        const qint64 waited = runQueueWaitNs();
-        m_longestGapNs = std::max(m_longestGapNs, m_clock.nsecsElapsed() - (waited - m_waited));
-        m_waited = waited;
-        const qint64 cpu = threadCpuNs();
-        m_longestWorkNs = std::max(m_longestWorkNs, cpu - m_cpu);
-        m_cpu = cpu;
-        m_clock.restart();
-    }
-
-    QTimer m_probe;
-    QElapsedTimer m_clock;
-    qint64 m_waited = 0;
-    qint64 m_cpu = 0;
-    qint64 m_longestGapNs = 0;
-    qint64 m_longestWorkNs = 0;
+    MainThreadProbe m_probe;
     qint64 m_baseline;
     std::atomic<qint64> m_peak;
     std::atomic_bool m_stop{false};
