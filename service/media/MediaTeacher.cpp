@@ -13,7 +13,7 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 constexpr int kPictureMs = 66;
-constexpr int kSampleRate = 16000;
+constexpr int kSampleRate = RtcOpusEncoder::kSampleRate;
 constexpr int kPacketSamples = RtcOpusEncoder::kFrameSamples; // 20 ms
 constexpr double kToneHz = 440.0;
 constexpr double kToneAmplitude = 0.3 * 32767;

@@ -65,7 +65,6 @@ void RtcMediaChannel::connectSocket()
         m_socket->abort();
         m_socket.release()->deleteLater();
     }
-    m_sendQueue.clear();
     m_socket = std::make_unique<QWebSocket>();
     m_socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);
     connect(m_socket.get(), &QWebSocket::connected, this, [this] {
