@@ -72,7 +72,6 @@ void SilentTcpForwarder::acceptPending()
                 closePair(pair);
         });
         pair->upstream->connectToHost(QHostAddress::LocalHost, m_targetPort);
-        emit connectionAccepted();
     }
 }
 

@@ -31,13 +31,9 @@ public:
 
     void goSilent(SilenceMode mode = SilenceMode::Drop);
     void resume();
-    bool isSilent() const { return m_silent; }
     void cutAll();
 
     int connectionCount() const { return int(m_pairs.size()); }
-
-signals:
-    void connectionAccepted();
 
 private:
     struct Pair {

@@ -82,7 +82,8 @@ void SignalingHub::disconnect(ConnectionId id)
 
 SignalingHub::ConnectionId SignalingHub::connectionOf(const QString &account) const
 {
-    return m_sessions.value(account).connection;
+    const auto it = m_sessions.constFind(account);
+    return it != m_sessions.cend() ? it->connection : 0;
 }
 
 QString SignalingHub::accountOf(ConnectionId id) const
@@ -101,7 +102,7 @@ QJsonObject SignalingHub::state() const
     accounts.sort();
     QJsonArray accountList;
     for (const QString &account : accounts) {
-        const Session &session = m_sessions[account];
+        const Session &session = *m_sessions.constFind(account);
         accountList.append(QJsonObject{{QString(Key::account), account},
                                        {QStringLiteral("channels"), QJsonArray::fromStringList(session.channels)},
                                        {QStringLiteral("connected"), session.connection != 0},
@@ -251,7 +252,7 @@ void SignalingHub::leave(ConnectionId id, const QJsonObject &frame)
     if (!readText(frame, Key::channel, &channel))
         return reportBadFrame(id, QStringLiteral("mistyped leave"));
     const QString account = m_connections.value(id).account;
-    if (!m_sessions.value(account).channels.contains(channel))
+    if (!inChannel(account, channel))
         return fail(id, frame, Op::leaveFail, Code::notInChannel);
     leaveChannel(account, channel);
     answer(id, frame, Op::leaveOk, {{QString(Key::channel), channel}});
@@ -266,7 +267,7 @@ void SignalingHub::sendToChannel(ConnectionId id, const QJsonObject &frame)
     if (text.toUtf8().size() > kMaxMessageBytes)
         return fail(id, frame, Op::sendFail, Code::messageTooLong);
     const QString account = m_connections.value(id).account;
-    if (!m_sessions.value(account).channels.contains(channel))
+    if (!inChannel(account, channel))
         return fail(id, frame, Op::sendFail, Code::notInChannel);
     const QJsonObject message{{QString(Key::op), QString(Op::chan)},
                               {QString(Key::channel), channel},
@@ -313,6 +314,12 @@ void SignalingHub::answerLogin(ConnectionId id, const QJsonObject &request, cons
     if (request.contains(Key::seq))
         frame.insert(Key::seq, request.value(Key::seq));
     sendUnnumbered(id, frame);
+}
+
+bool SignalingHub::inChannel(const QString &account, const QString &channel) const
+{
+    const auto it = m_sessions.constFind(account);
+    return it != m_sessions.cend() && it->channels.contains(channel);
 }
 
 SignalingHub::Session *SignalingHub::sessionOf(ConnectionId id)

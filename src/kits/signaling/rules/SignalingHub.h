@@ -110,6 +110,8 @@ private:
 
     // The session the connection is logged in on, or null.
     Session *sessionOf(ConnectionId id);
+    // Looked up in place: a session holds its unacknowledged frames.
+    bool inChannel(const QString &account, const QString &channel) const;
     void leaveChannel(const QString &account, const QString &channel);
     // Leaves every channel and forgets the session (not its connection).
     void endSession(const QString &account);
