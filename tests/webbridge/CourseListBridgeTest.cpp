@@ -46,11 +46,18 @@ protected:
                          });
     }
 
+    // Waits for the end of this page's own load: the page before it may end
+    // refused navigations meanwhile, and those report a load finished too.
+    // A page that navigates away at once ends its load as failed.
     bool loadAndSettle(const QUrl &url)
     {
-        QSignalSpy finished(view->page(), &QWebEnginePage::loadFinished);
+        bool loaded = false;
+        const auto connection = QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&] {
+            loaded = loaded || view->url() == url;
+        });
         view->load(url);
-        const bool ok = finished.wait(kWebTimeoutMs);
+        const bool ok = waitUntil([&] { return loaded; }, kWebTimeoutMs);
+        QObject::disconnect(connection);
         QTest::qWait(200);
         return ok;
     }
@@ -120,7 +127,7 @@ TEST_F(CourseListBridgeTest, OnlyALinkTheStudentFollowsIsHandedOutAndThePageStay
                                    .arg(other)
                                    .toUtf8());
     trusted.addPage("/loop", QStringLiteral(R"(<html><body><script>
-        setInterval(function () { window.open('%1', '_self'); }, 20);</script></body></html>)")
+        var loop = setInterval(function () { window.open('%1', '_self'); }, 20);</script></body></html>)")
                                  .arg(other)
                                  .toUtf8());
     trusted.addPage("/refresh", QStringLiteral(R"(<html><head><meta http-equiv="refresh" content="0; url=%1">
@@ -130,13 +137,18 @@ TEST_F(CourseListBridgeTest, OnlyALinkTheStudentFollowsIsHandedOutAndThePageStay
     QSignalSpy external(view->coursePage(), &CourseListPage::externalNavigationRequested);
 
     // Navigations the page starts by itself go nowhere.
-    for (const char *path : {"/script", "/loop", "/refresh"}) {
+    for (const char *path : {"/script", "/refresh", "/loop"}) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(loadAndSettle(trusted.url(path)));
         QTest::qWait(300);
         EXPECT_EQ(external.count(), 0);
-        EXPECT_EQ(view->url(), trusted.url(path));
+        EXPECT_EQ(view->url().toString(), trusted.url(path).toString());
     }
+    // A page that keeps starting navigations can cancel a load begun from
+    // outside before it commits; stop it before the next page.
+    bool stopped = false;
+    view->page()->runJavaScript("clearInterval(loop)", [&](const QVariant &) { stopped = true; });
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, kWebTimeoutMs));
 
     // A script's click without the student's is not the student's either.
     ASSERT_TRUE(loadAndSettle(trusted.url("/link")));
