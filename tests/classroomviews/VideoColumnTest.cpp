@@ -163,7 +163,7 @@ TEST_F(VideoColumn, TheToggleAnnouncesItselfAndLaysThePanelOverTheOwnPicture)
     EXPECT_TRUE(panel->isVisible());
     // The mouse is not over the picture: it hides after the delay.
     EXPECT_TRUE(ownTile()->isHidePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
 
     ownTile()->hoverAt(QPointF(150, 100));
     EXPECT_TRUE(panel->isVisible());

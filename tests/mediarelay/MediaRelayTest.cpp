@@ -245,9 +245,14 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     const QJsonObject sent = received.value(QString::number(kStudent)).toObject();
     EXPECT_EQ(sent.value("width").toInt(), 160);
     EXPECT_EQ(sent.value("height").toInt(), 120);
-    EXPECT_NEAR(sent.value("audioKbps").toDouble(), soundBytes * 8 / elapsedMs, soundBytes * 8 / elapsedMs * 0.25);
-    EXPECT_NEAR(sent.value("videoKbps").toDouble(), pictureBytes * 8 / elapsedMs, pictureBytes * 8 / elapsedMs * 0.25);
-    EXPECT_NEAR(sent.value("fps").toDouble(), 34 * 1000 / elapsedMs, 34 * 1000 / elapsedMs * 0.25);
+    // The span the relay divides by is its own clock's, so only the order
+    // of the rate is checked against the sender's; the three measures share
+    // that span, so their ratios are exact.
+    const double audioKbps = sent.value("audioKbps").toDouble();
+    EXPECT_GT(audioKbps, soundBytes * 8 / elapsedMs / 2);
+    EXPECT_LT(audioKbps, soundBytes * 8 / elapsedMs * 2);
+    EXPECT_NEAR(sent.value("videoKbps").toDouble() / audioKbps, double(pictureBytes) / soundBytes, 0.01);
+    EXPECT_NEAR(sent.value("fps").toDouble() / audioKbps, 34.0 * 1000 / (soundBytes * 8), 0.001);
 
     // The newest sound is kept as it came.
     const QJsonArray packets = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(kStudent)).json()

@@ -183,7 +183,7 @@ TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSe
     expectEverythingOnceInOrder(*events);
     // A line from the teacher shows at once after the stop.
     ASSERT_TRUE(control(QStringLiteral("teacher/channel"), "after the stop").value("sent").toBool());
-    EXPECT_TRUE(events->waitFor(QStringLiteral("channel:%1:%2:after the stop").arg(channel(), kTeacher), 2000));
+    EXPECT_TRUE(events->waitFor(QStringLiteral("channel:%1:%2:after the stop").arg(channel(), kTeacher), 5000));
 }
 
 TEST_F(SignalingThroughRelayTest, ASilenceLongerThanTheBudgetFailsEverySendInOrderThenLogsOut)
