@@ -87,9 +87,8 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
     // The kit gives a send up only once its whole reconnect budget is spent
     // (the logout follows) or when it refuses it locally: either way it is lost.
-    inst->setOnMessageSendError([this](const SignalingMessageId &msgID, int ecode) {
+    inst->setOnMessageSendError([](const SignalingMessageId &msgID, int ecode) {
         qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
-        m_listener.messageSendFailed(msgID, ecode);
     });
     inst->setOnLogout([this](int ecode) {
         Threads::runOnMain(this, [this] {

@@ -47,8 +47,6 @@ public:
         virtual void rosterChanged() = 0;
         // Signaling thread: an instant message.
         virtual void instantMessageReceived(const QString &msg, const QString &account) = 0;
-        // Signaling thread: the service refused to pass on a sent message.
-        virtual void messageSendFailed(const SignalingMessageId &, int /*ecode*/) {}
     };
 
     struct Lesson

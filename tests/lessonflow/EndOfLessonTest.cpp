@@ -67,7 +67,8 @@ TEST_P(EndOfLessonTable, StopsTheRecordingThenReportsTheEnd)
     ASSERT_TRUE(waitUntil([&] { return requestsTo(kEndCourse) == 1; }));
     EXPECT_EQ(QJsonDocument::fromJson(m_api.requests().last().body).object(), (QJsonObject{{"courseUuid", "course-1"}}));
     EXPECT_EQ(sentBeforeTheEnd, QStringList{"24:StopRecord_channel_message"});
-    QTest::qWait(100);
+    // The answer is handled once the classroom closes or shows why not.
+    waitUntil([&] { return classRoom->hasLeftClassRoom() || !toastTexts(classRoom->view()).isEmpty(); });
     EXPECT_EQ(classRoom->hasLeftClassRoom(), c.closes);
     EXPECT_EQ(m_leaves, c.closes ? 1 : 0);
     EXPECT_EQ(toastTexts(classRoom->view()), c.toasts);
