@@ -217,8 +217,6 @@ void KQBlankCommentView::startLayerJob(bool whole)
     } else {
         // A long batch (a room state) is handed back in parts, so the board
         // fills as it is drawn.
-        m_rebuildSize = QSize();
-        m_rebuildRect = QRect();
         shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
         m_unrendered.remove(0, shapes.size());
         base = m_layer;
