@@ -12,7 +12,6 @@
 #include "whiteboard/LayerPainting.h"
 #include "whiteboard/ShapeDrawing.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
