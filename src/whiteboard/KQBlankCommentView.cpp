@@ -12,7 +12,6 @@
 #include "whiteboard/LayerPainting.h"
 #include "whiteboard/ShapeDrawing.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -115,14 +114,13 @@ void KQBlankCommentView::clearBlankBoard()
     if (m_shapeModels == kept && !hasLayerWork())
         return;
     m_shapeModels = kept;
-    cancelLayerJob();
-    m_unrendered.clear();
-    m_drawnDuringJob.clear();
     if (isLayerStale()) {
-        m_rebuildWanted = true;
-        scheduleLayerWork();
+        rebuildLayerOnWorker();
     } else {
         // Only the stroke under way is left, which the main thread owns.
+        cancelLayerJob();
+        m_unrendered.clear();
+        m_drawnDuringJob.clear();
         m_rebuildWanted = false;
         m_layer = renderShapes(m_layerRect, m_layer.devicePixelRatio(), kept);
         ++m_layerEdits;
@@ -218,8 +216,6 @@ void KQBlankCommentView::startLayerJob(bool whole)
     } else {
         // A long batch (a room state) is handed back in parts, so the board
         // fills as it is drawn.
-        m_rebuildSize = QSize();
-        m_rebuildRect = QRect();
         shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
         m_unrendered.remove(0, shapes.size());
         base = m_layer;
@@ -307,6 +303,13 @@ void KQBlankCommentView::cancelLayerJob()
     m_rebuildRect = QRect();
 }
 
+void KQBlankCommentView::rebuildLayerOnWorker()
+{
+    cancelLayerJob();
+    m_rebuildWanted = true;
+    scheduleLayerWork();
+}
+
 void KQBlankCommentView::stopLayerWork()
 {
     if (m_layerJob != 0) {
@@ -365,9 +368,7 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
         if (!m_layerRect.contains(exposed) && wanted != m_layerRect && wanted != m_rebuildRect) {
             // Scrolled past the layer of a large canvas: it is rebuilt over
             // the part now visible, on the worker.
-            cancelLayerJob();
-            m_rebuildWanted = true;
-            scheduleLayerWork();
+            rebuildLayerOnWorker();
         }
         const QRect target = exposed & m_layerRect;
         if (!target.isEmpty()) {
@@ -396,11 +397,8 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
 
 void KQBlankCommentView::resizeEvent(QResizeEvent *)
 {
-    if (!isLayerStale() || m_rebuildSize == size())
-        return;
-    cancelLayerJob();
-    m_rebuildWanted = true;
-    scheduleLayerWork();
+    if (isLayerStale() && m_rebuildSize != size())
+        rebuildLayerOnWorker();
 }
 
 // ---- Strokes

@@ -139,6 +139,9 @@ private:
     void layerJobDone(quint64 job, const QImage &image, const QRect &rect, const QRectF &covered,
                       quint64 editsAtStart, const QSize &canvasSize, const std::shared_ptr<KQBaseShape> &last);
     void cancelLayerJob();
+    // Drops the work under way and rebuilds the layer whole on the worker
+    // (which also takes the shapes still waiting to be drawn).
+    void rebuildLayerOnWorker();
     // Cancels the worker's work and waits until it has let go of the shapes.
     void stopLayerWork();
     void drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last);

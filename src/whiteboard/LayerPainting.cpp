@@ -1,7 +1,7 @@
 #include "whiteboard/LayerPainting.h"
 
 #include "foundation/Threads.h"
-#include "whiteboard/KQCommentWords.h"
+#include "whiteboard/KQCommentPath.h"
 #include "whiteboard/ShapeDrawing.h"
 
 #include <QPainter>
@@ -119,8 +119,8 @@ int bandCountFor(const QImage &image, const ShapeList &shapes, const QList<QRect
 
 QRectF paintBounds(KQBaseShape &shape)
 {
-    return shape.kind() == KQBaseShape::Kind::Words ? static_cast<KQCommentWords &>(shape).paintBounds()
-                                                    : static_cast<KQCommentPath &>(shape).paintBounds();
+    // Every shape is a path; rectangles and notes give bounds of their own.
+    return static_cast<KQCommentPath &>(shape).paintBounds();
 }
 
 QRectF paintShapes(QImage &image, const QRect &rect, const ShapeList &shapes, const std::atomic_bool *cancelled,

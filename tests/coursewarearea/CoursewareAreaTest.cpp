@@ -18,7 +18,6 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
-#include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 

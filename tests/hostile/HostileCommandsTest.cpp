@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QMutex>
 #include <QThread>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
