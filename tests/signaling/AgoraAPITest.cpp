@@ -287,7 +287,6 @@ TEST_F(InMemoryLesson, LoginFailuresAndSecondLoginGiveTheirCodes)
     EXPECT_EQ(m_server.hub().members(kChannel), QStringList{kStudent});
 }
 
-// A WebSocket server that lets a client log in, then sends what the test asks.
 // A service that forgets a session 100 ms after its connection is lost.
 class ShortGraceLesson : public InMemoryLesson
 {
@@ -323,6 +322,7 @@ TEST_F(ShortGraceLesson, AClientBackAfterTheGraceJoinsAgainAndSendsWhatWasNotAck
               (QStringList{QStringLiteral("userJoined:") + kStudent, QStringLiteral("userLeft:") + kStudent}));
 }
 
+// A WebSocket server that lets a client log in, then sends what the test asks.
 class RawSignalingServer
 {
 public:

@@ -24,9 +24,8 @@ struct RecordingPeer : SignalingHub::Peer
     QStringList messages() const
     {
         QStringList texts;
-        for (const QJsonObject &frame : frames)
-            if (frame.value("op") == QStringLiteral("chan"))
-                texts.append(frame.value("msg").toString());
+        for (const QJsonObject &frame : framesOf("chan"))
+            texts.append(frame.value("msg").toString());
         return texts;
     }
     QList<QJsonObject> framesOf(const QString &op) const
@@ -46,7 +45,7 @@ struct RecordingPeer : SignalingHub::Peer
 class SignalingHubTest : public testing::Test
 {
 protected:
-    explicit SignalingHubTest(int graceMs = 60000)
+    explicit SignalingHubTest(int graceMs = kSessionGraceMs)
         : m_hub({[](const SignalingHub::LoginRequest &) { return true; },
                  [](const QString &, const QString &) { return true; }, graceMs})
     {

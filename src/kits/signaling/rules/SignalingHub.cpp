@@ -386,7 +386,8 @@ void SignalingHub::push(const QString &account, QJsonObject frame)
     if (it == m_sessions.end() || it->overflowed)
         return;
     Session &session = *it;
-    frame.insert(Key::n, session.nextNumber++);
+    const qint64 number = session.nextNumber++;
+    frame.insert(Key::n, number);
     frame.insert(Key::ack, session.received);
     const QByteArray bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
     if (int(session.unacked.size()) >= kMaxUnackedFrames || session.unackedBytes + bytes.size() > kMaxUnackedBytes) {
@@ -401,7 +402,7 @@ void SignalingHub::push(const QString &account, QJsonObject frame)
         });
         return;
     }
-    session.unacked.push_back({frame.value(Key::n).toInteger(), bytes});
+    session.unacked.push_back({number, bytes});
     session.unackedBytes += bytes.size();
     if (session.connection)
         m_connections.value(session.connection).peer->deliver(bytes);
