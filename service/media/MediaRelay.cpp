@@ -199,8 +199,6 @@ void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
         received.lastVideoMs = received.firstVideo.elapsed();
         ++received.videoFrames;
         received.lastPicture = packet.payload;
-        QBuffer picture(&received.lastPicture);
-        received.pictureSize = QImageReader(&picture, "JPG").size().expandedTo(QSize(0, 0));
         received.traffic.addPicture(now, packet.payload.size());
         return;
     }
@@ -333,6 +331,13 @@ QJsonObject MediaRelay::received() const
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
         const Received &r = it.value();
         const MediaTraffic::Rates rates = r.traffic.rates(now);
+        // The last picture's size from its header; none yet, or unreadable, is 0 x 0.
+        QSize size(0, 0);
+        if (!r.lastPicture.isEmpty()) {
+            QBuffer picture;
+            picture.setData(r.lastPicture);
+            size = QImageReader(&picture, "JPG").size().expandedTo(size);
+        }
         const double fps = r.videoFrames > 1 && r.lastVideoMs > 0
                                ? (r.videoFrames - 1) * 1000.0 / r.lastVideoMs
                                : 0.0;
@@ -343,8 +348,8 @@ QJsonObject MediaRelay::received() const
                                   {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())},
                                   {QStringLiteral("audioKbps"), rates.audioKbps},
                                   {QStringLiteral("videoKbps"), rates.videoKbps},
-                                  {QStringLiteral("width"), r.pictureSize.width()},
-                                  {QStringLiteral("height"), r.pictureSize.height()},
+                                  {QStringLiteral("width"), size.width()},
+                                  {QStringLiteral("height"), size.height()},
                                   {QStringLiteral("fps"), rates.picturesPerSecond}});
     }
     return answer;

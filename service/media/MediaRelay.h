@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
-#include <QSize>
 #include <QTimer>
 
 #include <memory>
@@ -34,7 +33,6 @@ public:
         int videoFrames = 0;
         int audioFrames = 0;
         QByteArray lastPicture; // JPEG
-        QSize pictureSize{0, 0}; // none yet, or unreadable
         QElapsedTimer firstVideo;
         qint64 lastVideoMs = 0; // since firstVideo
         MediaTraffic traffic;
