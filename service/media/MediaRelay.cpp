@@ -179,14 +179,8 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
 {
     if (!member->joined)
         return;
-    std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet)
-        return;
-    if ((packet->kind == RtcMediaPacket::Video && member->videoMuted) || (packet->isAudio() && member->audioMuted))
-        return;
-    packet->uid = member->uid;
-    count(member->uid, *packet);
-    forward(*member, packet->encode());
+    if (std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message))
+        forward(*member, std::move(*packet));
 }
 
 void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
@@ -211,11 +205,16 @@ void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
     }
 }
 
-void MediaRelay::forward(const Member &from, const QByteArray &packet)
+void MediaRelay::forward(const Member &from, RtcMediaPacket packet)
 {
+    if ((packet.kind == RtcMediaPacket::Video && from.videoMuted) || (packet.isAudio() && from.audioMuted))
+        return;
+    packet.uid = from.uid;
+    count(from.uid, packet);
+    const QByteArray message = packet.encode();
     for (const Member *other : channelMembers(from.channel)) {
         if (other != &from && other->socket)
-            other->socket->sendBinaryMessage(packet);
+            other->socket->sendBinaryMessage(message);
     }
 }
 
@@ -278,14 +277,8 @@ bool MediaRelay::teacherJoin(const Lesson &lesson)
     m_teacher->uid = lesson.teacher.agoraUid;
     m_teacher->joined = true;
     m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
-        if (!m_teacher)
-            return;
-        if ((packet.kind == RtcMediaPacket::Video && m_teacher->videoMuted) || (packet.isAudio() && m_teacher->audioMuted))
-            return;
-        RtcMediaPacket stamped = packet;
-        stamped.uid = m_teacher->uid;
-        count(stamped.uid, stamped);
-        forward(*m_teacher, stamped.encode());
+        if (m_teacher)
+            forward(*m_teacher, packet);
     });
     return true;
 }
