@@ -179,14 +179,8 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
 {
     if (!member->joined)
         return;
-    std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet)
-        return;
-    if ((packet->kind == RtcMediaPacket::Video && member->videoMuted) || (packet->isAudio() && member->audioMuted))
-        return;
-    packet->uid = member->uid;
-    count(member->uid, *packet);
-    forward(*member, packet->encode());
+    if (std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message))
+        forward(*member, std::move(*packet));
 }
 
 void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
@@ -199,8 +193,6 @@ void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
         received.lastVideoMs = received.firstVideo.elapsed();
         ++received.videoFrames;
         received.lastPicture = packet.payload;
-        QBuffer picture(&received.lastPicture);
-        received.pictureSize = QImageReader(&picture, "JPG").size().expandedTo(QSize(0, 0));
         received.traffic.addPicture(now, packet.payload.size());
         return;
     }
@@ -213,11 +205,16 @@ void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
     }
 }
 
-void MediaRelay::forward(const Member &from, const QByteArray &packet)
+void MediaRelay::forward(const Member &from, RtcMediaPacket packet)
 {
+    if ((packet.kind == RtcMediaPacket::Video && from.videoMuted) || (packet.isAudio() && from.audioMuted))
+        return;
+    packet.uid = from.uid;
+    count(from.uid, packet);
+    const QByteArray message = packet.encode();
     for (const Member *other : channelMembers(from.channel)) {
         if (other != &from && other->socket)
-            other->socket->sendBinaryMessage(packet);
+            other->socket->sendBinaryMessage(message);
     }
 }
 
@@ -280,14 +277,8 @@ bool MediaRelay::teacherJoin(const Lesson &lesson)
     m_teacher->uid = lesson.teacher.agoraUid;
     m_teacher->joined = true;
     m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
-        if (!m_teacher)
-            return;
-        if ((packet.kind == RtcMediaPacket::Video && m_teacher->videoMuted) || (packet.isAudio() && m_teacher->audioMuted))
-            return;
-        RtcMediaPacket stamped = packet;
-        stamped.uid = m_teacher->uid;
-        count(stamped.uid, stamped);
-        forward(*m_teacher, stamped.encode());
+        if (m_teacher)
+            forward(*m_teacher, packet);
     });
     return true;
 }
@@ -333,6 +324,13 @@ QJsonObject MediaRelay::received() const
     for (auto it = m_received.constBegin(); it != m_received.constEnd(); ++it) {
         const Received &r = it.value();
         const MediaTraffic::Rates rates = r.traffic.rates(now);
+        // The last picture's size from its header; none yet, or unreadable, is 0 x 0.
+        QSize size(0, 0);
+        if (!r.lastPicture.isEmpty()) {
+            QBuffer picture;
+            picture.setData(r.lastPicture);
+            size = QImageReader(&picture, "JPG").size().expandedTo(size);
+        }
         const double fps = r.videoFrames > 1 && r.lastVideoMs > 0
                                ? (r.videoFrames - 1) * 1000.0 / r.lastVideoMs
                                : 0.0;
@@ -343,8 +341,8 @@ QJsonObject MediaRelay::received() const
                                   {QStringLiteral("lastPicture"), QString::fromLatin1(r.lastPicture.toBase64())},
                                   {QStringLiteral("audioKbps"), rates.audioKbps},
                                   {QStringLiteral("videoKbps"), rates.videoKbps},
-                                  {QStringLiteral("width"), r.pictureSize.width()},
-                                  {QStringLiteral("height"), r.pictureSize.height()},
+                                  {QStringLiteral("width"), size.width()},
+                                  {QStringLiteral("height"), size.height()},
                                   {QStringLiteral("fps"), rates.picturesPerSecond}});
     }
     return answer;

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
-#include <QSize>
 #include <QTimer>
 
 #include <memory>
@@ -34,7 +33,6 @@ public:
         int videoFrames = 0;
         int audioFrames = 0;
         QByteArray lastPicture; // JPEG
-        QSize pictureSize{0, 0}; // none yet, or unreadable
         QElapsedTimer firstVideo;
         qint64 lastVideoMs = 0; // since firstVideo
         MediaTraffic traffic;
@@ -78,7 +76,9 @@ private:
     void part(Member *member, int reason);
     // Counts what arrives from a uid for received() and recentSound().
     void count(quint64 uid, const RtcMediaPacket &packet);
-    void forward(const Member &from, const QByteArray &packet);
+    // Unless the member holds back its kind: stamps the member's uid over the
+    // packet's, counts it and sends it to the channel's other members.
+    void forward(const Member &from, RtcMediaPacket packet);
     void tick();
     void sendJson(const Member &member, const QJsonObject &message);
     QList<Member *> channelMembers(const QString &channel) const;

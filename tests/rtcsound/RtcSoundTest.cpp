@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 namespace {
 
 // The whole program talks to a sound server of its own, started before any
@@ -61,16 +59,6 @@ struct Levels : AgoraRtcEngineDelegate
         reports.append({clock.elapsed(), totalVolume});
     }
 };
-
-QByteArray toneBurst(int milliseconds)
-{
-    const int samples = 16 * milliseconds;
-    QByteArray pcm(samples * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<qint16 *>(pcm.data());
-    for (int i = 0; i < samples; ++i)
-        out[i] = qint16(12000 * std::sin(2 * M_PI * 440.0 * i / 16000.0));
-    return pcm;
-}
 
 // The raw volume of the default output's first channel, as pactl prints it.
 int serverRawVolume()
@@ -133,7 +121,7 @@ TEST_F(RtcSound, EchoTestPlaysTheMicrophoneBackAboutTwoSecondsLater)
     // A short tone into the output: the microphone hears it at once, and the
     // echo plays it into the output again about 2 seconds later.
     QBuffer burst;
-    burst.setData(toneBurst(300));
+    burst.setData(SoundAnalysis::toPcm(SoundAnalysis::tone(440.0, 12000, SoundAnalysis::kRate * 300 / 1000)));
     burst.open(QIODevice::ReadOnly);
     QAudioSink player(QMediaDevices::defaultAudioOutput(), RtcMicrophone::pcmFormat());
     levels.reports.clear();

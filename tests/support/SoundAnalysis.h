@@ -13,6 +13,15 @@ namespace SoundAnalysis {
 
 constexpr int kRate = 16000;
 
+inline QVector<float> fromPcm(const QByteArray &pcm)
+{
+    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
+    QVector<float> out(pcm.size() / 2);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = samples[i];
+    return out;
+}
+
 // The samples of a 16-bit PCM WAV file; empty when it cannot be read.
 inline QVector<float> readWav(const QString &path)
 {
@@ -23,21 +32,7 @@ inline QVector<float> readWav(const QString &path)
     const qsizetype data = bytes.indexOf("data");
     if (data < 0 || data + 8 > bytes.size())
         return {};
-    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData() + data + 8);
-    const qsizetype count = (bytes.size() - data - 8) / 2;
-    QVector<float> out(count);
-    for (qsizetype i = 0; i < count; ++i)
-        out[i] = samples[i];
-    return out;
-}
-
-inline QVector<float> fromPcm(const QByteArray &pcm)
-{
-    const auto *samples = reinterpret_cast<const qint16 *>(pcm.constData());
-    QVector<float> out(pcm.size() / 2);
-    for (qsizetype i = 0; i < out.size(); ++i)
-        out[i] = samples[i];
-    return out;
+    return fromPcm(bytes.mid(data + 8));
 }
 
 inline QByteArray toPcm(const QVector<float> &samples)
