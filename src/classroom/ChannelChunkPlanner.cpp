@@ -1,6 +1,7 @@
 #include "classroom/ChannelChunkPlanner.h"
 
 #include "classroom/ChannelCommands.h"
+#include "foundation/TextCut.h"
 
 #include <QJsonObject>
 
@@ -61,11 +62,7 @@ int ChannelChunkPlanner::fittingLength(const QString &command, qsizetype from, i
 // The length, one less when the piece would end between the halves of a pair.
 int ChannelChunkPlanner::unsplitLength(const QString &command, qsizetype from, int length)
 {
-    const qsizetype end = from + length;
-    if (length > 1 && end < command.size() && command.at(end - 1).isHighSurrogate()
-        && command.at(end).isLowSurrogate())
-        return length - 1;
-    return length;
+    return length > 1 ? int(TextCut::pairSafeEnd(command, from + length) - from) : length;
 }
 
 bool ChannelChunkPlanner::fits(const QString &command, qsizetype from, int length, int serial, qint64 clock)

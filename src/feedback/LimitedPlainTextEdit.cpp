@@ -1,9 +1,13 @@
 #include "feedback/LimitedPlainTextEdit.h"
 
+#include "foundation/TextCut.h"
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,17 +21,6 @@ QString typedText(const QKeyEvent *event)
     if (text.isEmpty() || !(text.at(0).isPrint() || text.at(0) == QLatin1Char('\t')))
         return QString();
     return text;
-}
-
-// Where a text longer than the limit is cut: at the limit, or one unit earlier
-// when the limit would split a surrogate pair (half a character is none).
-int cutLength(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return int(text.size());
-    if (limit > 0 && text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate())
-        return limit - 1;
-    return limit;
 }
 
 } // namespace
@@ -45,7 +38,7 @@ bool LimitedPlainTextEdit::cutToLimit()
         return false;
     QTextCursor cursor(document());
     cursor.joinPreviousEditBlock();
-    cursor.setPosition(cutLength(text, m_maxLength));
+    cursor.setPosition(TextCut::pairSafeEnd(text, m_maxLength));
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.endEditBlock();
@@ -62,7 +55,7 @@ bool LimitedPlainTextEdit::refuses(const QString &entry) const
     const int at = cursor.position();
     const QString text = toPlainText();
     const QString entered = text.left(at) + entry + text.mid(at);
-    return cutLength(entered, m_maxLength) <= at;
+    return TextCut::pairSafeEnd(entered, std::min<qsizetype>(entered.size(), m_maxLength)) <= at;
 }
 
 void LimitedPlainTextEdit::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #include "whiteboard/KQCommentWords.h"
 
 #include "foundation/JsonValue.h"
+#include "foundation/TextCut.h"
 #include "ui/FontCustom.h"
 
 #include <QTextCursor>
@@ -19,10 +20,7 @@ QString boundedText(QString text)
         return text;
     qWarning("board: a received note has %lld characters; the text is cut to %lld",
              static_cast<long long>(text.size()), static_cast<long long>(KQCommentWords::kMaxTextLength));
-    qsizetype length = KQCommentWords::kMaxTextLength;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    text.truncate(length);
+    text.truncate(TextCut::pairSafeEnd(text, KQCommentWords::kMaxTextLength));
     return text;
 }
 

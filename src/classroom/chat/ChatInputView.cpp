@@ -1,5 +1,7 @@
 #include "classroom/chat/ChatInputView.h"
 
+#include "foundation/TextCut.h"
+
 #include <QMimeData>
 #include <QTextCursor>
 
@@ -22,10 +24,8 @@ void ChatInputView::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText())
         return;
-    QString text = source->text().left(room());
-    if (!text.isEmpty() && text.back().isHighSurrogate())
-        text.chop(1);
-    textCursor().insertText(text);
+    const QString text = source->text();
+    textCursor().insertText(text.left(TextCut::pairSafeEnd(text, std::min(text.size(), room()))));
     ensureCursorVisible();
 }
 

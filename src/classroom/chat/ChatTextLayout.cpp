@@ -1,5 +1,7 @@
 #include "classroom/chat/ChatTextLayout.h"
 
+#include "foundation/TextCut.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -30,9 +32,7 @@ QString boundedText(const QString &text)
     }
     if (end == text.size())
         return text;
-    if (end > 0 && text[end - 1].isHighSurrogate())
-        --end;
-    return text.left(end) + kEllipsis;
+    return text.left(TextCut::pairSafeEnd(text, end)) + kEllipsis;
 }
 
 // The text handed to the layout: line feeds (typed with Ctrl+Return) become
