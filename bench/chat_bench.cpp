@@ -27,6 +27,13 @@ KoMessageModel line(int i)
     return KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("第 %1 行：请看黑板上的第二题").arg(i));
 }
 
+// Lays out the lines waiting to show.
+void showPending(KoChatAreaView &chat)
+{
+    while (chat.pendingLineCount() > 0)
+        QCoreApplication::processEvents();
+}
+
 // Times one row appended to a chat that already holds `before` rows.
 void appendRowAfter(benchmark::State &state, int before)
 {
@@ -37,8 +44,10 @@ void appendRowAfter(benchmark::State &state, int before)
         chat->show();
         for (int i = 0; i < before; ++i)
             chat->receivedMsg(line(i));
+        showPending(*chat);
         state.ResumeTiming();
         chat->receivedMsg(line(before));
+        showPending(*chat);
         state.PauseTiming();
         chat.reset();
         state.ResumeTiming();
@@ -112,6 +121,7 @@ void BM_LongLineRow(benchmark::State &state)
         chat->show();
         state.ResumeTiming();
         chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
+        showPending(*chat);
         state.PauseTiming();
         chat.reset();
         state.ResumeTiming();
