@@ -53,7 +53,13 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
 {
     if (KoChatAreaViewDelegate *delegate = m_delegate.get())
         delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
-    receivedMsg(KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text));
+    const KoMessageModel own = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
+    // The student's line shows at once, unless received ones wait before it.
+    if (!m_pending.isEmpty())
+        return receivedMsg(own);
+    appendRow(own);
+    m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
+    scrollTobottom();
 }
 
 void KoChatAreaView::receivedMsg(const KoMessageModel &model)
@@ -63,12 +69,6 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     const KoMessageModel bounded = text.size() > ChatTextLayout::kMaxShownUnits + 1
         ? KoMessageModel::messageModelWithMsgType(model.roleType(), text.left(ChatTextLayout::kMaxShownUnits + 1))
         : model;
-    if (model.isOwn() && m_pending.isEmpty()) {
-        appendRow(bounded);
-        m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
-        scrollTobottom();
-        return;
-    }
     // Lines past the most kept would be dropped as soon as shown.
     if (m_pending.size() == kMaxRows)
         m_pending.removeFirst();

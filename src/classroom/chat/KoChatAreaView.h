@@ -49,7 +49,7 @@ public:
     void setDelegate(KoChatAreaViewDelegate *delegate) { m_delegate.set(delegate); }
 
     // Queues the line; it is appended and scrolled to within a few turns of
-    // the event loop (at once when it is the student's own and nothing waits).
+    // the event loop.
     void receivedMsg(const KoMessageModel &model);
     // Received lines not yet shown.
     qsizetype pendingLineCount() const { return m_pending.size(); }
