@@ -58,8 +58,7 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
     if (!m_pending.isEmpty())
         return receivedMsg(own);
     appendRow(own);
-    m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
-    scrollTobottom();
+    fitRowsAndScroll();
 }
 
 void KoChatAreaView::receivedMsg(const KoMessageModel &model)
@@ -83,8 +82,7 @@ void KoChatAreaView::showPendingLines()
     slice.start();
     while (!m_pending.isEmpty() && slice.elapsed() < kSliceMs)
         appendRow(m_pending.takeFirst());
-    m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
-    scrollTobottom();
+    fitRowsAndScroll();
     if (!m_pending.isEmpty())
         QTimer::singleShot(0, this, &KoChatAreaView::showPendingLines);
 }
@@ -103,6 +101,12 @@ void KoChatAreaView::appendRow(const KoMessageModel &model)
     m_cells.append(cell);
     while ((m_cells.size() > kMaxRows || m_rowsHeight > kMaxRowsHeight) && m_cells.size() > 1)
         dropOldestRows(int(std::min<qsizetype>(kDroppedRows, m_cells.size() - 1)));
+}
+
+void KoChatAreaView::fitRowsAndScroll()
+{
+    m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
+    scrollTobottom();
 }
 
 void KoChatAreaView::dropOldestRows(int count)

@@ -68,13 +68,15 @@ protected:
 private:
     void showPendingLines();
     void appendRow(const KoMessageModel &model);
+    // The table as tall as its rows, the newest in view.
+    void fitRowsAndScroll();
     void scrollTobottom();
     void dropOldestRows(int count);
 
     KoDelegatePointer<KoChatAreaViewDelegate> m_delegate;
     QList<KoMessageModel> m_messages;
     QList<KoBaseMessageCell *> m_cells; // children of the table view
-    QList<KoMessageModel> m_pending;     // their texts bounded as they will show
+    QList<KoMessageModel> m_pending;     // received, not yet laid out; cut to what can show
     double m_rowsHeight = 0;
     QPointer<FlippedScrollView> m_scrollView;
     QPointer<QWidget> m_tableView;
