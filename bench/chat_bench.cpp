@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -135,20 +136,35 @@ QString longLine(int i)
     return (QStringLiteral("第 %1 行 long words and 汉字 ").arg(i)).repeated(10000 / 20).left(10000);
 }
 
+// CPU time the calling thread has used, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // Processes events until the chat shows the line, noting the longest time the
 // main thread went between two ticks of a 1 ms timer (a stall the student
-// would feel as a window that does not answer).
-double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs)
+// would feel as a window that does not answer): as wall-clock time, and as the
+// CPU time the thread worked (which a loaded machine does not stretch).
+double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs = nullptr)
 {
     QElapsedTimer sinceTick;
     double longest = 0;
+    double longestWork = 0;
+    double cpuAtTick = threadCpuMs();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto tick = [&] {
         longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
         sinceTick.restart();
-    });
+        const double cpu = threadCpuMs();
+        longestWork = std::max(longestWork, cpu - cpuAtTick);
+        cpuAtTick = cpu;
+    };
+    QObject::connect(&probe, &QTimer::timeout, tick);
     QElapsedTimer total;
     total.start();
     sinceTick.start();
@@ -156,8 +172,10 @@ double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *long
     while (chat.messages().isEmpty() || chat.messages().last().msg() != lastLine)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     probe.stop();
-    longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    tick();
     *longestStallMs = longest;
+    if (longestWorkMs)
+        *longestWorkMs = longestWork;
     return total.nsecsElapsed() / 1e6;
 }
 
@@ -167,6 +185,7 @@ double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *long
 void BM_BurstOf600LongLines(benchmark::State &state)
 {
     double stall = 0;
+    double work = 0;
     double total = 0;
     for (auto _ : state) {
         std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
@@ -179,10 +198,13 @@ void BM_BurstOf600LongLines(benchmark::State &state)
             }, Qt::QueuedConnection);
         }
         double longest = 0;
-        total = std::max(total, runUntilShown(*chat, longLine(599), &longest));
+        double longestWork = 0;
+        total = std::max(total, runUntilShown(*chat, longLine(599), &longest, &longestWork));
         stall = std::max(stall, longest);
+        work = std::max(work, longestWork);
     }
     state.counters["longest_stall_ms"] = stall;
+    state.counters["longest_work_ms"] = work;
     state.counters["until_shown_ms"] = total;
 }
 BENCHMARK(BM_BurstOf600LongLines)->Unit(benchmark::kMillisecond)->Iterations(3);
