@@ -8,11 +8,17 @@
 #include "courses/KoUserAgroaInfo.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -20,6 +26,13 @@ namespace {
 KoMessageModel line(int i)
 {
     return KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("第 %1 行：请看黑板上的第二题").arg(i));
+}
+
+// Lays out the lines waiting to show.
+void showPending(KoChatAreaView &chat)
+{
+    while (chat.pendingLineCount() > 0)
+        QCoreApplication::processEvents();
 }
 
 // Times one row appended to a chat that already holds `before` rows.
@@ -32,8 +45,10 @@ void appendRowAfter(benchmark::State &state, int before)
         chat->show();
         for (int i = 0; i < before; ++i)
             chat->receivedMsg(line(i));
+        showPending(*chat);
         state.ResumeTiming();
         chat->receivedMsg(line(before));
+        showPending(*chat);
         state.PauseTiming();
         chat.reset();
         state.ResumeTiming();
@@ -107,12 +122,131 @@ void BM_LongLineRow(benchmark::State &state)
         chat->show();
         state.ResumeTiming();
         chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
+        showPending(*chat);
         state.PauseTiming();
         chat.reset();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LongLineRow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A line of 10 000 characters, a little different each time.
+QString longLine(int i)
+{
+    return (QStringLiteral("第 %1 行 long words and 汉字 ").arg(i)).repeated(10000 / 20).left(10000);
+}
+
+// CPU time the calling thread has used, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Processes events until the chat shows the line, noting the longest time the
+// main thread went between two ticks of a 1 ms timer (a stall the student
+// would feel as a window that does not answer): as wall-clock time, and as the
+// CPU time the thread worked (which a loaded machine does not stretch).
+double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs = nullptr)
+{
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    double longestWork = 0;
+    double cpuAtTick = threadCpuMs();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    const auto tick = [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+        const double cpu = threadCpuMs();
+        longestWork = std::max(longestWork, cpu - cpuAtTick);
+        cpuAtTick = cpu;
+    };
+    QObject::connect(&probe, &QTimer::timeout, tick);
+    QElapsedTimer total;
+    total.start();
+    sinceTick.start();
+    probe.start();
+    while (chat.messages().isEmpty() || chat.messages().last().msg() != lastLine)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    probe.stop();
+    tick();
+    *longestStallMs = longest;
+    if (longestWorkMs)
+        *longestWorkMs = longestWork;
+    return total.nsecsElapsed() / 1e6;
+}
+
+// 600 lines of 10 000 characters arriving at once, each queued to the main
+// thread as the signaling thread hands them over: the time until the newest
+// shows and the longest stall of the main thread meanwhile.
+void BM_BurstOf600LongLines(benchmark::State &state)
+{
+    double stall = 0;
+    double work = 0;
+    double total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+        chat->resize(300, 329);
+        chat->show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 600; ++i) {
+            QMetaObject::invokeMethod(chat.get(), [&chat, i] {
+                chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, longLine(i)));
+            }, Qt::QueuedConnection);
+        }
+        double longest = 0;
+        double longestWork = 0;
+        total = std::max(total, runUntilShown(*chat, longLine(599), &longest, &longestWork));
+        stall = std::max(stall, longest);
+        work = std::max(work, longestWork);
+    }
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["longest_work_ms"] = work;
+    state.counters["until_shown_ms"] = total;
+}
+BENCHMARK(BM_BurstOf600LongLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Heap held by the chat after 500 lines of 10 000 units each (ideographs,
+// and words), once shown.
+void BM_ChatMemoryPer500Lines(benchmark::State &state)
+{
+    const QString kinds[] = {QString(9997, u'汉'), longLine(0).left(9997)};
+    const QString &text = kinds[state.range(0)];
+    for (auto _ : state) {
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+        chat->resize(300, 329);
+        chat->show();
+        for (int i = 0; i < 500; ++i)
+            chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text + QString::number(i)));
+        double ignored = 0;
+        runUntilShown(*chat, text + QString::number(499), &ignored);
+        chat->grab(); // drawn once, as the student sees it
+        const size_t after = mallinfo2().uordblks;
+        state.counters["heap_MiB"] = double(after - before) / (1024 * 1024);
+    }
+    state.SetLabel(state.range(0) == 0 ? "ideographs" : "words");
+}
+BENCHMARK(BM_ChatMemoryPer500Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Scripts whose layout costs more than plain text: 10 000 Thai characters
+// (dictionary word breaks) and a letter with 9 999 combining marks.
+void BM_ScriptLineLayout(benchmark::State &state)
+{
+    const QString thai = QStringLiteral("สวัสดีครับนักเรียนทุกคน").repeated(10000 / 23 + 1).left(10000);
+    const QString marks = QStringLiteral("a") + QString(9999, QChar(0x0301));
+    const QString &text = state.range(0) == 0 ? thai : marks;
+    for (auto _ : state) {
+        ChatTextLayout layout(text);
+        benchmark::DoNotOptimize(layout.size());
+    }
+    state.SetLabel(state.range(0) == 0 ? "Thai" : "combining marks");
+}
+BENCHMARK(BM_ScriptLineLayout)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

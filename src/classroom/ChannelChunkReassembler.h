@@ -1,18 +1,23 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <optional>
 
-// Joins the chunk commands ("28") of long commands, one buffer per sender, so
-// two participants sending at once never mix. Pieces are joined in arrival
-// order as UTF-16. A buffer that would pass kMaxBufferBytes is emptied and its
-// command dropped whole: the sender's pieces up to and including that
-// command's final piece are skipped, so its tail never runs as a command of
-// its own, and a sender that never ends a command cannot exhaust memory. Used
-// on one thread.
+// Joins the chunk commands ("28") of long commands, one command under way per
+// sender, so two participants sending at once never mix. A sender numbers the
+// pieces of each command from 0 ("serial"), so a piece tells where it belongs:
+// a piece 0 starts a new command, and any other piece must be the next one of
+// the command under way. A command whose pieces cannot all arrive (its tail
+// lost, its head lost, a piece missing or unreadable between) is dropped
+// alone, with a log line, and never holds back the sender's next command. A
+// piece without a serial is joined in arrival order.
+//
+// A command that would pass kMaxBufferBytes is dropped whole, its remaining
+// pieces skipped up to its final one, so its tail never runs as a command of
+// its own and a sender that never ends a command cannot exhaust memory.
+// Used on one thread.
 class ChannelChunkReassembler
 {
 public:
@@ -23,10 +28,22 @@ public:
     // that does not parse, or has no "data" text, is skipped.
     std::optional<QString> mergeCmdMSG(const QString &methodParam, const QString &account);
 
+    // Drops every command under way: the pieces that would complete them can
+    // no longer come (the signaling session they came in is over).
+    void reset();
+
     // Units held for the sender.
-    qsizetype bufferedUnits(const QString &account) const { return m_buffers.value(account).size(); }
+    qsizetype bufferedUnits(const QString &account) const { return m_commands.value(account).text.size(); }
 
 private:
-    QHash<QString, QString> m_buffers;
-    QSet<QString> m_dropping; // senders whose current command passed the bound
+    struct Command
+    {
+        QString text;
+        qint64 nextSerial = 0;
+        bool dropping = false; // the rest of the command is skipped
+    };
+
+    static void logDropped(const QString &account, const Command &command, const char *why);
+
+    QHash<QString, Command> m_commands; // the command under way of each sender
 };

@@ -57,7 +57,13 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     // `this` is whole while they run; work for the main thread hops there and
     // checks the lesson's state when it runs.
     const QString channel = m_lesson.channel;
-    inst->setOnLoginSuccess([inst, channel] { inst->channelJoin(channel); });
+    // A login starts a new session and a logout ends one: pieces of a long
+    // command cut by either can never be completed. (A resumed session goes
+    // on where it stopped and keeps them.)
+    inst->setOnLoginSuccess([this, inst, channel] {
+        m_receiver->resetReassembly();
+        inst->channelJoin(channel);
+    });
     inst->setOnLoginFailed([this](int ecode) {
         if (ecode == kReconnectLoginFailure)
             m_listener.signalingUnreachable();
@@ -91,6 +97,7 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
         qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
     });
     inst->setOnLogout([this](int ecode) {
+        m_receiver->resetReassembly();
         Threads::runOnMain(this, [this] {
             if (acceptsReport())
                 m_listener.signalingLoggedOut();
@@ -135,6 +142,7 @@ void ClassRoomSignaling::leave()
         return;
     // The process-wide client outlives the lesson: it must not call us any more.
     m_inst->clearCallbacks();
+    m_receiver->resetReassembly();
     m_inst->channelLeave(m_lesson.channel);
     m_inst->logout();
     m_inst = nullptr;

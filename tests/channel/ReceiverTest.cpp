@@ -141,28 +141,104 @@ TEST(Reassembly, OverflowDropsThatSendersCommandOnly)
 {
     ChannelChunkReassembler reassembler;
     const QString piece = QString(ChannelChunkPlanner::kPieceUnits, u'x');
-    const auto param = [](const QString &data, bool last) {
-        return ChannelCommands::parseObject(ChannelChunkPlanner::chunkCommand(data, 0, 0, last, 0))
+    const auto param = [](const QString &data, int serial, bool last) {
+        return ChannelCommands::parseObject(ChannelChunkPlanner::chunkCommand(data, 0, serial, last, 0))
             ->value("methodparam")
             .toString();
     };
-    const QString open = param(piece, false);
-    EXPECT_FALSE(reassembler.mergeCmdMSG(param("begin", false), "300001"));
+    EXPECT_FALSE(reassembler.mergeCmdMSG(param("begin", 0, false), "300001"));
     const qsizetype limitUnits = ChannelChunkReassembler::kMaxBufferBytes / 2;
     qsizetype held = 0;
+    int serial = 0;
     while (held + piece.size() <= limitUnits) {
-        EXPECT_FALSE(reassembler.mergeCmdMSG(open, kTeacher));
+        EXPECT_FALSE(reassembler.mergeCmdMSG(param(piece, serial++, false), kTeacher));
         held += piece.size();
     }
     EXPECT_EQ(reassembler.bufferedUnits(kTeacher), held);
-    EXPECT_FALSE(reassembler.mergeCmdMSG(open, kTeacher)); // past the limit: emptied
+    EXPECT_FALSE(reassembler.mergeCmdMSG(param(piece, serial++, false), kTeacher)); // past the limit: emptied
     EXPECT_EQ(reassembler.bufferedUnits(kTeacher), 0);
     // The rest of the dropped command, its final piece included, is skipped.
-    EXPECT_FALSE(reassembler.mergeCmdMSG(open, kTeacher));
-    EXPECT_FALSE(reassembler.mergeCmdMSG(param("end", true), kTeacher));
+    EXPECT_FALSE(reassembler.mergeCmdMSG(param(piece, serial++, false), kTeacher));
+    EXPECT_FALSE(reassembler.mergeCmdMSG(param("end", serial++, true), kTeacher));
     EXPECT_EQ(reassembler.bufferedUnits(kTeacher), 0);
-    EXPECT_EQ(reassembler.mergeCmdMSG(param("-end", true), "300001"), QString("begin-end"));
-    EXPECT_EQ(reassembler.mergeCmdMSG(param("next", true), kTeacher), QString("next"));
+    EXPECT_EQ(reassembler.mergeCmdMSG(param("-end", 1, true), "300001"), QString("begin-end"));
+    EXPECT_EQ(reassembler.mergeCmdMSG(param("next", 0, true), kTeacher), QString("next"));
+}
+
+namespace {
+
+// Counts the warnings of the channel's reassembly.
+class ChunkWarnings
+{
+public:
+    ChunkWarnings() { s_previous = qInstallMessageHandler(&ChunkWarnings::handle); s_count = 0; }
+    ~ChunkWarnings() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg && QByteArray(context.category) == "vantiko.channel.chunks")
+            ++s_count;
+        else
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_count = 0;
+};
+
+struct LostPieceCase
+{
+    const char *name;
+    // Which pieces of the first command arrive, by number; -1 a piece that
+    // does not parse in place of the next one.
+    QList<int> arriving;
+    bool overlong = false;
+    // The signaling session ends before the next command.
+    bool sessionEnds = false;
+};
+
+} // namespace
+
+// Whatever part of a command in pieces is lost, that command alone is
+// dropped, with one log line, and the sender's next command in pieces runs.
+TEST(Reassembly, ACommandMissingPiecesIsDroppedAloneAndLogged)
+{
+    const QList<LostPieceCase> cases{
+        {"lost tail", {0, 1}},
+        {"lost tail, then the session ends", {0, 1}, false, true},
+        {"lost head", {2, 3}},
+        {"lost piece between", {0, 2, 3}},
+        {"unreadable piece between", {0, -1, 2, 3}},
+        {"overlong, lost tail", {}, true},
+        {"overlong, lost tail, then the session ends", {}, true, true},
+    };
+    const QString after = ChannelCommands::chat(QStringLiteral("after"), 0) + QString(20000, u' ');
+    for (const LostPieceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHandler handler;
+        ChannelCommandReceiver receiver(participants(), handler);
+        ChunkWarnings warnings;
+        if (c.overlong) {
+            // Pieces up to one past the bound: the command is being skipped.
+            const QString piece(ChannelChunkPlanner::kPieceUnits, u' ');
+            const int pieces = int(ChannelChunkReassembler::kMaxBufferBytes / 2 / piece.size()) + 2;
+            for (int serial = 0; serial < pieces; ++serial)
+                receiver.filtReceivedChannelMSG(ChannelChunkPlanner::chunkCommand(piece, 0, serial, false, 0), kTeacher);
+        } else {
+            const QStringList lost =
+                ChannelChunkPlanner::plan(ChannelCommands::chat(QStringLiteral("lost"), 0) + QString(20000, u' '), 0);
+            ASSERT_EQ(lost.size(), 4);
+            for (int index : c.arriving)
+                receiver.filtReceivedChannelMSG(index < 0 ? command("28", "{not json") : lost[index], kTeacher);
+        }
+        if (c.sessionEnds)
+            receiver.resetReassembly();
+        for (const QString &piece : ChannelChunkPlanner::plan(after, 0))
+            receiver.filtReceivedChannelMSG(piece, kTeacher);
+        EXPECT_EQ(handler.calls, QStringList{"chat 1 after"});
+        EXPECT_EQ(warnings.count(), 1);
+    }
 }
 
 TEST(Reassembly, TheTailOfAnOverlongCommandNeverRunsAndTheNextCommandDoes)

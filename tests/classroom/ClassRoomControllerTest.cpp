@@ -215,6 +215,36 @@ INSTANTIATE_TEST_SUITE_P(Endings, ReconnectTable,
                                          ReconnectCase{"connectionLostClose", true, 0}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(ClassRoomController, ALongCommandCutByALostSessionCostsNoLaterOne)
+{
+    using namespace ChannelCommands;
+    const auto teacherLine = [](const QString &text) { return chat(text, 0).replace(R"(\"role\":1)", R"(\"role\":0)"); };
+    useUnreachableLoginBudget();
+    teacher();
+    KoVideosAreaV *videos = openJoinedClassRoom()->videosAreaV();
+    // The head of a long line, then a short line that shows the head came.
+    const QStringList cut = ChannelChunkPlanner::plan(teacherLine(QString(12000, u'断')), 0);
+    ASSERT_GT(cut.size(), 2);
+    teacherSends(cut[0]);
+    teacherSends(cut[1]);
+    teacherSends(teacherLine(QStringLiteral("before")));
+    ASSERT_TRUE(waitUntil([&] { return ClassRoomViews::chatLines(videos).contains(QStringLiteral("老师：before")); }));
+    // The session is lost, with the rest of the line; the student logs in again.
+    m_server.setReachable(false);
+    m_server.drop(kStudent);
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    const auto online = [&] { return ClassRoomViews::stripText(videos, KoVideosAreaV::kStudent).endsWith(QStringLiteral("（在线）")); };
+    ASSERT_TRUE(waitUntil([&] { return !online(); }));
+    m_server.setReachable(true);
+    openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
+    ASSERT_TRUE(waitUntil(online)); // the channel joined again
+    const QString after(9000, u'后');
+    for (const QString &piece : ChannelChunkPlanner::plan(teacherLine(after), 0))
+        teacherSends(piece);
+    EXPECT_TRUE(waitUntil([&] { return ClassRoomViews::chatLines(videos).contains(QStringLiteral("老师：") + after); }));
+    EXPECT_EQ(ClassRoomViews::chatLines(videos).size(), 2) << ClassRoomViews::chatLines(videos).join("|").left(300).toStdString();
+}
+
 TEST_F(ClassRoomController, ARefusedLoginShowsNoNotice)
 {
     m_acceptLogins = false;

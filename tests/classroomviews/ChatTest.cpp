@@ -1,3 +1,4 @@
+#include "MainThreadProbe.h"
 #include "TestSupport.h"
 
 #include "classroom/ChannelCommands.h"
@@ -12,9 +13,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 namespace {
 
@@ -47,6 +52,13 @@ protected:
         KoUserAgroaInfo::setSharedForTests(nullptr);
     }
 
+    // A received line, once it shows.
+    void receive(const KoMessageModel &line)
+    {
+        m_chat->receivedMsg(line);
+        while (m_chat->pendingLineCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     ChatInputView *input() const { return m_chat->chatToolBar()->textView(); }
     void type(const QString &text) { input()->setPlainText(text); }
 
@@ -73,7 +85,7 @@ TEST_F(Chat, RowsBySenderRole)
     };
     const QList<Case> cases{{0, false, "老师"}, {3, false, "课程顾问"}, {7, false, ""}, {1, true, ""}};
     for (const Case &c : cases)
-        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(c.role, QStringLiteral("同学好")));
+        receive(KoMessageModel::messageModelWithMsgType(c.role, QStringLiteral("同学好")));
     ASSERT_EQ(m_chat->cells().size(), cases.size());
     const double h = ChatTextLayout(QStringLiteral("同学好")).size().height();
     for (int i = 0; i < cases.size(); ++i) {
@@ -101,26 +113,26 @@ TEST_F(Chat, LongLinesWrapWithinTheWidthAndTheRowGrows)
     const QString oneWord(120, u'w');
     const QString markup = QStringLiteral("<img src=x>");
     for (const QString &text : {words, oneWord}) {
-        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
+        receive(KoMessageModel::messageModelWithMsgType(0, text));
         const KoMessageModel &model = m_chat->messages().last();
         EXPECT_LE(model.msgSize().width(), 132);
         EXPECT_GT(model.msgSize().height(), 3 * oneLineHeight());
         EXPECT_EQ(model.cellHeight(), model.msgSize().height() + 57);
     }
     // Markup is text: shown as its characters, on one line.
-    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, markup));
+    receive(KoMessageModel::messageModelWithMsgType(0, markup));
     EXPECT_EQ(m_chat->messages().last().msg(), markup);
     EXPECT_EQ(m_chat->messages().last().msgSize().height(), oneLineHeight());
     EXPECT_GT(m_chat->messages().last().msgSize().width(), 40);
     // An empty line keeps the fixed text part.
-    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(1, QString()));
+    receive(KoMessageModel::messageModelWithMsgType(1, QString()));
     EXPECT_EQ(m_chat->messages().last().cellHeight(), 25 + 29 + 10);
 }
 
 TEST_F(Chat, EachNewLineIsScrolledIntoView)
 {
     for (int i = 0; i < 20; ++i)
-        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("行 %1").arg(i)));
+        receive(KoMessageModel::messageModelWithMsgType(i % 2, QStringLiteral("行 %1").arg(i)));
     QScrollBar *bar = m_chat->scrollView()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
@@ -227,11 +239,55 @@ TEST(ChatLayout, HostileLinesAreBoundedElidedAndStillWrapFully)
     EXPECT_FALSE(shown.chopped(1).back().isHighSurrogate());
 }
 
+// A line is drawn one laid-out line at a time: the picture is the one the
+// whole text laid out at once gives, in every script.
+TEST(ChatLayout, DrawnLineByLineAsTheWholeTextLaysOut)
+{
+    const QStringList texts{
+        QStringLiteral("wrap me please ").repeated(30),
+        QStringLiteral("请看黑板上的第二题，").repeated(20) + QStringLiteral("\n第二行\n\n") + QStringLiteral("好 ").repeated(20),
+        QStringLiteral("สวัสดีครับ นักเรียน ทุกคน ").repeated(10),
+        QStringLiteral("مرحبا بالطلاب ").repeated(15),
+        QStringLiteral("\U0001F600 ok ").repeated(20),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(10).toStdString());
+        const ChatTextLayout layout(text);
+        const QSize size(int(ChatTextLayout::kMaxWidth) + 20, int(layout.size().height()) + 20);
+        QImage drawn(size, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            layout.draw(&painter, QPointF(10, 10));
+        }
+        QTextLayout whole(QString(text).replace(u'\n', QChar::LineSeparator), ChatTextLayout::font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        whole.setTextOption(option);
+        qreal y = 0;
+        whole.beginLayout();
+        for (QTextLine line = whole.createLine(); line.isValid(); line = whole.createLine()) {
+            line.setLineWidth(ChatTextLayout::kMaxWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        whole.endLayout();
+        EXPECT_EQ(whole.lineCount(), layout.lineCount());
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        whole.draw(&painter, QPointF(10, 10));
+        painter.end();
+        EXPECT_TRUE(drawn == expected);
+    }
+}
+
 TEST_F(Chat, AHugeLineShowsBoundedAndTheLinesAfterItStayInTheTable)
 {
-    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'\n')));
-    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'w')));
-    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("后来的一行")));
+    receive(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'\n')));
+    receive(KoMessageModel::messageModelWithMsgType(0, QString(1000000, u'w')));
+    receive(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("后来的一行")));
     EXPECT_LE(m_chat->messages().first().msg().size(), ChatTextLayout::kMaxShownUnits + 1);
     const QWidget *last = m_chat->cells().last();
     EXPECT_LE(last->geometry().bottom() + 1, last->parentWidget()->height());
@@ -270,7 +326,7 @@ TEST_F(Chat, OnlyTheNewestRowsAreKeptAndTheyStayInOrderFromTheTop)
     const int received = KoChatAreaView::kMaxRows + 1;
     const int dropped = KoChatAreaView::kDroppedRows;
     for (int i = 0; i < received; ++i)
-        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 2, i == dropped ? QString(800, u'\n') : QString::number(i)));
+        receive(KoMessageModel::messageModelWithMsgType(i % 2, i == dropped ? QString(800, u'\n') : QString::number(i)));
     ASSERT_EQ(m_chat->messages().size(), received - dropped);
     ASSERT_EQ(m_chat->cells().size(), received - dropped);
     EXPECT_EQ(m_chat->messages().first().msg().count(u'\n'), ChatTextLayout::kMaxShownBreaks);
@@ -293,10 +349,94 @@ TEST_F(Chat, TallLinesAreDroppedBeforeTheListPassesItsHeight)
         + QString(ChatTextLayout::kMaxShownUnits, u'汉');
     int received = 0;
     while (received < KoChatAreaView::kMaxRows && m_chat->messages().size() == received)
-        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, tallest + QString::number(received++)));
+        receive(KoMessageModel::messageModelWithMsgType(0, tallest + QString::number(received++)));
     ASSERT_LT(m_chat->messages().size(), received) << "no line was dropped";
     EXPECT_LT(received, KoChatAreaView::kMaxRows);
     const QWidget *last = m_chat->cells().last();
     EXPECT_LE(last->parentWidget()->height(), KoChatAreaView::kMaxRowsHeight + last->height());
     EXPECT_EQ(last->geometry().bottom() + 1, last->parentWidget()->height());
+}
+
+namespace {
+
+// Lines a peer may send, each of 10,000 units and different from the last.
+QString hostileLine(int i)
+{
+    const QString number = QString::number(i);
+    const QString kinds[] = {
+        QStringLiteral("第 %1 行 long words and 汉字 ").arg(i).repeated(500),
+        QStringLiteral("สวัสดีครับนักเรียนทุกคน").repeated(500),
+        QStringLiteral("a") + QString(9999, QChar(0x0301)),
+        QString(10000, u'w'),
+        QStringLiteral("\U0001F600").repeated(5000),
+        QStringLiteral("مرحبا بالطلاب ").repeated(800),
+    };
+    const QString &kind = kinds[i % std::size(kinds)];
+    return number + kind.left(ChatTextLayout::kMaxShownUnits - number.size());
+}
+
+// Whether the newest row is drawn where the student sees the bottom of the
+// list, its bubble with the text in it as the row alone draws it.
+void expectNewestRowOnScreen(KoChatAreaView *chat)
+{
+    KoBaseMessageCell *newest = chat->cells().last();
+    QWidget *viewport = chat->scrollView()->viewport();
+    const QRect inViewport(newest->mapTo(viewport, QPoint(0, 0)), newest->size());
+    ASSERT_EQ(inViewport.bottom(), viewport->height() - 1);
+    // The part of the bubble in view (the scroll bar may cover the row's edge).
+    const QRect bubble = newest->bubbleRect().toRect().intersected(viewport->rect().translated(-inViewport.topLeft()));
+    ASSERT_GT(bubble.height(), 20);
+    const QImage screen = chat->grab(QRect(viewport->mapTo(chat, bubble.topLeft() + inViewport.topLeft()), bubble.size())).toImage();
+    const QImage row = newest->grab(bubble).toImage();
+    EXPECT_TRUE(screen.convertToFormat(QImage::Format_RGB32) == row.convertToFormat(QImage::Format_RGB32))
+        << "the newest row is not what the list shows at the bottom";
+    int dark = 0;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x)
+            dark += qGray(row.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 20) << "no text drawn in the newest row";
+}
+
+} // namespace
+
+// A burst of 600 long lines, each queued to the main thread as the signaling
+// thread hands it over: the main thread never works more than 100 ms between
+// two ticks of a timer (its CPU time, so a loaded machine does not count), and
+// the newest line shows at the bottom.
+TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
+{
+    constexpr int kLines = 600;
+    for (int i = 0; i < kLines; ++i) {
+        QMetaObject::invokeMethod(m_chat, [this, i] {
+            m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, hostileLine(i)));
+        }, Qt::QueuedConnection);
+    }
+    MainThreadProbe probe;
+    const QString newest = hostileLine(kLines - 1);
+    ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == ChatTextLayout::boundedText(newest); }, 120000));
+    probe.stop();
+    EXPECT_LE(probe.longestWorkMs(), 100);
+    EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
+    EXPECT_LE(m_chat->messages().size(), KoChatAreaView::kMaxRows);
+    expectNewestRowOnScreen(m_chat);
+}
+
+// Whatever a peer sends, the kept lines hold well under 32 MiB, and each still
+// shows as laid out.
+TEST_F(Chat, KeptLinesHoldLittleMemory)
+{
+    // The fonts of every kind, loaded before measuring.
+    for (int i = 0; i < 6; ++i)
+        ChatTextLayout(hostileLine(i)).size();
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 500; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(i % 5, hostileLine(i)));
+    ASSERT_TRUE(waitUntil([&] { return m_chat->pendingLineCount() == 0 && m_chat->messages().size() > 0; }, 120000));
+    m_chat->grab();
+    const double heldMiB = double(qint64(mallinfo2().uordblks) - qint64(before)) / (1024 * 1024);
+    EXPECT_LT(heldMiB, 32);
+    ASSERT_EQ(m_chat->messages().size(), 500);
+    EXPECT_EQ(m_chat->messages().last().msg(), ChatTextLayout::boundedText(hostileLine(499)));
+    expectNewestRowOnScreen(m_chat);
 }

@@ -41,7 +41,7 @@ TEST(WorkerThreadCalls, ReachTheViewsOnTheMainThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(column->stuStateView()->userNameL()->text(), QStringLiteral("学生：（在线）"));
     EXPECT_EQ(column->tecStateView()->cameraImageName(), QStringLiteral("camera_enabled_normal"));
-    EXPECT_EQ(column->chatAreaV()->messages().size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return column->chatAreaV()->messages().size() == 1; }));
     EXPECT_EQ(column->tecStateView()->userNameL()->text(), QStringLiteral("老师：王老师（在线）"));
     EXPECT_TRUE(session.hostingView()->isHidden());
     EXPECT_TRUE(session.isVideoMuted());

@@ -1,6 +1,7 @@
 #include "classroom/chat/KoChatAreaView.h"
 
 #include "classroom/ChannelCommands.h"
+#include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoMeMessageCell.h"
 #include "classroom/chat/KoOtherMessageCell.h"
 #include "courses/KoUserAgroaInfo.h"
@@ -8,7 +9,9 @@
 #include "ui/ColorCustom.h"
 #include "whiteboard/FlippedScrollView.h"
 
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
 
@@ -50,10 +53,41 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
 {
     if (KoChatAreaViewDelegate *delegate = m_delegate.get())
         delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
-    receivedMsg(KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text));
+    const KoMessageModel own = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
+    // The student's line shows at once, unless received ones wait before it.
+    if (!m_pending.isEmpty())
+        return receivedMsg(own);
+    appendRow(own);
+    fitRowsAndScroll();
 }
 
 void KoChatAreaView::receivedMsg(const KoMessageModel &model)
+{
+    // Only the beginning of a long text can show: the rest is let go at once.
+    const QString &text = model.msg();
+    const KoMessageModel bounded = text.size() > ChatTextLayout::kMaxShownUnits + 1
+        ? KoMessageModel::messageModelWithMsgType(model.roleType(), text.left(ChatTextLayout::kMaxShownUnits + 1))
+        : model;
+    // Lines past the most kept would be dropped as soon as shown.
+    if (m_pending.size() == kMaxRows)
+        m_pending.removeFirst();
+    m_pending.append(bounded);
+    if (m_pending.size() == 1)
+        QTimer::singleShot(0, this, &KoChatAreaView::showPendingLines);
+}
+
+void KoChatAreaView::showPendingLines()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_pending.isEmpty() && slice.elapsed() < kSliceMs)
+        appendRow(m_pending.takeFirst());
+    fitRowsAndScroll();
+    if (!m_pending.isEmpty())
+        QTimer::singleShot(0, this, &KoChatAreaView::showPendingLines);
+}
+
+void KoChatAreaView::appendRow(const KoMessageModel &model)
 {
     KoBaseMessageCell *cell = model.isOwn() ? static_cast<KoBaseMessageCell *>(::create<KoMeMessageCell>(m_tableView.data()))
                                             : ::create<KoOtherMessageCell>(m_tableView.data());
@@ -67,6 +101,10 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     m_cells.append(cell);
     while ((m_cells.size() > kMaxRows || m_rowsHeight > kMaxRowsHeight) && m_cells.size() > 1)
         dropOldestRows(int(std::min<qsizetype>(kDroppedRows, m_cells.size() - 1)));
+}
+
+void KoChatAreaView::fitRowsAndScroll()
+{
     m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
     scrollTobottom();
 }

@@ -22,11 +22,16 @@ public:
 
 // The chat under the video tiles: the lines of the lesson, newest at the
 // bottom, a strip, and the input box. A sent line goes to the delegate as a
-// chat command and is shown on the right at once. At most kMaxRows lines,
-// kMaxRowsHeight high together, are kept: the oldest kDroppedRows go together
-// when a line passes either (moving the rest up then costs little per line).
-// However many lines a peer sends, memory stays bounded and the list never
-// grows past the tallest a widget can be. Main thread only.
+// chat command and is shown on the right at once. Received lines wait in a
+// queue and are laid out in slices of at most kSliceMs, so a burst of long
+// lines never holds the window: each slice ends with the newest laid-out line
+// in view, and whatever is left follows in the next turn of the event loop.
+// At most kMaxRows lines, kMaxRowsHeight high together, are kept: the oldest
+// kDroppedRows go together when a line passes either (moving the rest up then
+// costs little per line), and a received line that could never be kept is
+// dropped before it is laid out. However many lines a peer sends, memory stays
+// bounded and the list never grows past the tallest a widget can be. Main
+// thread only.
 class KoChatAreaView : public KoFlippedView, public KoChatToolBarDelegate
 {
     Q_OBJECT
@@ -37,13 +42,17 @@ public:
     static constexpr int kMaxRows = 500;
     static constexpr int kDroppedRows = 100;
     static constexpr double kMaxRowsHeight = QWIDGETSIZE_MAX / 2;
+    static constexpr int kSliceMs = 8;
 
     using KoFlippedView::KoFlippedView;
 
     void setDelegate(KoChatAreaViewDelegate *delegate) { m_delegate.set(delegate); }
 
-    // Appends the line and scrolls to it.
+    // Queues the line; it is appended and scrolled to within a few turns of
+    // the event loop.
     void receivedMsg(const KoMessageModel &model);
+    // Received lines not yet shown.
+    qsizetype pendingLineCount() const { return m_pending.size(); }
     void chatToolBarSendMsg(KoChatToolBar *bar, const QString &text) override;
 
     const QList<KoMessageModel> &messages() const { return m_messages; }
@@ -57,12 +66,17 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showPendingLines();
+    void appendRow(const KoMessageModel &model);
+    // The table as tall as its rows, the newest in view.
+    void fitRowsAndScroll();
     void scrollTobottom();
     void dropOldestRows(int count);
 
     KoDelegatePointer<KoChatAreaViewDelegate> m_delegate;
     QList<KoMessageModel> m_messages;
     QList<KoBaseMessageCell *> m_cells; // children of the table view
+    QList<KoMessageModel> m_pending;     // received, not yet laid out; cut to what can show
     double m_rowsHeight = 0;
     QPointer<FlippedScrollView> m_scrollView;
     QPointer<QWidget> m_tableView;
