@@ -146,37 +146,75 @@ TEST(FeedbackCounting, ShorteningTurnsTheCountersGreyAndEmptyingDisablesTheButto
     EXPECT_TRUE(feedback->labelPlaceHolder()->isVisible());
 }
 
-TEST(FeedbackCounting, UndoAfterACutRestoresTheTextBeforeTheEntry)
+TEST(FeedbackCounting, OneUndoAfterTheLimitTakesBackOnlyTheEntryThatReachedIt)
 {
+    // Everything is entered with key events: typing merges into one undo step,
+    // and the keys refused at the limit never reach the text.
+    enum class Between { Nothing, EndKey, ClickAtTheEnd, HomeKey };
     struct Case
     {
+        const char *name;
+        QString typed;
+        Between between;
+        QString entry;
         Entry how;
-        QTextCursor::MoveOperation at;
-        QString kept; // the text once the entry is cut back to 140
+        QString kept;      // the text once the entry is cut back to 140
+        QString afterUndo; // the text after one Ctrl+Z
     };
-    const QString before(139, 'a');
+    const QString run(120, 'a');
+    const QString typedOn = run + QString(20, 'b');
     const QList<Case> cases = {
-        {Entry::Typed, QTextCursor::End, before + 'x'},
-        {Entry::Pasted, QTextCursor::End, before + 'x'},
+        {"141 typed in one go", QString(141, 'a'), Between::Nothing, QString(), Entry::Typed, QString(140, 'a'),
+         QString(139, 'a')},
+        {"120 typed, then 25", run, Between::Nothing, QString(25, 'b'), Entry::Typed, typedOn, typedOn.left(139)},
+        {"120 typed, End, 25", run, Between::EndKey, QString(25, 'b'), Entry::Typed, typedOn, typedOn.left(139)},
+        {"120 typed, a click after the text, 25", run, Between::ClickAtTheEnd, QString(25, 'b'), Entry::Typed, typedOn,
+         typedOn.left(139)},
+        {"120 typed, 25 composed", run, Between::Nothing, QString(25, QChar(0x4E2D)), Entry::InputMethod,
+         run + QString(20, QChar(0x4E2D)), run},
+        {"120 typed, 25 pasted", run, Between::Nothing, QString(25, 'b'), Entry::Pasted, typedOn, run},
         // Entered at the start, the text's end is what goes.
-        {Entry::Pasted, QTextCursor::Start, QStringLiteral("xyz") + QString(137, 'a')},
+        {"140 typed, 1 typed at the start", QString(140, 'a'), Between::HomeKey, QStringLiteral("x"), Entry::Typed,
+         QStringLiteral("x") + QString(139, 'a'), QString(140, 'a')},
+        {"139 typed, 3 pasted at the start", QString(139, 'a'), Between::HomeKey, QStringLiteral("xyz"), Entry::Pasted,
+         QStringLiteral("xyz") + QString(137, 'a'), QString(139, 'a')},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "entry " << int(c.how) << " at " << int(c.at));
+        SCOPED_TRACE(c.name);
         OpenFeedback open;
         KoFeedbackViewController *feedback = open.controller.get();
-        feedback->textView()->setPlainText(before);
-        feedback->textView()->moveCursor(c.at);
-        enter(feedback->textView(), QStringLiteral("xyz"), c.how);
-        ASSERT_EQ(feedback->textView()->toPlainText(), c.kept);
+        QPlainTextEdit *text = feedback->textView();
+        QTest::keyClicks(text, c.typed);
+        switch (c.between) {
+        case Between::Nothing:
+            break;
+        case Between::EndKey:
+            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+            break;
+        case Between::ClickAtTheEnd:
+            QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().bottomRight());
+            break;
+        case Between::HomeKey:
+            QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
+            break;
+        }
+        if (c.how == Entry::Pasted) {
+            QGuiApplication::clipboard()->setText(c.entry);
+            QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+        } else if (c.how == Entry::Typed) {
+            QTest::keyClicks(text, c.entry);
+        } else {
+            enter(text, c.entry, c.how);
+        }
+        ASSERT_EQ(text->toPlainText(), c.kept);
 
-        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(feedback->textView()->toPlainText(), before);
-        EXPECT_EQ(feedback->labelCount()->text(), "139");
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(text->toPlainText(), c.afterUndo);
+        EXPECT_EQ(feedback->labelCount()->text(), QString::number(c.afterUndo.size()));
         EXPECT_EQ(colorOf(feedback->labelCount()), kGrey);
         // Redo brings the entry back as it was kept.
-        QTest::keyClick(feedback->textView(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_EQ(feedback->textView()->toPlainText(), c.kept);
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(text->toPlainText(), c.kept);
         EXPECT_EQ(feedback->labelCount()->text(), "140");
     }
 }
