@@ -150,7 +150,7 @@ TEST(FeedbackCounting, OneUndoAfterTheLimitTakesBackOnlyTheEntryThatReachedIt)
 {
     // Everything is entered with key events: typing merges into one undo step,
     // and the keys refused at the limit never reach the text.
-    enum class Between { Nothing, EndKey, ClickAtTheEnd, HomeKey };
+    enum class Between { Nothing, EndKey, ClickAtTheEnd, ToTheStart };
     struct Case
     {
         const char *name;
@@ -174,9 +174,9 @@ TEST(FeedbackCounting, OneUndoAfterTheLimitTakesBackOnlyTheEntryThatReachedIt)
          run + QString(20, QChar(0x4E2D)), run},
         {"120 typed, 25 pasted", run, Between::Nothing, QString(25, 'b'), Entry::Pasted, typedOn, run},
         // Entered at the start, the text's end is what goes.
-        {"140 typed, 1 typed at the start", QString(140, 'a'), Between::HomeKey, QStringLiteral("x"), Entry::Typed,
+        {"140 typed, 1 typed at the start", QString(140, 'a'), Between::ToTheStart, QStringLiteral("x"), Entry::Typed,
          QStringLiteral("x") + QString(139, 'a'), QString(140, 'a')},
-        {"139 typed, 3 pasted at the start", QString(139, 'a'), Between::HomeKey, QStringLiteral("xyz"), Entry::Pasted,
+        {"139 typed, 3 pasted at the start", QString(139, 'a'), Between::ToTheStart, QStringLiteral("xyz"), Entry::Pasted,
          QStringLiteral("xyz") + QString(137, 'a'), QString(139, 'a')},
     };
     for (const Case &c : cases) {
@@ -189,12 +189,12 @@ TEST(FeedbackCounting, OneUndoAfterTheLimitTakesBackOnlyTheEntryThatReachedIt)
         case Between::Nothing:
             break;
         case Between::EndKey:
-            QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(text, Qt::Key_End);
             break;
         case Between::ClickAtTheEnd:
             QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, text->viewport()->rect().bottomRight());
             break;
-        case Between::HomeKey:
+        case Between::ToTheStart:
             QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
             break;
         }
