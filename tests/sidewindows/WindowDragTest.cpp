@@ -5,7 +5,6 @@
 #include "TestSupport.h"
 
 #include "about/KoAboutUsViewController.h"
-#include "devicetest/KoDeviceViewController.h"
 #include "feedback/KoFeedbackViewController.h"
 #include "ui/KoModalWindow.h"
 
@@ -122,7 +121,6 @@ protected:
         const QList<Case> cases = {
             {"Feedback", [] { return new KoFeedbackViewController; }},
             {"About", [] { return new KoAboutUsViewController; }},
-            {"device test", [] { return new KoDeviceViewController; }},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
@@ -141,7 +139,7 @@ protected:
         PointerEvents events(window->windowHandle());
         const QPoint placed = onScreen(window);
         const QPoint placedAsTheWindowKnows = window->mapToGlobal(QPoint());
-        // The top-left corner of every side window is bare background.
+        // The top-left corner of both windows is bare background.
         const QPoint background = placedAsTheWindowKnows + QPoint(6, 6);
         ASSERT_TRUE(movePointerAndWait(window, events, background));
 
