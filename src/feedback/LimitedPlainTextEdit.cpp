@@ -58,16 +58,35 @@ bool LimitedPlainTextEdit::refuses(const QString &entry) const
     return TextCut::pairSafeEnd(entered, std::min<qsizetype>(entered.size(), m_maxLength)) <= at;
 }
 
+bool LimitedPlainTextEdit::fills(const QString &entry) const
+{
+    const QTextCursor cursor = textCursor();
+    const int selected = cursor.selectionEnd() - cursor.selectionStart();
+    return !entry.isEmpty() && toPlainText().size() - selected + entry.size() >= m_maxLength;
+}
+
 void LimitedPlainTextEdit::keyPressEvent(QKeyEvent *event)
 {
     // Keys held with Control or Alt are shortcuts, not typing.
     const Qt::KeyboardModifiers typing = Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier;
-    if (!isReadOnly() && !(event->modifiers() & ~typing) && refuses(typedText(event))) {
+    const QString entry = isReadOnly() || (event->modifiers() & ~typing) ? QString() : typedText(event);
+    if (refuses(entry)) {
         event->accept();
         emit entryRefused();
         return;
     }
+    if (!fills(entry)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // The editor merges keys typed one after another into one undo step, and
+    // the keys refused once the text is full never reach it to end the step:
+    // the key that fills the text is a step of its own, so one undo after
+    // typing past the limit never takes back everything typed before.
+    QTextCursor step = textCursor();
+    step.beginEditBlock();
     QPlainTextEdit::keyPressEvent(event);
+    step.endEditBlock();
 }
 
 void LimitedPlainTextEdit::inputMethodEvent(QInputMethodEvent *event)

@@ -4,8 +4,8 @@
 #include "ui/KoBaseViewController.h"
 #include "ui/WindowEvents.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -146,23 +146,38 @@ void KoBaseWindow::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // Let the window manager move the window where it can; else move it here.
-    if (windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_dragging = true;
-    m_dragOffset = event->globalPosition().toPoint() - pos();
+    // The move waits for the pointer to travel with the button held: a move
+    // started at the press would begin after a release that came with it (as
+    // remote-desktop tools send clicks), and the window would stick to the
+    // pointer until the next click.
+    m_drag = Drag::Pressed;
+    m_pressPosition = event->globalPosition().toPoint();
 }
 
 void KoBaseWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging)
-        move(event->globalPosition().toPoint() - m_dragOffset);
-    else
+    if (m_drag == Drag::None || !(event->buttons() & Qt::LeftButton)) {
+        m_drag = Drag::None;
         QWidget::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint pointer = event->globalPosition().toPoint();
+    if (m_drag == Drag::Pressed) {
+        if ((pointer - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
+            return;
+        // Let the window manager move the window where it can; else move it here.
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            m_drag = Drag::None;
+            return;
+        }
+        m_drag = Drag::MovingHere;
+        m_dragOffset = m_pressPosition - pos();
+    }
+    move(pointer - m_dragOffset);
 }
 
 void KoBaseWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag = Drag::None;
     QWidget::mouseReleaseEvent(event);
 }

@@ -80,6 +80,10 @@ private:
     bool m_closingByUser = false;
     // A window reports its close once per showing.
     bool m_closeAnnounced = true;
-    bool m_dragging = false;
+    // A press on the background moves the window once the pointer has
+    // travelled the drag distance with the button held.
+    enum class Drag { None, Pressed, MovingHere };
+    Drag m_drag = Drag::None;
+    QPoint m_pressPosition;
     QPoint m_dragOffset;
 };

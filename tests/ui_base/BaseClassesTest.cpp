@@ -9,6 +9,7 @@
 #include "ui/KoProgressHUD.h"
 #include "ui/WindowEvents.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -129,6 +130,25 @@ TEST(KoBaseWindowController, ReturnsAFixedCentredVisibleWindowWithoutTitleOrZoom
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+}
+
+TEST(KoBaseWindow, WithoutAWindowManagerToMoveItABackgroundDragMovesItOnlyPastTheDragDistance)
+{
+    // Offscreen no window manager takes the move over: the window moves itself.
+    std::unique_ptr<KoBaseWindowController> controller(create<KoBaseWindowController>());
+    KoBaseWindow *window = controller->window();
+    const QPoint placed = window->pos();
+    const QPoint press(20, 20);
+    const int distance = QApplication::startDragDistance();
+    QTest::mousePress(window, Qt::LeftButton, {}, press);
+    QTest::mouseMove(window, press + QPoint(distance - 1, 0));
+    EXPECT_EQ(window->pos(), placed) << "a press that barely moves is a click";
+    const QPoint travel(distance + 30, 20);
+    QTest::mouseMove(window, press + travel);
+    EXPECT_EQ(window->pos(), placed + travel) << "the pointer keeps its place on the window";
+    QTest::mouseRelease(window, Qt::LeftButton, {}, press);
+    QTest::mouseMove(window, press + travel);
+    EXPECT_EQ(window->pos(), placed + travel) << "the window stays once the button is up";
 }
 
 TEST(KoBaseWindowController, StyleMaskMapsToWindowFlags)
