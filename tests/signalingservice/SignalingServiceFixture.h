@@ -47,10 +47,11 @@ protected:
                                           secondMs);
     }
     // Logs the student in with the room's key and joins the lesson's channel.
-    std::unique_ptr<AgoraAPI> joinedStudent(std::unique_ptr<SignalingRecorder> *recorder, int secondMs = 1000)
+    std::unique_ptr<AgoraAPI> joinedStudent(std::unique_ptr<SignalingRecorder> *recorder, int secondMs = 1000,
+                                            int retryTimeInS = 30)
     {
         auto api = makeClient(secondMs);
-        api->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), 30, 3);
+        api->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), retryTimeInS, 3);
         *recorder = std::make_unique<SignalingRecorder>(*api);
         EXPECT_TRUE((*recorder)->waitFor(QStringLiteral("loginSuccess")));
         api->channelJoin(channel());

@@ -48,9 +48,23 @@ void KoChatAreaView::resizeEvent(QResizeEvent *)
 
 void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
 {
+    ++m_sentLines;
     if (KoChatAreaViewDelegate *delegate = m_delegate.get())
         delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
-    receivedMsg(KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text));
+    KoMessageModel line = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
+    line.setSentLine(m_sentLines);
+    receivedMsg(line);
+}
+
+void KoChatAreaView::markUndelivered(qint64 sentLine)
+{
+    for (qsizetype i = m_messages.size() - 1; i >= 0; --i) {
+        if (m_messages[i].sentLine() == sentLine) {
+            m_messages[i].setUndelivered(true);
+            m_cells[i]->setUndelivered(true);
+            return;
+        }
+    }
 }
 
 void KoChatAreaView::receivedMsg(const KoMessageModel &model)

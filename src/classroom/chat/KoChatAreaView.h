@@ -45,6 +45,12 @@ public:
     // Appends the line and scrolls to it.
     void receivedMsg(const KoMessageModel &model);
     void chatToolBarSendMsg(KoChatToolBar *bar, const QString &text) override;
+    // The number of the own line being sent, while the delegate is told of
+    // it; the line is then shown with it.
+    qint64 sendingLine() const { return m_sentLines; }
+    // The own line with that number, if still kept, shows that it was not
+    // delivered.
+    void markUndelivered(qint64 sentLine);
 
     const QList<KoMessageModel> &messages() const { return m_messages; }
     QList<KoBaseMessageCell *> cells() const { return m_cells; }
@@ -64,6 +70,7 @@ private:
     QList<KoMessageModel> m_messages;
     QList<KoBaseMessageCell *> m_cells; // children of the table view
     double m_rowsHeight = 0;
+    qint64 m_sentLines = 0;
     QPointer<FlippedScrollView> m_scrollView;
     QPointer<QWidget> m_tableView;
     QPointer<QWidget> m_strip;
