@@ -371,7 +371,7 @@ void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &in
         });
 }
 
-// ---- Receiving (signaling thread)
+// ---- Receiving
 
 void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 {

@@ -397,13 +397,23 @@ private:
     QString m_afterLogin;
 };
 
-TEST(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClientServing)
+// A client logged in to a RawSignalingServer.
+class SignalingClientFrames : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        api.login2(kAppId, kStudent, keyOf(kStudent), kStudent.toUInt(), QString(), 30, 3);
+        ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
+    }
+
     RawSignalingServer server;
-    AgoraAPI api(kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000}), 50);
-    api.login2(kAppId, kStudent, keyOf(kStudent), kStudent.toUInt(), QString(), 30, 3);
-    SignalingRecorder events(api);
-    ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
+    AgoraAPI api{kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000}), 50};
+    SignalingRecorder events{api};
+};
+
+TEST_F(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClientServing)
+{
 
     const char *malformed[] = {
         "not json",
@@ -442,13 +452,8 @@ TEST(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClie
 
 // A frame above the bound that the service sends again on every resume ends
 // the session after its second refusal, with a lost connection.
-TEST(SignalingClientFrames, AFrameRefusedTwiceEndsTheSessionInsteadOfResumingForEver)
+TEST_F(SignalingClientFrames, AFrameRefusedTwiceEndsTheSessionInsteadOfResumingForEver)
 {
-    RawSignalingServer server;
-    AgoraAPI api(kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000}), 50);
-    api.login2(kAppId, kStudent, keyOf(kStudent), kStudent.toUInt(), QString(), 30, 3);
-    SignalingRecorder events(api);
-    ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
     api.messageChannelSend(kChannel, QStringLiteral("held"), QStringLiteral("held"));
     server.setAfterLogin(QString(SignalingProtocol::kMaxIncomingFrameBytes + 1, u'a'));
     server.latest()->sendTextMessage(QString(SignalingProtocol::kMaxIncomingFrameBytes + 1, u'a'));

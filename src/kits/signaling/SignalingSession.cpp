@@ -356,8 +356,8 @@ void SignalingSession::startNewSession()
 
 void SignalingSession::giveUp(int loginCode)
 {
-    qCInfo(lcSignaling) << "giving up after" << m_attempt << (m_attempt == 1 ? "attempt" : "attempts") << ", code"
-                        << loginCode;
+    qCInfo(lcSignaling).nospace() << "giving up after " << m_attempt << (m_attempt == 1 ? " attempt" : " attempts")
+                                  << ", code " << loginCode;
     if (m_state == State::LoggingIn) {
         endSession(); // nothing is held before the first login
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
