@@ -360,9 +360,8 @@ TEST_F(ClassRoomController, MessagesDuringAndAfterTheCloseTouchNothingFreed)
     delete classRoom;
     for (int i = 0; i < 50; ++i)
         teacherSends(commands.at(i % commands.size()));
-    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) == 0u; }));
     EXPECT_EQ(m_leaves, 1);
-    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
 }
 
 // ---- Arrivals after the close

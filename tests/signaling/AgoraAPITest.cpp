@@ -270,14 +270,15 @@ TEST_F(InMemoryLesson, LoginFailuresAndSecondLoginGiveTheirCodes)
         QString token;
         QString expected;
         int attempts;
+        int secondMs; // unreachable, every attempt fails at once: the budget only spaces them
     } cases[] = {
-        {"unreachable", false, keyOf(kStudent), QStringLiteral("loginFailed:201"), 3},
-        {"wrong token", true, QStringLiteral("wrong"), QStringLiteral("loginFailed:202"), 1},
+        {"unreachable", false, keyOf(kStudent), QStringLiteral("loginFailed:201"), 3, 10},
+        {"wrong token", true, QStringLiteral("wrong"), QStringLiteral("loginFailed:202"), 1, 1000},
     };
     for (const auto &entry : cases) {
         m_server.setReachable(entry.reachable);
         m_attempts = 0;
-        auto api = makeClient(10); // a 30-second budget of 300 ms
+        auto api = makeClient(entry.secondMs);
         login(*api, kStudent, entry.token);
         SignalingRecorder events(*api);
         ASSERT_TRUE(events.waitFor(entry.expected)) << entry.name;
@@ -408,7 +409,7 @@ protected:
     }
 
     RawSignalingServer server;
-    AgoraAPI api{kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000}), 50};
+    AgoraAPI api{kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000})};
     SignalingRecorder events{api};
 };
 

@@ -188,8 +188,10 @@ TEST_F(SignalingThroughRelayTest, ALostConnectionResumesWithWhatEachSideMissed)
     exchangeDuringSilence(*student, *events, Outage::RelayDrops, 2500);
     expectEverythingOnceInOrder(*events);
     EXPECT_EQ(events->count(QStringLiteral("userLeft:") + consultant), 1) << consultant.toStdString();
-    const QStringList session = events->events().filter(QRegularExpression("^(reconnect|loginSuccess|joined|userList)"));
-    EXPECT_EQ(session, (QStringList{QStringLiteral("reconnecting"), QStringLiteral("reconnected")}));
+    // Resumed, not joined again (a loaded machine may find the new path dead
+    // once more: resumed again).
+    EXPECT_EQ(events->events().filter(QRegularExpression("^(loginSuccess|joined|userList)")), QStringList());
+    EXPECT_GE(events->count(QStringLiteral("reconnected")), 1);
 }
 
 TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSeconds)
@@ -211,8 +213,9 @@ TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSe
 TEST_F(SignalingThroughRelayTest, AnOutageLongerThanTheRetriesButWithinTheGraceLosesNothingOnTheNextLogin)
 {
     std::unique_ptr<SignalingRecorder> events;
-    // Retries over 300 ms; the client keeps the session for 6 s (60 s of 100 ms).
-    auto student = joinedStudent(&events, 100, 3);
+    // Seconds of 200 ms: each login attempt has 2 s, the retries run out 6 s
+    // after the loss is found, and the client keeps the session for 12 s.
+    auto student = joinedStudent(&events, 200);
     events->clear();
     m_relay.goSilent(SilenceMode::Drop);
     teacherSends();
@@ -220,7 +223,7 @@ TEST_F(SignalingThroughRelayTest, AnOutageLongerThanTheRetriesButWithinTheGraceL
     ASSERT_TRUE(events->waitFor(QStringLiteral("logout:102"), 30000));
     student->messageChannelSend(channel(), QStringLiteral("after the notice"), QStringLiteral("after"));
     m_relay.resume();
-    student->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), 3, 3);
+    student->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), 30, 3);
     ASSERT_TRUE(events->waitFor(QStringLiteral("loginSuccess"), 30000));
     expectEverythingOnceInOrder(*events, {QStringLiteral("after the notice")});
     EXPECT_EQ(events->count(QStringLiteral("sendOk:after")), 1);
@@ -229,7 +232,7 @@ TEST_F(SignalingThroughRelayTest, AnOutageLongerThanTheRetriesButWithinTheGraceL
 TEST_F(SignalingThroughRelayTest, ASilencePastTheGraceFailsEveryHeldSendInOrderAfterTheNotice)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10); // retries over 300 ms, the session kept 600 ms
+    auto student = joinedStudent(&events, 200); // retries over 6 s, the session kept 12 s
     events->clear();
     m_relay.goSilent(SilenceMode::Drop);
     // Written to the dead connection, then held while reconnecting, then

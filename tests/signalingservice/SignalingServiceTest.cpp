@@ -153,11 +153,11 @@ TEST_F(SignalingServiceTest, ADroppedConnectionComesBackAndAMessageOfTheGapArriv
 TEST_F(SignalingServiceTest, WhenTheServiceIsGoneTheClientLogsOutWith102AndHeldSendsFailPastTheGrace)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10); // retries over 300 ms, the session kept 600 ms
+    auto student = joinedStudent(&events, 100); // retries over 3 s, the session kept 6 s
     student->setOnReconnecting([&] { student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("held")); });
     events->clear();
     m_service.reset();
-    ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:held:102")));
+    ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:held:102"), 30000));
     EXPECT_EQ(events->events().filter(QRegularExpression("held|logout")),
               (QStringList{QStringLiteral("logout:102"), QStringLiteral("sendError:held:102")}));
 }
@@ -165,7 +165,7 @@ TEST_F(SignalingServiceTest, WhenTheServiceIsGoneTheClientLogsOutWith102AndHeldS
 TEST_F(SignalingServiceTest, AFrozenServiceIsFoundDeadByThePings)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10);
+    auto student = joinedStudent(&events, 100);
     events->clear();
     ::kill(m_service->processId(), SIGSTOP);
     const bool reconnecting = events->waitFor(QStringLiteral("reconnecting"), 3000);
