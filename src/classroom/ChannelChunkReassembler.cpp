@@ -53,13 +53,6 @@ std::optional<QString> ChannelChunkReassembler::mergeCmdMSG(const QString &metho
     return m_commands.take(account).text;
 }
 
-void ChannelChunkReassembler::reset()
-{
-    for (auto it = m_commands.cbegin(); it != m_commands.cend(); ++it)
-        logDropped(it.key(), *it, "ended with its session");
-    m_commands.clear();
-}
-
 void ChannelChunkReassembler::logDropped(const QString &account, const Command &command, const char *why)
 {
     if (!command.dropping)

@@ -12,7 +12,9 @@
 // the command under way. A command whose pieces cannot all arrive (its tail
 // lost, its head lost, a piece missing or unreadable between) is dropped
 // alone, with a log line, and never holds back the sender's next command. A
-// piece without a serial is joined in arrival order.
+// piece without a serial is joined in arrival order. A command cut by a lost
+// session needs no reset from outside: the sender's next command starts with
+// its piece 0, and a resumed session may still bring the rest.
 //
 // A command that would pass kMaxBufferBytes is dropped whole, its remaining
 // pieces skipped up to its final one, so its tail never runs as a command of
@@ -27,10 +29,6 @@ public:
     // answers the whole command text once the final piece has come. A piece
     // that does not parse, or has no "data" text, is skipped.
     std::optional<QString> mergeCmdMSG(const QString &methodParam, const QString &account);
-
-    // Drops every command under way: the pieces that would complete them can
-    // no longer come (the signaling session they came in is over).
-    void reset();
 
     // Units held for the sender.
     qsizetype bufferedUnits(const QString &account) const { return m_commands.value(account).text.size(); }

@@ -3,9 +3,9 @@
 #include <QJsonObject>
 #include <QString>
 
-// What the classroom does with the commands the channel delivers. Called on
-// the signaling client's thread; each implementation hops to the main thread
-// for view work.
+// What the classroom does with the commands the channel delivers. The
+// receiver calls it on the signaling client's thread; the lesson's signaling
+// hands each call on to the classroom on the main thread.
 class ChannelCommandHandler
 {
 public:

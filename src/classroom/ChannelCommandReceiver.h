@@ -28,8 +28,6 @@ public:
     void filtReceivedChannelMSG(const QString &msg, const QString &account);
     // One parsed command.
     void handleChannelMSGDic(const QJsonObject &command, const QString &account);
-    // Drops the commands under way in pieces: their signaling session is over.
-    void resetReassembly() { m_reassembler.reset(); }
 
 private:
     QSet<quint64> m_senders;

@@ -30,13 +30,13 @@ void ChannelCommandSender::withClient(const std::function<void(AgoraAPI &, const
         step(*m_client, m_channel);
 }
 
-void ChannelCommandSender::sendChannel(const QString &command, const SignalingMessageId &msgID)
+void ChannelCommandSender::sendChannel(const QString &command, const SignalingMessageId &msgID,
+                                       SignalingSendFailure failed)
 {
-    m_queue.async([this, command, msgID] {
+    m_queue.async([this, command, msgID, failed = std::move(failed)] {
         const QStringList texts = ChannelChunkPlanner::plan(command, KoUserAgroaInfo::shareRole().timeStampNUM());
         withClient([&](AgoraAPI &client, const QString &channel) {
-            for (const QString &text : texts)
-                client.messageChannelSend(channel, text, msgID);
+            client.messageChannelSendAll(channel, texts, msgID, failed);
         });
     });
 }

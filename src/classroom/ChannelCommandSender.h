@@ -31,8 +31,9 @@ public:
     void open(AgoraAPI *client, const QString &channel);
     void close();
 
-    // A command on the channel, whole or in chunk commands.
-    void sendChannel(const QString &command, const SignalingMessageId &msgID);
+    // A command on the channel, whole or in chunk commands, which the client
+    // admits or refuses together; failed runs once if it gives the command up.
+    void sendChannel(const QString &command, const SignalingMessageId &msgID, SignalingSendFailure failed = {});
     void sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID);
     // Waits until everything queued so far has been handed to the client
     // (the queue holds only the lesson's own commands: a short wait).

@@ -1,15 +1,96 @@
 #include "classroom/ClassRoomSignaling.h"
 
+#include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommandReceiver.h"
 #include "classroom/ChannelCommandSender.h"
 #include "classroom/LessonLifecycle.h"
 #include "courses/KoUserAgroaInfo.h"
-#include "foundation/Threads.h"
 #include "kits/signaling/AgoraAPI.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QPointer>
+
+#include <atomic>
 
 Q_LOGGING_CATEGORY(lcClassRoom, "vantiko.classroom")
+
+// What the client's callbacks share with the lesson. It lives as long as any
+// callback that holds it, so a callback still running after the leave (or
+// after the lesson is gone) reaches nothing freed. The receiver works on the
+// signaling thread; everything else moves to the main thread, where the
+// owner is checked for before anything of the classroom is touched.
+class ClassRoomSignaling::Link : public ChannelCommandHandler
+{
+public:
+    Link(ClassRoomSignaling *owner, const KoClassAgoraUidList &participants, ChannelCommandHandler &handler)
+        : m_owner(owner)
+        , m_handler(handler)
+        , m_receiver(participants, *this)
+    {
+    }
+
+    ChannelCommandReceiver &receiver() { return m_receiver; }
+    bool isOpen() const { return m_open; }
+    void close() { m_open = false; }
+
+    // Runs the work on the main thread if the owner is still there and the
+    // lesson takes the report then. Work queued from one thread keeps its order.
+    void toMain(std::function<void(ClassRoomSignaling &)> work)
+    {
+        if (!m_open)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [owner = m_owner, work = std::move(work)] {
+                if (owner && owner->m_life.accepts(LessonLifecycle::Arrival::SignalingReport))
+                    work(*owner);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The receiver's commands, handed to the classroom's handler.
+    void chatViewReceiveMsg(qint64 role, const QString &msg) override
+    {
+        toHandler([role, msg](ChannelCommandHandler &handler) { handler.chatViewReceiveMsg(role, msg); });
+    }
+    void delayTime(const QString &methodParam) override
+    {
+        toHandler([methodParam](ChannelCommandHandler &handler) { handler.delayTime(methodParam); });
+    }
+    void markAnchor(quint64 uid, qint64 role) override
+    {
+        toHandler([uid, role](ChannelCommandHandler &handler) { handler.markAnchor(uid, role); });
+    }
+    void resetClassStartDate() override
+    {
+        toHandler([](ChannelCommandHandler &handler) { handler.resetClassStartDate(); });
+    }
+    void correctTimeWith(qint64 durationMs) override
+    {
+        toHandler([durationMs](ChannelCommandHandler &handler) { handler.correctTimeWith(durationMs); });
+    }
+    void penGranted(bool granted) override
+    {
+        toHandler([granted](ChannelCommandHandler &handler) { handler.penGranted(granted); });
+    }
+    void handleCourseAreaRelatedMessage(const QJsonObject &command) override
+    {
+        toHandler([command](ChannelCommandHandler &handler) { handler.handleCourseAreaRelatedMessage(command); });
+    }
+
+private:
+    // The handler outlives the owner, which is checked for on the main thread.
+    void toHandler(std::function<void(ChannelCommandHandler &)> work)
+    {
+        toMain([&handler = m_handler, work = std::move(work)](ClassRoomSignaling &) { work(handler); });
+    }
+
+    const QPointer<ClassRoomSignaling> m_owner; // read on the main thread only
+    ChannelCommandHandler &m_handler;           // main thread, while the owner is there
+    std::atomic_bool m_open = true;
+    ChannelCommandReceiver m_receiver; // signaling thread
+};
 
 ClassRoomSignaling::ClassRoomSignaling(LessonLifecycle &life, Listener &listener, QObject *parent)
     : QObject(parent)
@@ -23,24 +104,27 @@ ClassRoomSignaling::~ClassRoomSignaling()
 {
     // Gone without the close: nothing is left behind that could call it.
     m_sender->close();
+    if (m_link)
+        m_link->close();
     if (m_inst)
         m_inst->clearCallbacks();
 }
 
-bool ClassRoomSignaling::acceptsReport() const
-{
-    return m_life.accepts(LessonLifecycle::Arrival::SignalingReport);
-}
-
-void ClassRoomSignaling::joinAgoraSignal(const Lesson &lesson, std::unique_ptr<ChannelCommandReceiver> receiver)
+void ClassRoomSignaling::joinAgoraSignal(const Lesson &lesson, const KoClassAgoraUidList &participants,
+                                         ChannelCommandHandler &handler)
 {
     m_lesson = lesson;
-    m_receiver = std::move(receiver);
+    m_link = std::make_shared<Link>(this, participants, handler);
     m_inst = AgoraAPI::getInstanceWithoutMedia(lesson.appId);
     m_sender->open(m_inst, lesson.channel);
     // Every callback is in place before the login can answer.
     setSignalingCallbacks(m_inst);
     loginAgoraSignal();
+}
+
+const ChannelCommandReceiver *ClassRoomSignaling::receiver() const
+{
+    return m_link ? &m_link->receiver() : nullptr;
 }
 
 void ClassRoomSignaling::loginAgoraSignal()
@@ -52,75 +136,80 @@ void ClassRoomSignaling::loginAgoraSignal()
 
 void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
 {
-    // The callbacks run on the signaling thread. They are cleared before the
-    // lesson is left or this goes, and clearing waits for a running one, so
-    // `this` is whole while they run; work for the main thread hops there and
-    // checks the lesson's state when it runs.
+    // The callbacks run on the signaling thread, each holding the link; the
+    // process's client outlives the lesson.
+    const std::shared_ptr<Link> link = m_link;
     const QString channel = m_lesson.channel;
-    // A login starts a new session and a logout ends one: pieces of a long
-    // command cut by either can never be completed. (A resumed session goes
-    // on where it stopped and keeps them.)
-    inst->setOnLoginSuccess([this, inst, channel] {
-        m_receiver->resetReassembly();
-        inst->channelJoin(channel);
+    inst->setOnLoginSuccess([inst, link, channel] {
+        if (link->isOpen())
+            inst->channelJoin(channel);
     });
-    inst->setOnLoginFailed([this](int ecode) {
-        if (ecode == kReconnectLoginFailure)
-            m_listener.signalingUnreachable();
+    // Whatever the code, the student is without signaling until a login works.
+    inst->setOnLoginFailed([link](int ecode) {
+        qCWarning(lcClassRoom) << "the signaling login failed, code" << ecode;
+        link->toMain([](ClassRoomSignaling &self) { self.m_listener.signalingUnreachable(); });
     });
     inst->setOnError([](int, const QString &) {});
-    inst->setOnChannelJoined([this](const QString &) {
-        Threads::runOnMain(this, [this] {
-            // A report queued before the close finds the lesson left.
-            if (m_life.accepts(LessonLifecycle::Arrival::ChannelJoined))
-                m_listener.commandChannelJoined();
+    inst->setOnChannelJoined([link](const QString &) {
+        link->toMain([](ClassRoomSignaling &self) {
+            if (self.m_life.accepts(LessonLifecycle::Arrival::ChannelJoined))
+                self.m_listener.commandChannelJoined();
         });
     });
     inst->setOnChannelJoinFailed([](const QString &, int) {});
-    inst->setOnChannelUserJoined([this](const QString &account) {
-        KoUserAgroaInfo::shareRole().someOneEnteredWithAccount(account);
-        m_listener.rosterChanged();
+    inst->setOnChannelUserJoined([link](const QString &account) {
+        link->toMain([account](ClassRoomSignaling &self) {
+            KoUserAgroaInfo::shareRole().someOneEnteredWithAccount(account);
+            self.m_listener.rosterChanged();
+        });
     });
-    inst->setOnChannelUserList([this](const QStringList &accounts) {
-        KoUserAgroaInfo::shareRole().markBroadCastWithCurrentRoomAgroaList(accounts);
-        m_listener.rosterChanged();
+    inst->setOnChannelUserList([link](const QStringList &accounts) {
+        link->toMain([accounts](ClassRoomSignaling &self) {
+            KoUserAgroaInfo::shareRole().markBroadCastWithCurrentRoomAgroaList(accounts);
+            self.m_listener.rosterChanged();
+        });
     });
-    inst->setOnMessageChannelReceive([this](const QString &, const QString &account, const QString &msg) {
-        m_receiver->filtReceivedChannelMSG(msg, account);
+    inst->setOnMessageChannelReceive([link](const QString &, const QString &account, const QString &msg) {
+        if (link->isOpen())
+            link->receiver().filtReceivedChannelMSG(msg, account);
     });
-    inst->setOnMessageInstantReceive(
-        [this](const QString &account, const QString &msg) { m_listener.instantMessageReceived(msg, account); });
+    inst->setOnMessageInstantReceive([link](const QString &account, const QString &msg) {
+        link->toMain([account, msg](ClassRoomSignaling &self) { self.m_listener.instantMessageReceived(msg, account); });
+    });
     inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
-    // The kit gives a send up only once its whole reconnect budget is spent
-    // (the logout follows) or when it refuses it locally: either way it is lost.
+    // The kit gives a send up when it refuses it, or once the session can no
+    // longer be resumed: either way it is lost.
     inst->setOnMessageSendError([](const SignalingMessageId &msgID, int ecode) {
         qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
     });
-    inst->setOnLogout([this](int ecode) {
-        m_receiver->resetReassembly();
-        Threads::runOnMain(this, [this] {
-            if (acceptsReport())
-                m_listener.signalingLoggedOut();
+    inst->setOnLogout([link](int ecode) {
+        link->toMain([ecode](ClassRoomSignaling &self) {
+            self.m_listener.signalingLoggedOut();
+            if (ecode == kConnectionLost)
+                self.m_listener.signalingUnreachable();
         });
-        if (ecode == kConnectionLost)
-            m_listener.signalingUnreachable();
     });
-    inst->setOnChannelUserLeaved([this](const QString &account) {
-        Threads::runOnMain(this, [this, account] {
-            if (!acceptsReport())
-                return;
+    inst->setOnChannelUserLeaved([link](const QString &account) {
+        link->toMain([account](ClassRoomSignaling &self) {
             KoUserAgroaInfo::shareRole().someOneGoOutWithAccount(account);
-            m_listener.rosterChanged();
+            self.m_listener.rosterChanged();
         });
     });
     inst->setOnReconnecting([] {});
     inst->setOnReconnected([] {});
 }
 
-void ClassRoomSignaling::sendChannel(const QString &command, const SignalingMessageId &msgID)
+void ClassRoomSignaling::sendChannel(const QString &command, const SignalingMessageId &msgID,
+                                     std::function<void()> undelivered)
 {
-    if (m_life.accepts(LessonLifecycle::Arrival::Send))
-        m_sender->sendChannel(command, msgID);
+    if (!m_life.accepts(LessonLifecycle::Arrival::Send))
+        return;
+    SignalingSendFailure failed;
+    if (undelivered && m_link)
+        failed = [link = m_link, undelivered = std::move(undelivered)](int) {
+            link->toMain([undelivered](ClassRoomSignaling &) { undelivered(); });
+        };
+    m_sender->sendChannel(command, msgID, std::move(failed));
 }
 
 void ClassRoomSignaling::sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID)
@@ -138,11 +227,13 @@ void ClassRoomSignaling::leave()
 {
     m_sender->flush();
     m_sender->close();
+    if (m_link)
+        m_link->close();
     if (!m_inst)
         return;
-    // The process-wide client outlives the lesson: it must not call us any more.
+    // The process-wide client outlives the lesson: it must not call us any
+    // more. A callback still running holds the link, which is closed.
     m_inst->clearCallbacks();
-    m_receiver->resetReassembly();
     m_inst->channelLeave(m_lesson.channel);
     m_inst->logout();
     m_inst = nullptr;

@@ -5,47 +5,50 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AgoraAPI;
+class ChannelCommandHandler;
 class ChannelCommandReceiver;
 class ChannelCommandSender;
 class LessonLifecycle;
+class KoClassAgoraUidList;
 
 // The lesson's signaling half: logs the student in, joins the command
-// channel, logs in again when asked, hands received commands to the receiver
+// channel, logs in again when asked, hands received commands to the handler
 // and the other reports to the listener, sends through one ordered path, and
 // leaves and logs out at the close. The client is the process's; this holds
 // it only during the lesson and clears its callbacks when it lets go.
 //
 // Operations on the main thread; sends from any thread. The client's
-// callbacks run on its own thread; reports meant for the main thread hop
-// there and are dropped once the lesson is left or this is gone.
+// callbacks run on its own thread and may still be running when the lesson is
+// left: they hold what they use themselves, so the leave never waits for
+// them, and everything they report reaches the listener and the handler on
+// the main thread, while this exists and the lesson is open.
 class ClassRoomSignaling : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kReconnectLoginFailure = 201;
     static constexpr int kConnectionLost = 102;
 
-    // What the classroom hears of the signaling side.
+    // What the classroom hears of the signaling side, on the main thread
+    // while the lesson is open.
     class Listener
     {
     public:
         virtual ~Listener() = default;
-        // Main thread, the lesson open: the command channel is joined (again
-        // after a reconnect).
+        // The command channel is joined (again after a new login).
         virtual void commandChannelJoined() = 0;
-        // Main thread, the lesson open: the student is logged out.
+        // The student is logged out.
         virtual void signalingLoggedOut() = 0;
-        // Any thread: the login failed for want of a connection (201) or the
-        // connection was lost (102); the student is to be asked to retry.
+        // A login failed (unreachable, or refused) or the connection was lost
+        // (102); the student is to be asked to retry.
         virtual void signalingUnreachable() = 0;
-        // Any thread: somebody joined or left the channel (the room state
-        // already knows).
+        // Somebody joined or left the channel (the room state already knows).
         virtual void rosterChanged() = 0;
-        // Signaling thread: an instant message.
+        // An instant message.
         virtual void instantMessageReceived(const QString &msg, const QString &account) = 0;
     };
 
@@ -62,15 +65,18 @@ public:
     ClassRoomSignaling(LessonLifecycle &life, Listener &listener, QObject *parent = nullptr);
     ~ClassRoomSignaling() override;
 
-    // Takes the process's client, sets every callback (received commands go
-    // to the receiver, on the signaling thread), then logs in.
-    void joinAgoraSignal(const Lesson &lesson, std::unique_ptr<ChannelCommandReceiver> receiver);
+    // Takes the process's client, sets every callback, then logs in. The
+    // channel's commands from the lesson's other participants reach the
+    // handler (which must outlive this) on the main thread.
+    void joinAgoraSignal(const Lesson &lesson, const KoClassAgoraUidList &participants, ChannelCommandHandler &handler);
     // Logs in again with the same callbacks; nothing once the lesson is left.
     void loginAgoraSignal();
-    const ChannelCommandReceiver *receiver() const { return m_receiver.get(); }
+    const ChannelCommandReceiver *receiver() const;
 
-    // Sends in the order of the calls, from any thread.
-    void sendChannel(const QString &command, const SignalingMessageId &msgID);
+    // Sends in the order of the calls, from any thread. undelivered, if set,
+    // runs on the main thread (while the lesson is open) when the client
+    // finally gives the command up.
+    void sendChannel(const QString &command, const SignalingMessageId &msgID, std::function<void()> undelivered = {});
     void sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID);
     // Waits until everything sent so far is in the client's hands.
     void flush();
@@ -80,13 +86,14 @@ public:
     void leave();
 
 private:
+    class Link;
+
     void setSignalingCallbacks(AgoraAPI *inst);
-    bool acceptsReport() const;
 
     LessonLifecycle &m_life;
     Listener &m_listener;
     Lesson m_lesson;
     AgoraAPI *m_inst = nullptr; // main thread
-    std::unique_ptr<ChannelCommandReceiver> m_receiver; // used on the signaling thread
+    std::shared_ptr<Link> m_link; // shared with the client's callbacks
     std::unique_ptr<ChannelCommandSender> m_sender;
 };

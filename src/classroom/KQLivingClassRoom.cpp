@@ -145,7 +145,7 @@ void KQLivingClassRoom::joinAgoraSignal()
     ClassRoomSignaling::Lesson lesson{appId(), QString::number(uid), quint32(uid), m_livingClassInfo.signalingKey,
                                       m_livingClassInfo.signallingChannelId};
     ChannelCommandHandler &handler = *this;
-    m_signaling->joinAgoraSignal(lesson, std::make_unique<ChannelCommandReceiver>(m_agroaUidList, handler));
+    m_signaling->joinAgoraSignal(lesson, m_agroaUidList, handler);
 }
 
 void KQLivingClassRoom::loginAgoraSignal()
@@ -239,9 +239,9 @@ void KQLivingClassRoom::blankCommentViewDrawShapeJson(const QString &shapeJson)
         channelCMDFilterWithMsg(shapeJson, ChannelCommands::kChannelMessageId);
 }
 
-void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson)
+void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson, std::function<void()> undelivered)
 {
-    channelCMDFilterWithMsg(chatJson, ChannelCommands::kChannelMessageId);
+    m_signaling->sendChannel(chatJson, ChannelCommands::kChannelMessageId, std::move(undelivered));
 }
 
 void KQLivingClassRoom::clearBlankBoardCommand()
@@ -306,9 +306,12 @@ void KQLivingClassRoom::openCoursewareInfo(KoToolBarAreaView *, const KoCoursewa
     getCoursewareImageListWith(info);
 }
 
-void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *, const QString &chatJson)
+void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *view, const QString &chatJson)
 {
-    chatAreaViewSendMessage(chatJson);
+    chatAreaViewSendMessage(chatJson, [view = QPointer(view), line = view->sendingLine()] {
+        if (view)
+            view->markUndelivered(line);
+    });
 }
 
 void KQLivingClassRoom::videoSwitch(KoVideosAreaV *, int sessionType, bool muted)
@@ -368,7 +371,7 @@ void KQLivingClassRoom::getCoursewareImageListWith(const KoCoursewareInfoPtr &in
         });
 }
 
-// ---- Receiving (signaling thread)
+// ---- Receiving
 
 void KQLivingClassRoom::chatViewReceiveMsg(qint64 role, const QString &msg)
 {

@@ -40,10 +40,9 @@ class VideoSession;
 // consults; the close sets it first and takes everything down once, however
 // the lesson is left.
 //
-// Threads: views and the media engine on the main thread; the signaling
-// callbacks on the signaling client's thread, from where view work hops to the
-// main thread (dropped once the lesson is left or the controller is gone).
-// Sends may come from any thread.
+// Threads: views and the media engine on the main thread; what the signaling
+// client reports reaches it on the main thread too (dropped once the lesson
+// is left or the controller is gone). Sends may come from any thread.
 class KQLivingClassRoom : public KoBaseViewController,
                           public AgoraRtcEngineDelegate,
                           public KoClassRoomNaviViewDelegate,
@@ -93,8 +92,9 @@ public:
     void channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID);
     // The board's finished shape: sent only while an anchor is known.
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
-    // The chat's line: always sent.
-    void chatAreaViewSendMessage(const QString &chatJson);
+    // The chat's line: always sent. undelivered runs on the main thread if
+    // the line is finally given up.
+    void chatAreaViewSendMessage(const QString &chatJson, std::function<void()> undelivered = {});
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.
@@ -183,7 +183,7 @@ signals:
 protected:
     void loadView() override;
     void viewDidLoad() override;
-    // The leave-lesson handshake's instant messages (signaling thread).
+    // The leave-lesson handshake's instant messages.
     virtual void handleInstanceMSG(const QString &msg, const QString &account);
 
 private:
@@ -204,7 +204,7 @@ private:
     bool mayOpenCourseware(const KoCoursewareInfoPtr &info);
     bool acceptsReport() const { return m_life.accepts(LessonLifecycle::Arrival::SignalingReport); }
 
-    // Received commands (signaling thread).
+    // Received commands.
     void chatViewReceiveMsg(qint64 role, const QString &msg) override;
     void delayTime(const QString &methodParam) override;
     void markAnchor(quint64 uid, qint64 role) override;

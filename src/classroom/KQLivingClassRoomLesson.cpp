@@ -57,7 +57,7 @@ void KQLivingClassRoom::toolBarAreaViewApplyLeaveClass()
 
 void KQLivingClassRoom::handleInstanceMSG(const QString &msg, const QString &account)
 {
-    // Signaling thread. The own account's messages are never handled, and
+    // The own account's messages are never handled, and
     // only the lesson's other participants may ask to end it.
     if (account == QString::number(m_agroaUidList.stuAgoraUid()))
         return;
@@ -146,7 +146,6 @@ void KQLivingClassRoom::updateAvaiableTime(qint64 seconds)
 
 void KQLivingClassRoom::delayTime(const QString &methodParam)
 {
-    // Signaling thread: parsed here, applied on the main thread with the ticks.
     const qint64 minutes = JsonValue::toInt(
         ChannelCommands::parseObject(methodParam).value_or(QJsonObject()).value(QStringLiteral("delayTime")));
     Threads::runOnMain(this, [this, minutes] {

@@ -15,6 +15,12 @@ public:
     static KoMessageModel messageModelWithMsgType(qint64 roleType, const QString &msg);
 
     qint64 roleType() const { return m_roleType; }
+    // An own line's number among the lines the student sent (0: not sent
+    // from this chat), and whether it was finally not delivered.
+    qint64 sentLine() const { return m_sentLine; }
+    void setSentLine(qint64 line) { m_sentLine = line; }
+    bool isUndelivered() const { return m_undelivered; }
+    void setUndelivered(bool undelivered) { m_undelivered = undelivered; }
     const QString &msg() const { return m_msg; }
     // "老师", "我", "教学监课", "课程顾问", "班主任"; empty for other roles.
     QString roleName() const;
@@ -33,6 +39,8 @@ public:
 private:
     qint64 m_roleType = 0;
     QString m_msg;
+    qint64 m_sentLine = 0;
+    bool m_undelivered = false;
     QSizeF m_msgSize;
     double m_cellHeight = 0;
 };

@@ -194,8 +194,6 @@ struct LostPieceCase
     // does not parse in place of the next one.
     QList<int> arriving;
     bool overlong = false;
-    // The signaling session ends before the next command.
-    bool sessionEnds = false;
 };
 
 } // namespace
@@ -206,12 +204,10 @@ TEST(Reassembly, ACommandMissingPiecesIsDroppedAloneAndLogged)
 {
     const QList<LostPieceCase> cases{
         {"lost tail", {0, 1}},
-        {"lost tail, then the session ends", {0, 1}, false, true},
         {"lost head", {2, 3}},
         {"lost piece between", {0, 2, 3}},
         {"unreadable piece between", {0, -1, 2, 3}},
         {"overlong, lost tail", {}, true},
-        {"overlong, lost tail, then the session ends", {}, true, true},
     };
     const QString after = ChannelCommands::chat(QStringLiteral("after"), 0) + QString(20000, u' ');
     for (const LostPieceCase &c : cases) {
@@ -232,8 +228,6 @@ TEST(Reassembly, ACommandMissingPiecesIsDroppedAloneAndLogged)
             for (int index : c.arriving)
                 receiver.filtReceivedChannelMSG(index < 0 ? command("28", "{not json") : lost[index], kTeacher);
         }
-        if (c.sessionEnds)
-            receiver.resetReassembly();
         for (const QString &piece : ChannelChunkPlanner::plan(after, 0))
             receiver.filtReceivedChannelMSG(piece, kTeacher);
         EXPECT_EQ(handler.calls, QStringList{"chat 1 after"});

@@ -7,6 +7,7 @@
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/VideoSession.h"
+#include "classroom/chat/KoBaseMessageCell.h"
 
 #include "classroom/ChannelChunkReassembler.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
@@ -245,13 +246,114 @@ TEST_F(ClassRoomController, ALongCommandCutByALostSessionCostsNoLaterOne)
     EXPECT_EQ(ClassRoomViews::chatLines(videos).size(), 2) << ClassRoomViews::chatLines(videos).join("|").left(300).toStdString();
 }
 
-TEST_F(ClassRoomController, ARefusedLoginShowsNoNotice)
+// A refused login, at the start or when resuming during the lesson, leaves
+// the student without signaling: it shows the notice each time, and its
+// button logs in once the service accepts again.
+TEST_F(ClassRoomController, ARefusedLoginShowsTheNoticeEachTimeAndItsButtonLogsIn)
 {
-    m_acceptLogins = false;
-    makeClassRoom()->view();
-    QTest::qWait(300);
-    EXPECT_TRUE(openDialogs().isEmpty());
-    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+    for (const bool duringTheLesson : {false, true}) {
+        SCOPED_TRACE(duringTheLesson ? "during the lesson" : "at the start");
+        if (duringTheLesson) {
+            openJoinedClassRoom();
+            m_acceptLogins = false;
+            ASSERT_TRUE(m_server.drop(kStudent));
+        } else {
+            m_acceptLogins = false;
+            makeClassRoom()->view();
+        }
+        ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+        openDialogs().first()->btnClick(openDialogs().first()->buttons().first()); // refused again
+        ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+        EXPECT_EQ(openDialogs().first()->infoTextL()->text(), QStringLiteral("无法连接网络，请检查网络"));
+        m_acceptLogins = true;
+        openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
+        ASSERT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) != 0; }));
+        EXPECT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
+        EXPECT_TRUE(waitUntil([&] { return m_engine.isJoined(); }));
+        m_classRoom->closeClassRoom();
+        delete m_classRoom;
+        ASSERT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) == 0; }));
+    }
+}
+
+// ---- Delivery across an outage longer than the retries
+
+namespace {
+
+// Whether the chat line shows the red mark of a line not delivered, read
+// from the row's pixels.
+bool showsUndeliveredMark(const KoVideosAreaV *videos, const QString &text)
+{
+    for (KoBaseMessageCell *cell : videos->chatAreaV()->cells()) {
+        if (cell->messageModel().msg() != text)
+            continue;
+        const QImage picture = cell->grab().toImage();
+        const QRectF mark = cell->undeliveredMarkRect(); // its left part: the middle holds a white "!"
+        const QColor seen = picture.pixelColor(QPointF(mark.left() + 4, mark.center().y()).toPoint());
+        const QColor red = KoBaseMessageCell::kUndeliveredColor;
+        return qAbs(seen.red() - red.red()) < 30 && qAbs(seen.green() - red.green()) < 30
+               && qAbs(seen.blue() - red.blue()) < 30;
+    }
+    return false;
+}
+
+} // namespace
+
+// The connection is lost and the retries run out (the notice shows) while
+// the service still keeps the session: the notice's button resumes it, and
+// the lines both sides wrote meanwhile arrive once, in order.
+TEST_F(ClassRoomController, LinesWrittenDuringAnOutagePastTheRetriesArriveOnceAfterTheNoticesButton)
+{
+    useUnreachableLoginBudget(); // retries over 3 s; the client keeps the session 6 s
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    KoVideosAreaV *videos = classRoom->videosAreaV();
+    teacher();
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    for (const char *line : {"老师一", "老师二"})
+        teacherSends(ChannelCommands::envelope(
+            ChannelCommands::kChat, QStringLiteral(R"({"msg":"%1","role":0,"time":0})").arg(QString::fromUtf8(line))));
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("学生一"));
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("学生二"));
+    m_server.setReachable(true);
+    openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
+    const QString from = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
+    ASSERT_TRUE(waitUntil([&] { return teacherEvents().events().filter(from).size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return ClassRoomViews::chatLines(videos).size() >= 4; }));
+    QTest::qWait(200); // a line delivered twice would show now
+    QStringList got;
+    for (const QString &event : teacherEvents().events().filter(from))
+        got << QJsonDocument::fromJson(QJsonDocument::fromJson(event.mid(from.size()).toUtf8())
+                                           .object().value("methodparam").toString().toUtf8())
+                   .object().value("msg").toString();
+    EXPECT_EQ(got, (QStringList{"学生一", "学生二"}));
+    EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"我：学生一", "我：学生二", "老师：老师一", "老师：老师二"}));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("学生一")));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("学生二")));
+    EXPECT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
+}
+
+// Past the time the service keeps the session, what the student wrote is
+// marked as not delivered; a line that went out is not.
+TEST_F(ClassRoomController, ALineTheClientGivesUpShowsAsNotDelivered)
+{
+    useUnreachableLoginBudget();
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    KoVideosAreaV *videos = classRoom->videosAreaV();
+    teacher();
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("送到了"));
+    ASSERT_TRUE(waitUntil([&] {
+        return !teacherEvents().events().filter(QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent)).isEmpty();
+    }));
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("没送到"));
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("没送到"))); // still resumable
+    EXPECT_TRUE(waitUntil([&] { return showsUndeliveredMark(videos, QStringLiteral("没送到")); }, 20000));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("送到了")));
+    EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"我：送到了", "我：没送到"}));
 }
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)
@@ -288,9 +390,8 @@ TEST_F(ClassRoomController, MessagesDuringAndAfterTheCloseTouchNothingFreed)
     delete classRoom;
     for (int i = 0; i < 50; ++i)
         teacherSends(commands.at(i % commands.size()));
-    QTest::qWait(200);
+    EXPECT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) == 0u; }));
     EXPECT_EQ(m_leaves, 1);
-    EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
 }
 
 // ---- Arrivals after the close

@@ -2,11 +2,13 @@
 #include "TestSupport.h"
 #include "kits/signaling/AgoraAPI.h"
 #include "kits/signaling/InMemorySignalingServer.h"
+#include "kits/signaling/SignalingSession.h"
 #include "kits/signaling/WebSocketSignalingTransport.h"
 #include "kits/signaling/rules/SignalingProtocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -158,6 +160,9 @@ TEST_F(InMemoryLesson, MessagesAboveTheByteLimitAndSendsWhileLoggedOutAreRefused
         {"5461 CJK (16383 bytes)", QString(5461, QChar(0x4E2D)), true},
         {"5462 CJK (16386 bytes in 5462 units)", QString(5462, QChar(0x4E2D)), false},
         {"4096 emoji (16384 bytes)", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(4096), true},
+        // Escaped as six bytes each: a frame the service would refuse, and
+        // refuse again on every resume.
+        {"16000 control characters (a 96 KB frame)", QString(16000, QChar(1)), false},
     };
     for (const auto &entry : cases)
         api->messageChannelSend(kChannel, entry.text, QString::fromLatin1(entry.name));
@@ -172,7 +177,8 @@ TEST_F(InMemoryLesson, MessagesAboveTheByteLimitAndSendsWhileLoggedOutAreRefused
                   entry.passes ? 1 : 0)
             << entry.name;
     }
-    EXPECT_EQ(events->count(QStringLiteral("error:302")), 2);
+    EXPECT_EQ(events->count(QStringLiteral("error:302")), 3);
+    EXPECT_EQ(events->count(QStringLiteral("reconnecting")), 0);
 
     // Never logged in: nothing goes out, only the two callbacks tell.
     auto idle = makeClient();
@@ -210,26 +216,32 @@ TEST_F(InMemoryLesson, EmptyOrLongNamesAreRefusedWithTheMatchingFailure)
     EXPECT_TRUE(otherEvents.waitFor(QStringLiteral("loginFailed:202")));
 }
 
-TEST_F(InMemoryLesson, ClearingCallbacksWaitsForTheRunningOneAndNothingRunsAfter)
+TEST_F(InMemoryLesson, ClearingCallbacksNeverWaitsForTheRunningOneAndNothingStartsAfter)
 {
     std::unique_ptr<SignalingRecorder> teacher;
     auto teacherApi = joinedClient(kTeacher, &teacher);
     std::unique_ptr<SignalingRecorder> events;
     auto api = joinedClient(kStudent, &events);
 
+    // The callback runs until the test lets it go; the test lets it go only
+    // after clearCallbacks() has returned (or a long while later if it waits).
     std::atomic_bool entered = false;
-    std::atomic_bool finished = false;
+    std::atomic_bool cleared = false;
+    std::atomic_bool clearedWhileRunning = false;
     std::atomic_int runs = 0;
     api->setOnMessageChannelReceive([&](const QString &, const QString &, const QString &) {
         ++runs;
         entered = true;
-        QThread::msleep(150);
-        finished = true;
+        QDeadlineTimer ceiling(10000);
+        while (!cleared && !ceiling.hasExpired())
+            QThread::msleep(1);
+        clearedWhileRunning = cleared.load();
     });
     teacherApi->messageChannelSend(kChannel, QStringLiteral("first"), QString());
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
     api->clearCallbacks();
-    EXPECT_TRUE(finished);
+    cleared = true;
+    ASSERT_TRUE(waitUntil([&] { return runs == 1 && entered && clearedWhileRunning; }, 15000));
 
     teacherApi->messageChannelSend(kChannel, QStringLiteral("second"), QString());
     ASSERT_TRUE(teacher->waitFor(QStringLiteral("channel:%1:%2:second").arg(kChannel, kTeacher)));
@@ -258,14 +270,15 @@ TEST_F(InMemoryLesson, LoginFailuresAndSecondLoginGiveTheirCodes)
         QString token;
         QString expected;
         int attempts;
+        int secondMs; // unreachable, every attempt fails at once: the budget only spaces them
     } cases[] = {
-        {"unreachable", false, keyOf(kStudent), QStringLiteral("loginFailed:201"), 3},
-        {"wrong token", true, QStringLiteral("wrong"), QStringLiteral("loginFailed:202"), 1},
+        {"unreachable", false, keyOf(kStudent), QStringLiteral("loginFailed:201"), 3, 10},
+        {"wrong token", true, QStringLiteral("wrong"), QStringLiteral("loginFailed:202"), 1, 1000},
     };
     for (const auto &entry : cases) {
         m_server.setReachable(entry.reachable);
         m_attempts = 0;
-        auto api = makeClient(10); // a 30-second budget of 300 ms
+        auto api = makeClient(entry.secondMs);
         login(*api, kStudent, entry.token);
         SignalingRecorder events(*api);
         ASSERT_TRUE(events.waitFor(entry.expected)) << entry.name;
@@ -285,6 +298,33 @@ TEST_F(InMemoryLesson, LoginFailuresAndSecondLoginGiveTheirCodes)
     EXPECT_EQ(first->count(QStringLiteral("reconnecting")), 0);
     EXPECT_EQ(m_attempts, 1);
     EXPECT_EQ(m_server.hub().members(kChannel), QStringList{kStudent});
+}
+
+// Sends held while the service cannot be reached: the pieces of one command
+// are admitted or refused together, and their failure is reported once.
+TEST_F(InMemoryLesson, ACommandsPiecesAreAdmittedOrRefusedTogether)
+{
+    std::unique_ptr<SignalingRecorder> events;
+    auto api = joinedClient(kStudent, &events);
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    ASSERT_TRUE(events->waitFor(QStringLiteral("reconnecting")));
+    events->clear();
+    for (int i = 0; i < SignalingSession::kMaxHeldFrames - 2; ++i)
+        api->messageChannelSend(kChannel, QStringLiteral("held"), std::nullopt);
+    std::atomic_int threeFailed = 0;
+    std::atomic_int twoFailed = 0;
+    api->messageChannelSendAll(kChannel, {"a1", "a2", "a3"}, QStringLiteral("three"), [&](int code) {
+        EXPECT_EQ(code, SignalingProtocol::Code::queueFull);
+        ++threeFailed;
+    });
+    api->messageChannelSendAll(kChannel, {"b1", "b2"}, QStringLiteral("two"), [&](int) { ++twoFailed; });
+    api->messageChannelSend(kChannel, QStringLiteral("over"), QStringLiteral("over"));
+    ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:over:308")));
+    EXPECT_EQ(events->count(QStringLiteral("sendError:three:308")), 3);
+    EXPECT_EQ(threeFailed, 1);
+    EXPECT_EQ(events->count(QStringLiteral("sendError:two:308")), 0);
+    EXPECT_EQ(twoFailed, 0);
 }
 
 // A service that forgets a session 100 ms after its connection is lost.
@@ -331,15 +371,23 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QWebSocketServer::newConnection, [this] {
             QWebSocket *socket = m_server.nextPendingConnection();
+            socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
             m_sockets.append(socket);
-            QObject::connect(socket, &QWebSocket::textMessageReceived, [socket](const QString &text) {
+            QObject::connect(socket, &QWebSocket::textMessageReceived, [this, socket](const QString &text) {
                 const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-                if (frame.value("op") == QLatin1String("login"))
-                    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-                        {"op", "login_ok"}, {"seq", frame.value("seq")}}).toJson(QJsonDocument::Compact)));
+                if (frame.value("op") != QLatin1String("login"))
+                    return;
+                socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                    {"op", "login_ok"}, {"seq", frame.value("seq")}, {"session", "s1"}, {"resumed", true}})
+                                                              .toJson(QJsonDocument::Compact)));
+                if (!m_afterLogin.isEmpty())
+                    socket->sendTextMessage(m_afterLogin);
             });
         });
     }
+    // A frame sent after every login, as a service sends again what was not
+    // acknowledged.
+    void setAfterLogin(const QString &frame) { m_afterLogin = frame; }
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_server.serverPort())); }
     int connections() const { return int(m_sockets.size()); }
     QWebSocket *latest() const { return m_sockets.last(); }
@@ -347,15 +395,26 @@ public:
 private:
     QWebSocketServer m_server{QStringLiteral("test"), QWebSocketServer::NonSecureMode};
     QList<QWebSocket *> m_sockets;
+    QString m_afterLogin;
 };
 
-TEST(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClientServing)
+// A client logged in to a RawSignalingServer.
+class SignalingClientFrames : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        api.login2(kAppId, kStudent, keyOf(kStudent), kStudent.toUInt(), QString(), 30, 3);
+        ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
+    }
+
     RawSignalingServer server;
-    AgoraAPI api(kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000}), 50);
-    api.login2(kAppId, kStudent, keyOf(kStudent), kStudent.toUInt(), QString(), 30, 3);
-    SignalingRecorder events(api);
-    ASSERT_TRUE(events.waitFor(QStringLiteral("loginSuccess")));
+    AgoraAPI api{kAppId, WebSocketSignalingTransport::factory(server.url(), {1000, 10000})};
+    SignalingRecorder events{api};
+};
+
+TEST_F(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClientServing)
+{
 
     const char *malformed[] = {
         "not json",
@@ -374,13 +433,37 @@ TEST(SignalingClientFrames, MalformedOrOversizedFramesFromTheServiceLeaveTheClie
     EXPECT_EQ(events.count(QStringLiteral("error:304")), int(std::size(malformed)) + 1);
     EXPECT_EQ(server.connections(), 1);
 
-    // Above 64 KiB the client closes the connection, then connects again.
-    server.latest()->sendTextMessage(QString(SignalingProtocol::kMaxFrameBytes + 1, u'a'));
+    // Every frame a message of the protocol can make is taken: 16000 control
+    // characters escape to about 96 KB.
+    const QString controls(16000, QChar(1));
+    server.latest()->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+        {"op", "inst"}, {"from", "100001"}, {"msg", controls}}).toJson(QJsonDocument::Compact)));
+    server.latest()->sendTextMessage(QStringLiteral(R"({"op":"inst","from":"100001","msg":"after"})"));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("instant:100001:after")));
+    EXPECT_EQ(events.count(QStringLiteral("instant:100001:") + controls), 1);
+
+    // Above the bound the client closes the connection, then connects again.
+    server.latest()->sendTextMessage(QString(SignalingProtocol::kMaxIncomingFrameBytes + 1, u'a'));
     ASSERT_TRUE(events.waitFor(QStringLiteral("reconnected")));
     EXPECT_EQ(server.connections(), 2);
     server.latest()->sendTextMessage(QStringLiteral(R"({"op":"inst","from":"100001","msg":"again"})"));
     EXPECT_TRUE(events.waitFor(QStringLiteral("instant:100001:again")));
     EXPECT_EQ(events.count(QStringLiteral("loginSuccess")), 1);
+}
+
+// A frame above the bound that the service sends again on every resume ends
+// the session after its second refusal, with a lost connection.
+TEST_F(SignalingClientFrames, AFrameRefusedTwiceEndsTheSessionInsteadOfResumingForEver)
+{
+    api.messageChannelSend(kChannel, QStringLiteral("held"), QStringLiteral("held"));
+    server.setAfterLogin(QString(SignalingProtocol::kMaxIncomingFrameBytes + 1, u'a'));
+    server.latest()->sendTextMessage(QString(SignalingProtocol::kMaxIncomingFrameBytes + 1, u'a'));
+    ASSERT_TRUE(events.waitFor(QStringLiteral("logout:102"), 10000));
+    waitUntil([] { return false; }, 300); // a further connection would show now
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(events.events().filter(QRegularExpression("^(reconnect|sendError|logout)")),
+              (QStringList{QStringLiteral("reconnecting"), QStringLiteral("reconnected"),
+                           QStringLiteral("sendError:held:102"), QStringLiteral("logout:102")}));
 }
 
 TEST(WebSocketSignalingTransportTest, ATransportDestroyedWhileConnectedReportsNothing)

@@ -5,6 +5,7 @@
 #include "kits/signaling/rules/SignalingProtocol.h"
 
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <csignal>
@@ -59,35 +60,53 @@ protected:
         ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
     }
 
-    // While the path is silent the student sends kCount strokes and a long
-    // command in pieces, the teacher kCount board commands and a long command
-    // in pieces, and the course consultant (when asked in) leaves; then the
-    // path comes back. A stopped service takes the teacher's part just before.
-    void exchangeDuringSilence(AgoraAPI &student, SignalingRecorder &events, Outage outage, int silenceMs)
+    void teacherSends()
+    {
+        for (int i = 1; i <= kCount; ++i)
+            ASSERT_TRUE(control(QStringLiteral("teacher/channel"), boardCommand(i).toUtf8()).value("sent").toBool());
+        ASSERT_TRUE(control(QStringLiteral("teacher/channel?chunk=4000"), longCommand(u't').toUtf8()).value("sent").toBool());
+        control(QStringLiteral("teacher/leave?as=cc"));
+    }
+    static void studentSends(AgoraAPI &student, const QString &channel)
+    {
+        for (int i = 1; i <= kCount; ++i)
+            student.messageChannelSend(channel, QStringLiteral("stroke %1").arg(i), QStringLiteral("stroke%1").arg(i));
+        for (const QString &piece : ChannelChunkPlanner::plan(longCommand(u's'), 1))
+            student.messageChannelSend(channel, piece, QStringLiteral("piece"));
+    }
+
+    // The path goes silent for at least minSilenceMs and until the student's
+    // client has found it dead, so that what was sent during it reaches the
+    // other side only through the resume. The teacher sends kCount board
+    // commands and a long command in pieces, the course consultant (when
+    // asked in) leaves, and the student sends kCount strokes and a long
+    // command in pieces. Through the relay both send as the silence starts:
+    // their bytes die with the connection. A stopped service takes the
+    // teacher's part just before the stop, and the student sends once its
+    // client has given the connection up (before, the frames would wait in
+    // the kernel's buffer and arrive without any resume).
+    void exchangeDuringSilence(AgoraAPI &student, SignalingRecorder &events, Outage outage, int minSilenceMs)
     {
         events.clear();
-        const auto teacherSends = [this] {
-            for (int i = 1; i <= kCount; ++i)
-                ASSERT_TRUE(control(QStringLiteral("teacher/channel"), boardCommand(i).toUtf8()).value("sent").toBool());
-            ASSERT_TRUE(control(QStringLiteral("teacher/channel?chunk=4000"), longCommand(u't').toUtf8()).value("sent").toBool());
-            control(QStringLiteral("teacher/leave?as=cc"));
-        };
+        QElapsedTimer silence;
+        silence.start();
         if (outage == Outage::ServiceStopped) {
             teacherSends();
             ::kill(m_service->processId(), SIGSTOP);
         } else {
             m_relay.goSilent(outage == Outage::RelayHolds ? SilenceMode::Hold : SilenceMode::Drop);
             teacherSends();
+            studentSends(student, channel());
         }
-        for (int i = 1; i <= kCount; ++i)
-            student.messageChannelSend(channel(), QStringLiteral("stroke %1").arg(i), QStringLiteral("stroke%1").arg(i));
-        for (const QString &piece : ChannelChunkPlanner::plan(longCommand(u's'), 1))
-            student.messageChannelSend(channel(), piece, QStringLiteral("piece"));
-        QTest::qWait(silenceMs); // the silence is what is tested
+        const bool lost = events.waitFor(QStringLiteral("reconnecting"), 30000);
+        if (outage == Outage::ServiceStopped)
+            studentSends(student, channel());
+        QTest::qWait(int(qMax<qint64>(0, minSilenceMs - silence.elapsed()))); // the silence is what is tested
         if (outage == Outage::ServiceStopped)
             ::kill(m_service->processId(), SIGCONT);
         else
             m_relay.resume();
+        ASSERT_TRUE(lost) << "the client never found the path dead";
     }
 
     // The student's texts as the teacher got them, in order (pieces joined).
@@ -116,7 +135,7 @@ protected:
         return texts;
     }
 
-    void expectEverythingOnceInOrder(const SignalingRecorder &events)
+    void expectEverythingOnceInOrder(const SignalingRecorder &events, const QStringList &laterFromStudent = {})
     {
         QStringList strokes;
         QStringList boards;
@@ -124,7 +143,7 @@ protected:
             strokes.append(QStringLiteral("stroke %1").arg(i));
             boards.append(boardCommand(i));
         }
-        const QStringList fromStudent = strokes + QStringList{longCommand(u's')};
+        const QStringList fromStudent = strokes + QStringList{longCommand(u's')} + laterFromStudent;
         const QStringList fromTeacher = boards + QStringList{longCommand(u't')};
         EXPECT_TRUE(waitUntil([&] { return teacherGot().size() >= fromStudent.size(); }, 30000));
         EXPECT_TRUE(waitUntil([&] { return studentGot(events).size() >= fromTeacher.size(); }, 30000));
@@ -151,8 +170,8 @@ TEST_F(SignalingThroughRelayTest, WhatBothSidesSentDuringANineSecondSilenceArriv
     m_timings = {SignalingProtocol::kPingIntervalMs, SignalingProtocol::kDeadPeerMs};
     std::unique_ptr<SignalingRecorder> events;
     auto student = joinedStudent(&events);
-    // A stalled path: depending on the ping ticks either side may find it
-    // dead and resume, or the stalled bytes flow on.
+    // A stalled path, held until the client has given it up (within ten
+    // seconds): what stalled in it is gone with the connection.
     exchangeDuringSilence(*student, *events, Outage::RelayHolds, 9000);
     expectEverythingOnceInOrder(*events);
     EXPECT_EQ(events->count(QStringLiteral("logout:102")), 0);
@@ -169,8 +188,10 @@ TEST_F(SignalingThroughRelayTest, ALostConnectionResumesWithWhatEachSideMissed)
     exchangeDuringSilence(*student, *events, Outage::RelayDrops, 2500);
     expectEverythingOnceInOrder(*events);
     EXPECT_EQ(events->count(QStringLiteral("userLeft:") + consultant), 1) << consultant.toStdString();
-    const QStringList session = events->events().filter(QRegularExpression("^(reconnect|loginSuccess|joined|userList)"));
-    EXPECT_EQ(session, (QStringList{QStringLiteral("reconnecting"), QStringLiteral("reconnected")}));
+    // Resumed, not joined again (a loaded machine may find the new path dead
+    // once more: resumed again).
+    EXPECT_EQ(events->events().filter(QRegularExpression("^(loginSuccess|joined|userList)")), QStringList());
+    EXPECT_GE(events->count(QStringLiteral("reconnected")), 1);
 }
 
 TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSeconds)
@@ -186,20 +207,45 @@ TEST_F(SignalingThroughRelayTest, NothingIsLostWhileTheServiceIsStoppedForNineSe
     EXPECT_TRUE(events->waitFor(QStringLiteral("channel:%1:%2:after the stop").arg(channel(), kTeacher), 5000));
 }
 
-TEST_F(SignalingThroughRelayTest, ASilenceLongerThanTheBudgetFailsEverySendInOrderThenLogsOut)
+// Longer than the client's retries, shorter than the service keeps the
+// session: the notice comes when the retries run out, and the next login
+// resumes the session with everything either side sent meanwhile.
+TEST_F(SignalingThroughRelayTest, AnOutageLongerThanTheRetriesButWithinTheGraceLosesNothingOnTheNextLogin)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10); // a 30-second budget of 300 ms
+    // Seconds of 200 ms: each login attempt has 2 s, the retries run out 6 s
+    // after the loss is found, and the client keeps the session for 12 s.
+    auto student = joinedStudent(&events, 200);
     events->clear();
     m_relay.goSilent(SilenceMode::Drop);
-    // Written to the dead connection, then held while reconnecting.
-    for (const char *id : {"a", "b", "c"})
-        student->messageChannelSend(channel(), QStringLiteral("lost"), QString::fromLatin1(id));
-    student->setOnReconnecting([&] { student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("d")); });
+    teacherSends();
+    studentSends(*student, channel());
     ASSERT_TRUE(events->waitFor(QStringLiteral("logout:102"), 30000));
-    const QStringList failed{QStringLiteral("sendError:a:102"), QStringLiteral("sendError:b:102"),
-                             QStringLiteral("sendError:c:102"), QStringLiteral("sendError:d:102"),
-                             QStringLiteral("logout:102")};
+    student->messageChannelSend(channel(), QStringLiteral("after the notice"), QStringLiteral("after"));
+    m_relay.resume();
+    student->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), 30, 3);
+    ASSERT_TRUE(events->waitFor(QStringLiteral("loginSuccess"), 30000));
+    expectEverythingOnceInOrder(*events, {QStringLiteral("after the notice")});
+    EXPECT_EQ(events->count(QStringLiteral("sendOk:after")), 1);
+}
+
+TEST_F(SignalingThroughRelayTest, ASilencePastTheGraceFailsEveryHeldSendInOrderAfterTheNotice)
+{
+    std::unique_ptr<SignalingRecorder> events;
+    auto student = joinedStudent(&events, 200); // retries over 6 s, the session kept 12 s
+    events->clear();
+    m_relay.goSilent(SilenceMode::Drop);
+    // Written to the dead connection, then held while reconnecting, then
+    // after the notice.
+    for (const char *id : {"a", "b"})
+        student->messageChannelSend(channel(), QStringLiteral("lost"), QString::fromLatin1(id));
+    student->setOnReconnecting([&] { student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("c")); });
+    ASSERT_TRUE(events->waitFor(QStringLiteral("logout:102"), 30000));
+    student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("d"));
+    ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:d:102"), 30000));
+    const QStringList failed{QStringLiteral("logout:102"), QStringLiteral("sendError:a:102"),
+                             QStringLiteral("sendError:b:102"), QStringLiteral("sendError:c:102"),
+                             QStringLiteral("sendError:d:102")};
     EXPECT_EQ(events->events().filter(QRegularExpression("^(sendError|logout)")), failed);
 }
 

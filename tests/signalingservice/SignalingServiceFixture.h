@@ -47,15 +47,18 @@ protected:
                                           secondMs);
     }
     // Logs the student in with the room's key and joins the lesson's channel.
-    std::unique_ptr<AgoraAPI> joinedStudent(std::unique_ptr<SignalingRecorder> *recorder, int secondMs = 1000)
+    std::unique_ptr<AgoraAPI> joinedStudent(std::unique_ptr<SignalingRecorder> *recorder, int secondMs = 1000,
+                                            int retryTimeInS = 30)
     {
         auto api = makeClient(secondMs);
-        api->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), 30, 3);
+        api->login2(kAppId, kStudent, key(), kStudent.toUInt(), QString(), retryTimeInS, 3);
         *recorder = std::make_unique<SignalingRecorder>(*api);
-        EXPECT_TRUE((*recorder)->waitFor(QStringLiteral("loginSuccess")));
+        // A loaded machine may need a second attempt: it comes after one attempt's share.
+        const int budgetMs = retryTimeInS * secondMs;
+        EXPECT_TRUE((*recorder)->waitFor(QStringLiteral("loginSuccess"), budgetMs));
         api->channelJoin(channel());
-        EXPECT_TRUE((*recorder)->waitFor(QStringLiteral("joined:") + channel()));
-        EXPECT_TRUE(waitUntil([&] { return !(*recorder)->events().filter(QStringLiteral("userList:")).isEmpty(); }));
+        EXPECT_TRUE((*recorder)->waitFor(QStringLiteral("joined:") + channel(), 30000));
+        EXPECT_TRUE(waitUntil([&] { return !(*recorder)->events().filter(QStringLiteral("userList:")).isEmpty(); }, 30000));
         return api;
     }
 

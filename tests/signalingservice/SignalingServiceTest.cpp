@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
@@ -149,23 +150,22 @@ TEST_F(SignalingServiceTest, ADroppedConnectionComesBackAndAMessageOfTheGapArriv
     EXPECT_EQ(arrived, 1);
 }
 
-TEST_F(SignalingServiceTest, WhenTheServiceIsGoneHeldSendsFailThenTheClientLogsOutWith102)
+TEST_F(SignalingServiceTest, WhenTheServiceIsGoneTheClientLogsOutWith102AndHeldSendsFailPastTheGrace)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10); // a 30-second budget of 300 ms
+    auto student = joinedStudent(&events, 100); // retries over 3 s, the session kept 6 s
     student->setOnReconnecting([&] { student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("held")); });
     events->clear();
     m_service.reset();
-    ASSERT_TRUE(events->waitFor(QStringLiteral("logout:102")));
-    EXPECT_EQ(events->events().filter(QStringLiteral("held")), QStringList{QStringLiteral("sendError:held:102")});
-    EXPECT_LT(events->events().indexOf(QStringLiteral("sendError:held:102")),
-              events->events().indexOf(QStringLiteral("logout:102")));
+    ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:held:102"), 30000));
+    EXPECT_EQ(events->events().filter(QRegularExpression("held|logout")),
+              (QStringList{QStringLiteral("logout:102"), QStringLiteral("sendError:held:102")}));
 }
 
 TEST_F(SignalingServiceTest, AFrozenServiceIsFoundDeadByThePings)
 {
     std::unique_ptr<SignalingRecorder> events;
-    auto student = joinedStudent(&events, 10);
+    auto student = joinedStudent(&events, 100);
     events->clear();
     ::kill(m_service->processId(), SIGSTOP);
     const bool reconnecting = events->waitFor(QStringLiteral("reconnecting"), 3000);

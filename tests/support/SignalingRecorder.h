@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QThread>
 
+#include <memory>
+
 // Sets every callback of a signaling client and writes each event down as a
 // short text ("joined:CHANNEL", "channel:CHANNEL:FROM:MSG", "sendOk:ID" ...),
 // with the threads they ran on. A message identifier reads "<none>" when absent.
@@ -17,38 +19,38 @@ public:
     explicit SignalingRecorder(AgoraAPI &api)
     {
         const auto id = [](const SignalingMessageId &msgID) { return msgID ? *msgID : QStringLiteral("<none>"); };
-        api.setOnLoginSuccess([this] { add(QStringLiteral("loginSuccess")); });
-        api.setOnLoginFailed([this](int code) { add(QStringLiteral("loginFailed:%1").arg(code)); });
-        api.setOnError([this](int code, const QString &) { add(QStringLiteral("error:%1").arg(code)); });
-        api.setOnChannelJoined([this](const QString &channel) { add(QStringLiteral("joined:") + channel); });
+        api.setOnLoginSuccess([state = m_state] { add(*state, QStringLiteral("loginSuccess")); });
+        api.setOnLoginFailed([state = m_state](int code) { add(*state, QStringLiteral("loginFailed:%1").arg(code)); });
+        api.setOnError([state = m_state](int code, const QString &) { add(*state, QStringLiteral("error:%1").arg(code)); });
+        api.setOnChannelJoined([state = m_state](const QString &channel) { add(*state, QStringLiteral("joined:") + channel); });
         api.setOnChannelJoinFailed(
-            [this](const QString &channel, int code) { add(QStringLiteral("joinFailed:%1:%2").arg(channel).arg(code)); });
-        api.setOnChannelUserJoined([this](const QString &account) { add(QStringLiteral("userJoined:") + account); });
-        api.setOnChannelUserList([this](const QStringList &accounts) { add(QStringLiteral("userList:") + accounts.join(u',')); });
-        api.setOnMessageChannelReceive([this](const QString &channel, const QString &from, const QString &msg) {
-            add(QStringLiteral("channel:%1:%2:%3").arg(channel, from, msg));
+            [state = m_state](const QString &channel, int code) { add(*state, QStringLiteral("joinFailed:%1:%2").arg(channel).arg(code)); });
+        api.setOnChannelUserJoined([state = m_state](const QString &account) { add(*state, QStringLiteral("userJoined:") + account); });
+        api.setOnChannelUserList([state = m_state](const QStringList &accounts) { add(*state, QStringLiteral("userList:") + accounts.join(u',')); });
+        api.setOnMessageChannelReceive([state = m_state](const QString &channel, const QString &from, const QString &msg) {
+            add(*state, QStringLiteral("channel:%1:%2:%3").arg(channel, from, msg));
         });
         api.setOnMessageInstantReceive(
-            [this](const QString &from, const QString &msg) { add(QStringLiteral("instant:%1:%2").arg(from, msg)); });
-        api.setOnMessageSendSuccess([this, id](const SignalingMessageId &msgID) { add(QStringLiteral("sendOk:") + id(msgID)); });
-        api.setOnMessageSendError([this, id](const SignalingMessageId &msgID, int code) {
-            add(QStringLiteral("sendError:%1:%2").arg(id(msgID)).arg(code));
+            [state = m_state](const QString &from, const QString &msg) { add(*state, QStringLiteral("instant:%1:%2").arg(from, msg)); });
+        api.setOnMessageSendSuccess([state = m_state, id](const SignalingMessageId &msgID) { add(*state, QStringLiteral("sendOk:") + id(msgID)); });
+        api.setOnMessageSendError([state = m_state, id](const SignalingMessageId &msgID, int code) {
+            add(*state, QStringLiteral("sendError:%1:%2").arg(id(msgID)).arg(code));
         });
-        api.setOnLogout([this](int code) { add(QStringLiteral("logout:%1").arg(code)); });
-        api.setOnChannelUserLeaved([this](const QString &account) { add(QStringLiteral("userLeft:") + account); });
-        api.setOnReconnecting([this] { add(QStringLiteral("reconnecting")); });
-        api.setOnReconnected([this] { add(QStringLiteral("reconnected")); });
+        api.setOnLogout([state = m_state](int code) { add(*state, QStringLiteral("logout:%1").arg(code)); });
+        api.setOnChannelUserLeaved([state = m_state](const QString &account) { add(*state, QStringLiteral("userLeft:") + account); });
+        api.setOnReconnecting([state = m_state] { add(*state, QStringLiteral("reconnecting")); });
+        api.setOnReconnected([state = m_state] { add(*state, QStringLiteral("reconnected")); });
     }
 
     QStringList events() const
     {
-        QMutexLocker lock(&m_mutex);
-        return m_events;
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->events;
     }
     QSet<QThread *> threads() const
     {
-        QMutexLocker lock(&m_mutex);
-        return m_threads;
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->threads;
     }
     int count(const QString &event) const { return int(events().count(event)); }
     bool waitFor(const QString &event, int timeoutMs = 5000) const
@@ -57,19 +59,25 @@ public:
     }
     void clear()
     {
-        QMutexLocker lock(&m_mutex);
-        m_events.clear();
+        QMutexLocker lock(&m_state->mutex);
+        m_state->events.clear();
     }
 
 private:
-    void add(const QString &event)
+    // Shared with the callbacks: one may still run after the recorder is gone.
+    struct State
     {
-        QMutexLocker lock(&m_mutex);
-        m_events.append(event);
-        m_threads.insert(QThread::currentThread());
+        QMutex mutex;
+        QStringList events;
+        QSet<QThread *> threads;
+    };
+
+    static void add(State &state, const QString &event)
+    {
+        QMutexLocker lock(&state.mutex);
+        state.events.append(event);
+        state.threads.insert(QThread::currentThread());
     }
 
-    mutable QMutex m_mutex;
-    QStringList m_events;
-    QSet<QThread *> m_threads;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -51,7 +51,24 @@ void KoBaseMessageCell::setMessageModel(const KoMessageModel &model)
     m_textLayout = std::make_unique<ChatTextLayout>(model.msg());
     m_messageModel = KoMessageModel::messageModelWithMsgType(model.roleType(), m_textLayout->shownText());
     m_messageModel.setMsgSize(m_textLayout->size());
+    m_messageModel.setSentLine(model.sentLine());
+    setUndelivered(model.isUndelivered());
     update();
+}
+
+void KoBaseMessageCell::setUndelivered(bool undelivered)
+{
+    m_messageModel.setUndelivered(undelivered);
+    setToolTip(undelivered ? QStringLiteral("未送达") : QString());
+    update();
+}
+
+QRectF KoBaseMessageCell::undeliveredMarkRect() const
+{
+    constexpr double kSize = 16;
+    constexpr double kGap = 4;
+    const QRectF bubble = bubbleRect();
+    return QRectF(bubble.left() - kGap - kSize, bubble.center().y() - kSize / 2, kSize, kSize);
 }
 
 QRectF KoBaseMessageCell::bubbleRect() const
@@ -75,6 +92,21 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
     painter.restore();
     painter.setPen(QPen(avatarBorderColor(), 1));
     painter.drawPath(circle);
+
+    if (m_messageModel.isUndelivered()) {
+        const QRectF mark = undeliveredMarkRect();
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kUndeliveredColor);
+        painter.drawEllipse(mark);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+        painter.restore();
+    }
 
     painter.setPen(Qt::black);
     const QRectF text = textRect();

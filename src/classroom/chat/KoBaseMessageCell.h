@@ -38,6 +38,10 @@ public:
     virtual QRectF avatarRect() const = 0;
     virtual QRectF textRect() const = 0;
     QRectF bubbleRect() const;
+    // A line that was not delivered shows a red mark beside its bubble.
+    void setUndelivered(bool undelivered);
+    QRectF undeliveredMarkRect() const;
+    static inline const QColor kUndeliveredColor{220, 50, 50};
 
 protected:
     void setUpSubViews() override;

@@ -51,14 +51,33 @@ void KoChatAreaView::resizeEvent(QResizeEvent *)
 
 void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
 {
+    ++m_sentLines;
     if (KoChatAreaViewDelegate *delegate = m_delegate.get())
         delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
-    const KoMessageModel own = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
+    KoMessageModel own = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
+    own.setSentLine(m_sentLines);
     // The student's line shows at once, unless received ones wait before it.
     if (!m_pending.isEmpty())
         return receivedMsg(own);
     appendRow(own);
     fitRowsAndScroll();
+}
+
+void KoChatAreaView::markUndelivered(qint64 sentLine)
+{
+    for (KoMessageModel &waiting : m_pending) {
+        if (waiting.sentLine() == sentLine) {
+            waiting.setUndelivered(true);
+            return;
+        }
+    }
+    for (qsizetype i = m_messages.size() - 1; i >= 0; --i) {
+        if (m_messages[i].sentLine() == sentLine) {
+            m_messages[i].setUndelivered(true);
+            m_cells[i]->setUndelivered(true);
+            return;
+        }
+    }
 }
 
 void KoChatAreaView::receivedMsg(const KoMessageModel &model)

@@ -54,6 +54,12 @@ public:
     // Received lines not yet shown.
     qsizetype pendingLineCount() const { return m_pending.size(); }
     void chatToolBarSendMsg(KoChatToolBar *bar, const QString &text) override;
+    // The number of the own line being sent, while the delegate is told of
+    // it; the line is then shown with it.
+    qint64 sendingLine() const { return m_sentLines; }
+    // The own line with that number, if still kept, shows that it was not
+    // delivered.
+    void markUndelivered(qint64 sentLine);
 
     const QList<KoMessageModel> &messages() const { return m_messages; }
     QList<KoBaseMessageCell *> cells() const { return m_cells; }
@@ -78,6 +84,7 @@ private:
     QList<KoBaseMessageCell *> m_cells; // children of the table view
     QList<KoMessageModel> m_pending;     // received, not yet laid out; cut to what can show
     double m_rowsHeight = 0;
+    qint64 m_sentLines = 0;
     QPointer<FlippedScrollView> m_scrollView;
     QPointer<QWidget> m_tableView;
     QPointer<QWidget> m_strip;

@@ -159,7 +159,15 @@ void AgoraAPI::logout()
 
 void AgoraAPI::messageChannelSend(const QString &channelID, const QString &msg, const SignalingMessageId &msgID)
 {
-    enqueue([channelID, msg, msgID](SignalingSession &session) { session.sendToChannel(channelID, msg, msgID); });
+    enqueue([channelID, msg, msgID](SignalingSession &session) { session.sendToChannel(channelID, {msg}, msgID); });
+}
+
+void AgoraAPI::messageChannelSendAll(const QString &channelID, const QStringList &msgs, const SignalingMessageId &msgID,
+                                     SignalingSendFailure failed)
+{
+    enqueue([channelID, msgs, msgID, failed = std::move(failed)](SignalingSession &session) {
+        session.sendToChannel(channelID, msgs, msgID, failed);
+    });
 }
 
 void AgoraAPI::messageInstantSend(const QString &account, quint32, const QString &msg, const SignalingMessageId &msgID)

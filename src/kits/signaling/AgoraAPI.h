@@ -38,7 +38,10 @@ public:
     QThread *clientThread() const { return m_thread.get(); }
 
     // Makes retry_count attempts within retry_time_in_s; answered by
-    // onLoginSuccess, or onLoginFailed (201 unreachable, 202 refused).
+    // onLoginSuccess, or onLoginFailed (201 unreachable, 202 refused). After
+    // onLogout(102) the service may still hold the session for a while: a
+    // login of the same account then resumes it, requests made meanwhile
+    // included.
     void login2(const QString &appId, const QString &account, const QString &token, quint32 uid,
                 const QString &deviceID, int retry_time_in_s, int retry_count);
     void channelJoin(const QString &channelID);
@@ -46,11 +49,16 @@ public:
     // Answered by onLogout(101).
     void logout();
     void messageChannelSend(const QString &channelID, const QString &msg, const SignalingMessageId &msgID);
+    // The pieces of one command, in order, admitted or refused together; each
+    // piece is answered like a message of its own. failed, if set, runs once,
+    // on the client's thread, if any piece is refused or given up.
+    void messageChannelSendAll(const QString &channelID, const QStringList &msgs, const SignalingMessageId &msgID,
+                               SignalingSendFailure failed = {});
     // uid is not used: the account names the receiver.
     void messageInstantSend(const QString &account, quint32 uid, const QString &msg, const SignalingMessageId &msgID);
 
-    // Drops every callback; returns once none of them runs any more (unless
-    // called from one, which finishes).
+    // Drops every callback without waiting for the client's thread: one that
+    // had already started may still finish.
     void clearCallbacks() { m_callbacks.clear(); }
 
 #define AGORA_API_CALLBACK(Setter, member)                                                          \

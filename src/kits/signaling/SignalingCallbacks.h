@@ -11,6 +11,11 @@
 // different identifiers.
 using SignalingMessageId = std::optional<QString>;
 
+// Told, on the client's thread, that a request was refused or finally given
+// up, with its code. It runs even after the callbacks are cleared: whatever
+// it reaches must outlive it or be checked for.
+using SignalingSendFailure = std::function<void(int ecode)>;
+
 // What the signaling client reports, one function per event.
 struct SignalingCallbackSet
 {
@@ -32,9 +37,10 @@ struct SignalingCallbackSet
 };
 
 // The callbacks shared between the program's threads and the client's thread.
-// A callback runs under the lock, so clear() from another thread returns only
-// once no old callback runs; from inside a callback it returns at once (the
-// running callback finishes on its own copy).
+// A callback runs on its own copy, outside the lock: clear() never waits for
+// the client's thread, and a callback that had started (or was just about to)
+// may still run after it returns. Callbacks therefore keep alive, or check,
+// whatever they reach.
 class SignalingCallbacks
 {
 public:
@@ -55,13 +61,16 @@ public:
     template <class Function, class... Args>
     void invoke(Function SignalingCallbackSet::*member, Args &&...args)
     {
-        const std::lock_guard lock(m_mutex);
-        const Function function = m_set.*member;
+        Function function;
+        {
+            const std::lock_guard lock(m_mutex);
+            function = m_set.*member;
+        }
         if (function)
             function(std::forward<Args>(args)...);
     }
 
 private:
-    std::recursive_mutex m_mutex;
+    std::mutex m_mutex;
     SignalingCallbackSet m_set;
 };

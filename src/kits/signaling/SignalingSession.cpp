@@ -48,9 +48,15 @@ SignalingSession::SignalingSession(SignalingTransportFactory factory, SignalingC
     m_retryTimer.setSingleShot(true);
     m_ackTimer.setSingleShot(true);
     m_ackTimer.setInterval(kAckDelayMs);
+    m_graceTimer.setSingleShot(true);
+    m_graceTimer.setInterval(int(qint64(kSessionGraceMs) * m_secondMs / 1000));
     connect(&m_attemptTimer, &QTimer::timeout, this, &SignalingSession::attemptFailed);
     connect(&m_ackTimer, &QTimer::timeout, this, &SignalingSession::sendAck);
     connect(&m_retryTimer, &QTimer::timeout, this, &SignalingSession::startAttempt);
+    connect(&m_graceTimer, &QTimer::timeout, this, [this] {
+        if (m_state == State::Suspended)
+            forgetSession();
+    });
 }
 
 SignalingSession::~SignalingSession()
@@ -60,6 +66,19 @@ SignalingSession::~SignalingSession()
 
 void SignalingSession::login(const Login &login)
 {
+    if (m_state == State::Suspended) {
+        if (login.account == m_login.account) {
+            qCInfo(lcSignaling) << "resuming the session of" << login.account;
+            m_login = login;
+            m_login.retryCount = qMax(1, login.retryCount);
+            m_login.retryTimeInS = qMax(1, login.retryTimeInS);
+            m_state = State::Reconnecting;
+            m_loginResumes = true;
+            startAttempts();
+            return;
+        }
+        forgetSession();
+    }
     if (m_state != State::LoggedOut) {
         m_callbacks.invoke(&SignalingCallbackSet::onError, Code::notAllowed, QStringLiteral("already logged in"));
         return;
@@ -77,7 +96,7 @@ void SignalingSession::login(const Login &login)
 
 void SignalingSession::join(const QString &channel)
 {
-    const Request request{Kind::Join, channel, {}};
+    const Request request{Kind::Join, channel, {}, {}};
     if (!isValidName(channel))
         return refuse(request, Code::badName);
     submit({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, request);
@@ -86,31 +105,48 @@ void SignalingSession::join(const QString &channel)
 void SignalingSession::leave(const QString &channel)
 {
     m_channels.removeAll(channel);
-    submit({{QString(Key::op), QString(Op::leave)}, {QString(Key::channel), channel}}, Request{Kind::Leave, channel, {}});
+    submit({{QString(Key::op), QString(Op::leave)}, {QString(Key::channel), channel}}, Request{Kind::Leave, channel, {}, {}});
 }
 
-void SignalingSession::sendToChannel(const QString &channel, const QString &msg, const SignalingMessageId &msgID)
+void SignalingSession::sendToChannel(const QString &channel, const QStringList &msgs, const SignalingMessageId &msgID,
+                                     SignalingSendFailure failed)
 {
-    sendMessage(Op::chan, Key::channel, channel, msg, msgID);
+    sendMessages(Op::chan, Key::channel, channel, msgs, msgID, std::move(failed));
 }
 
 void SignalingSession::sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID)
 {
-    sendMessage(Op::inst, Key::to, account, msg, msgID);
+    sendMessages(Op::inst, Key::to, account, {msg}, msgID, {});
 }
 
-void SignalingSession::sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target,
-                                   const QString &msg, const SignalingMessageId &msgID)
+void SignalingSession::sendMessages(QLatin1StringView op, QLatin1StringView targetKey, const QString &target,
+                                    const QStringList &msgs, const SignalingMessageId &msgID,
+                                    SignalingSendFailure failed)
 {
-    const Request request{Kind::Send, targetKey == Key::channel ? target : QString(), msgID};
-    if (msg.toUtf8().size() > kMaxMessageBytes)
-        return refuse(request, Code::messageTooLong);
-    if (!isValidName(target))
-        return refuse(request, Code::badName);
-    QJsonObject frame{{QString(Key::op), QString(op)}, {QString(targetKey), target}, {QString(Key::msg), msg}};
-    if (msgID)
-        frame.insert(Key::id, *msgID);
-    submit(frame, request);
+    const Request request{Kind::Send, targetKey == Key::channel ? target : QString(), msgID,
+                          failed ? std::make_shared<FailureReport>(FailureReport{std::move(failed)}) : nullptr};
+    QList<QJsonObject> frames;
+    int code = isValidName(target) ? 0 : Code::badName;
+    for (const QString &msg : msgs) {
+        QJsonObject frame{{QString(Key::op), QString(op)}, {QString(targetKey), target}, {QString(Key::msg), msg}};
+        if (msgID)
+            frame.insert(Key::id, *msgID);
+        // Escaping can make a frame far longer than its text: one the service
+        // would refuse would be sent again on every resume.
+        if (msg.toUtf8().size() > kMaxMessageBytes
+            || QJsonDocument(frame).toJson(QJsonDocument::Compact).size() + kFrameNumbersBytes > kMaxFrameBytes)
+            code = code ? code : Code::messageTooLong;
+        frames.append(frame);
+    }
+    if (!code)
+        code = admission(int(frames.size()));
+    if (code) {
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            refuse(request, code);
+        return;
+    }
+    for (const QJsonObject &frame : std::as_const(frames))
+        enqueue(frame, request);
 }
 
 void SignalingSession::logout()
@@ -119,7 +155,7 @@ void SignalingSession::logout()
         return;
     qCInfo(lcSignaling) << "logging out" << m_login.account;
     if (m_state == State::LoggedIn && m_transport) {
-        enqueue({{QString(Key::op), QString(Op::logout)}}, Request{Kind::Logout, {}, {}});
+        enqueue({{QString(Key::op), QString(Op::logout)}}, Request{Kind::Logout, {}, {}, {}});
         // The transport sends what it holds, then goes by itself.
         m_transport->disconnect(this);
         m_transport.release()->close();
@@ -130,20 +166,25 @@ void SignalingSession::logout()
     m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::logoutRequested);
 }
 
-void SignalingSession::submit(QJsonObject frame, const Request &request)
+int SignalingSession::admission(int frames) const
 {
     switch (m_state) {
     case State::LoggedIn:
     case State::Reconnecting:
-        if (int(m_unacked.size()) >= kMaxHeldFrames)
-            return refuse(request, Code::queueFull);
-        enqueue(std::move(frame), request);
-        return;
+    case State::Suspended:
+        return int(m_unacked.size()) + frames > kMaxHeldFrames ? Code::queueFull : 0;
     case State::LoggingIn: // not logged in yet: nothing is held before the first login
     case State::LoggedOut:
-        refuse(request, Code::notLoggedIn);
-        return;
+        break;
     }
+    return Code::notLoggedIn;
+}
+
+void SignalingSession::submit(QJsonObject frame, const Request &request)
+{
+    if (const int code = admission(1))
+        return refuse(request, code);
+    enqueue(std::move(frame), request);
 }
 
 void SignalingSession::enqueue(QJsonObject frame, const Request &request)
@@ -186,6 +227,10 @@ void SignalingSession::sendAck()
 
 void SignalingSession::refuse(const Request &request, int code)
 {
+    if (request.failure && !request.failure->reported) {
+        request.failure->reported = true;
+        request.failure->failed(code);
+    }
     switch (request.kind) {
     case Kind::Send:
         m_callbacks.invoke(&SignalingCallbackSet::onMessageSendError, request.msgID, code);
@@ -243,12 +288,9 @@ void SignalingSession::startAttempt()
     connect(transport, &SignalingTransport::textReceived, this, &SignalingSession::received);
     connect(transport, &SignalingTransport::binaryReceived, this,
             [this] { reportBadFrame(QStringLiteral("binary frame")); });
-    connect(transport, &SignalingTransport::closed, this, [this] {
-        if (m_state == State::LoggedIn)
-            connectionLost();
-        else
-            attemptFailed();
-    });
+    m_frameTooLarge = false;
+    connect(transport, &SignalingTransport::frameTooLarge, this, [this] { m_frameTooLarge = true; });
+    connect(transport, &SignalingTransport::closed, this, &SignalingSession::transportClosed);
     m_attemptTimer.start(qint64(m_login.retryTimeInS) * m_secondMs / m_login.retryCount);
     transport->open();
 }
@@ -269,7 +311,9 @@ void SignalingSession::attemptFailed()
 void SignalingSession::loggedIn(const QJsonObject &answer)
 {
     m_attemptTimer.stop();
+    m_graceTimer.stop();
     const bool reconnected = m_state == State::Reconnecting;
+    const bool answersLogin = !reconnected || std::exchange(m_loginResumes, false);
     const QString token = answer.value(Key::session).toString();
     m_state = State::LoggedIn;
     qCInfo(lcSignaling) << "logged in as" << m_login.account;
@@ -280,24 +324,30 @@ void SignalingSession::loggedIn(const QJsonObject &answer)
     }
     if (!answer.value(Key::resumed).toBool() || token != m_sessionToken) {
         m_sessionToken = token;
-        return startNewSession();
+        startNewSession();
+    } else {
+        qCInfo(lcSignaling) << "session resumed";
+        acknowledged(answer.value(Key::ack).toInteger());
+        for (const Outgoing &outgoing : m_unacked)
+            write(outgoing.frame);
+        if (!answersLogin)
+            m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
     }
-    qCInfo(lcSignaling) << "session resumed";
-    acknowledged(answer.value(Key::ack).toInteger());
-    for (const Outgoing &outgoing : m_unacked)
-        write(outgoing.frame);
-    m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
+    // The program had heard that the connection was lost and asked to log in.
+    if (answersLogin && m_state == State::LoggedIn)
+        m_callbacks.invoke(&SignalingCallbackSet::onLoginSuccess);
 }
 
 void SignalingSession::startNewSession()
 {
     qCInfo(lcSignaling) << "a new session; joining the channels again";
     m_received = 0;
+    m_refusedAfter = -1;
     m_nextNumber = 1;
     const std::deque<Outgoing> unacked = std::exchange(m_unacked, {});
     m_rejoining = m_channels;
     for (const QString &channel : std::as_const(m_channels))
-        enqueue({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, Request{Kind::Join, channel, {}});
+        enqueue({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, Request{Kind::Join, channel, {}, {}});
     for (const Outgoing &outgoing : unacked)
         queue(outgoing.frame);
     if (m_rejoining.isEmpty())
@@ -306,14 +356,56 @@ void SignalingSession::startNewSession()
 
 void SignalingSession::giveUp(int loginCode)
 {
-    const bool wasLoggingIn = m_state == State::LoggingIn;
-    qCInfo(lcSignaling) << "giving up after" << m_attempt << "attempts, code" << loginCode;
-    refuseWaiting(Code::connectionLost);
-    endSession();
-    if (wasLoggingIn)
+    qCInfo(lcSignaling).nospace() << "giving up after " << m_attempt << (m_attempt == 1 ? " attempt" : " attempts")
+                                  << ", code " << loginCode;
+    if (m_state == State::LoggingIn) {
+        endSession(); // nothing is held before the first login
+        m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
+        return;
+    }
+    const bool answersLogin = std::exchange(m_loginResumes, false);
+    suspend();
+    if (answersLogin)
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
     else
         m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::connectionLost);
+}
+
+void SignalingSession::suspend()
+{
+    m_attemptTimer.stop();
+    m_retryTimer.stop();
+    m_ackTimer.stop();
+    dropTransport();
+    m_state = State::Suspended;
+    if (!m_graceTimer.isActive())
+        forgetSession();
+    else
+        qCInfo(lcSignaling) << "keeping the session for a later login";
+}
+
+void SignalingSession::forgetSession()
+{
+    qCInfo(lcSignaling) << "the session can no longer be resumed";
+    refuseWaiting(Code::connectionLost);
+    endSession();
+}
+
+void SignalingSession::transportClosed()
+{
+    if (m_state != State::LoggedIn)
+        return attemptFailed();
+    if (m_frameTooLarge) {
+        // The service sends the refused frame again on every resume: a second
+        // refusal with nothing received between would go on for ever.
+        if (std::exchange(m_refusedAfter, m_received) == m_received) {
+            qCWarning(lcSignaling) << "a frame from the service was refused twice; ending the session";
+            forgetSession();
+            m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::connectionLost);
+            return;
+        }
+    }
+    connectionLost();
 }
 
 void SignalingSession::connectionLost()
@@ -321,6 +413,7 @@ void SignalingSession::connectionLost()
     qCInfo(lcSignaling) << "connection lost; reconnecting";
     dropTransport();
     m_ackTimer.stop();
+    m_graceTimer.start();
     m_state = State::Reconnecting;
     m_callbacks.invoke(&SignalingCallbackSet::onReconnecting);
     if (m_state == State::Reconnecting)
@@ -332,8 +425,11 @@ void SignalingSession::endSession()
     m_attemptTimer.stop();
     m_retryTimer.stop();
     m_ackTimer.stop();
+    m_graceTimer.stop();
     dropTransport();
     m_state = State::LoggedOut;
+    m_loginResumes = false;
+    m_refusedAfter = -1;
     m_channels.clear();
     m_rejoining.clear();
     m_requests.clear();
@@ -396,7 +492,6 @@ void SignalingSession::handleAnswer(const QString &op, const QJsonObject &frame)
             return loggedIn(frame);
         // A refusal is final: the same login would be refused again.
         qCInfo(lcSignaling) << "login refused, code" << code.toInt();
-        m_attempt = m_login.retryCount;
         return giveUp(code.toInt());
     }
     const auto it = m_requests.constFind(seq.toInteger());

@@ -15,8 +15,11 @@
 // channels, sends and what the service pushes, reconnecting after a drop.
 // Every frame after the login is numbered and kept until the service
 // acknowledges it; after a drop the session is resumed and both sides send
-// again what the other has not acknowledged. Every call and every callback
-// happens on that thread.
+// again what the other has not acknowledged. When the retries run out the
+// program hears of it, but the session stays resumable for as long as the
+// service keeps it (its grace after the loss): requests made meanwhile wait
+// too, and the next login resumes it. Every call and every callback happens
+// on that thread.
 class SignalingSession : public QObject
 {
     Q_OBJECT
@@ -40,22 +43,36 @@ public:
     void login(const Login &login);
     void join(const QString &channel);
     void leave(const QString &channel);
-    void sendToChannel(const QString &channel, const QString &msg, const SignalingMessageId &msgID);
+    // The texts are admitted or refused together (the pieces of one command);
+    // failed, if set, runs once if any of them is refused or given up.
+    void sendToChannel(const QString &channel, const QStringList &msgs, const SignalingMessageId &msgID,
+                       SignalingSendFailure failed = {});
     void sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID);
     void logout();
 
     // Requests waiting for the service's acknowledgement; beyond that 308.
     static constexpr int kMaxHeldFrames = 1024;
+    // What "seq", "n" and "ack" add to a frame at most.
+    static constexpr int kFrameNumbersBytes = 64;
 
 private:
-    enum class State { LoggedOut, LoggingIn, LoggedIn, Reconnecting };
+    // Suspended: the retries after a lost connection ran out, but the service
+    // may still hold the session; requests wait and a login resumes it.
+    enum class State { LoggedOut, LoggingIn, LoggedIn, Reconnecting, Suspended };
     enum class Kind { Join, Leave, Send, Logout };
+    // Reports the failure of a request once, however many frames it took.
+    struct FailureReport
+    {
+        SignalingSendFailure failed;
+        bool reported = false;
+    };
     // A request waiting for the service's answer.
     struct Request
     {
         Kind kind = Kind::Send;
         QString channel;
         SignalingMessageId msgID;
+        std::shared_ptr<FailureReport> failure;
     };
     struct Outgoing
     {
@@ -63,9 +80,11 @@ private:
         QJsonObject frame;
     };
 
-    // A channel or instant message to the target (a channel, or an account).
-    void sendMessage(QLatin1StringView op, QLatin1StringView targetKey, const QString &target, const QString &msg,
-                     const SignalingMessageId &msgID);
+    // Channel or instant messages to the target (a channel, or an account).
+    void sendMessages(QLatin1StringView op, QLatin1StringView targetKey, const QString &target, const QStringList &msgs,
+                      const SignalingMessageId &msgID, SignalingSendFailure failed);
+    // Why a request of this many frames cannot be held now, or 0.
+    int admission(int frames) const;
     // Numbers the request and keeps it until acknowledged; sends it now when
     // logged in, later when reconnecting, else refuses it.
     void submit(QJsonObject frame, const Request &request);
@@ -86,10 +105,15 @@ private:
     // The service knew the session no more: channels are joined again and
     // what it had not acknowledged is sent again.
     void startNewSession();
-    // The attempts ended without a login: held requests fail, and the program
-    // hears of it (a login failure, or a logout after a lost connection).
+    // The attempts ended without a login (the budget ran out, or the service
+    // refused it). A first login fails; a lost session is suspended.
     void giveUp(int loginCode);
+    // Keeps the session for a later login while the service may still hold it.
+    void suspend();
+    // The session cannot be resumed any more: what waits fails.
+    void forgetSession();
     void connectionLost();
+    void transportClosed();
     void endSession();
     void dropTransport();
 
@@ -111,6 +135,10 @@ private:
     QTimer m_attemptTimer{this}; // the current attempt's share of the budget
     QTimer m_retryTimer{this};   // the next attempt
     QTimer m_ackTimer{this};     // acknowledges what came in, unless a frame of ours does first
+    QTimer m_graceTimer{this};   // how long the service keeps the session after the loss
+    bool m_loginResumes = false; // the program's login resumes a suspended session
+    bool m_frameTooLarge = false; // the current connection ended on a frame above the bound
+    qint64 m_refusedAfter = -1;   // m_received when a frame was last refused as too large
 
     QStringList m_channels; // joined, in order; joined again when a new session starts
     QStringList m_rejoining; // channels whose member list has not come back yet

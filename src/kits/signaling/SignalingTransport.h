@@ -26,6 +26,8 @@ signals:
     void opened();
     void textReceived(const QByteArray &frame);
     void binaryReceived();
+    // The peer sent a frame above the size bound; closed() follows.
+    void frameTooLarge();
     // The connection could not be made, or it ended (by the peer, a dead peer
     // or a frame above the size limit).
     void closed();

@@ -7,8 +7,8 @@ WebSocketSignalingTransport::WebSocketSignalingTransport(const QUrl &url, Timing
     , m_timings(timings)
 {
     m_socket.setParent(this);
-    m_socket.setMaxAllowedIncomingMessageSize(SignalingProtocol::kMaxFrameBytes);
-    m_socket.setMaxAllowedIncomingFrameSize(SignalingProtocol::kMaxFrameBytes);
+    m_socket.setMaxAllowedIncomingMessageSize(SignalingProtocol::kMaxIncomingFrameBytes);
+    m_socket.setMaxAllowedIncomingFrameSize(SignalingProtocol::kMaxIncomingFrameBytes);
     m_pingTimer.setInterval(m_timings.pingIntervalMs);
     connect(&m_pingTimer, &QTimer::timeout, this, &WebSocketSignalingTransport::checkLiveness);
     connect(&m_socket, &QWebSocket::connected, this, [this] {
@@ -87,5 +87,7 @@ void WebSocketSignalingTransport::reportClosed()
         return;
     m_closed = true;
     m_pingTimer.stop();
+    if (m_socket.closeCode() == QWebSocketProtocol::CloseCodeTooMuchData)
+        emit frameTooLarge();
     emit closed();
 }

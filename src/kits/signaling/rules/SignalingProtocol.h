@@ -78,6 +78,9 @@ inline constexpr int queueFull = 308; // too many sends waiting for the service'
 inline constexpr int kMaxMessageBytes = 16384; // UTF-8 bytes of one message text
 inline constexpr int kMaxNameBytes = 64;       // account and channel names, UTF-8 bytes
 inline constexpr int kMaxFrameBytes = 64 * 1024;
+// What the client takes from the service: any frame that carries a message of
+// kMaxMessageBytes, every byte of which JSON may escape as six ("\u001f").
+inline constexpr int kMaxIncomingFrameBytes = 128 * 1024;
 // Each end pings every kPingIntervalMs and, at the same ticks, takes a peer
 // silent for more than kDeadPeerMs as dead: found within 10 seconds.
 inline constexpr int kPingIntervalMs = 3000;
