@@ -2,7 +2,7 @@
 
 #include "ServiceState.h"
 #include "kits/signaling/rules/SignalingProtocol.h"
-#include "media/MediaRelay.h"
+#include "media/MediaRelayThread.h"
 #include "signaling/ChunkedCommands.h"
 #include "signaling/SignalingKey.h"
 
