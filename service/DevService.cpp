@@ -46,11 +46,11 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     m_webSockets.add(QStringLiteral("/media"), nullptr);
     m_http.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         if (!ControlRoutes::isControlPath(request.url().path()))
-            m_state.log.record(request);
+            m_state.log.record(request, ++m_state.arrivals);
         return std::move(response);
     });
     m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        m_state.log.record(request);
+        m_state.log.record(request, ++m_state.arrivals);
         responder.write(QHttpServerResponder::StatusCode::NotFound);
     });
 }

@@ -85,6 +85,7 @@ public:
             const QString from = object.value(Key::from).toString();
             if (const std::optional<QString> command = joiner.take(from, object.value(Key::msg).toString()))
                 owner.m_commands.append(QJsonObject{{QString(Key::from), from}, {QStringLiteral("to"), account},
+                                                    {QStringLiteral("arrival"), ++owner.m_state.arrivals},
                                                     {QStringLiteral("command"), *command}});
         }
     }

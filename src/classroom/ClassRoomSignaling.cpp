@@ -2,6 +2,7 @@
 
 #include "classroom/ChannelCommandReceiver.h"
 #include "classroom/ChannelCommandSender.h"
+#include "classroom/ChannelCommands.h"
 #include "classroom/LessonLifecycle.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "foundation/Threads.h"
@@ -84,11 +85,19 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     });
     inst->setOnMessageInstantReceive(
         [this](const QString &account, const QString &msg) { m_listener.instantMessageReceived(msg, account); });
-    inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
+    const auto settleStopRecord = [this](const SignalingMessageId &msgID) {
+        if (msgID == ChannelCommands::kStopRecordMessageId)
+            Threads::runOnMain(this, [this] {
+                if (acceptsReport())
+                    m_listener.stopRecordSettled();
+            });
+    };
+    inst->setOnMessageSendSuccess(settleStopRecord);
     // The kit gives a send up only once its whole reconnect budget is spent
     // (the logout follows) or when it refuses it locally: either way it is lost.
-    inst->setOnMessageSendError([](const SignalingMessageId &msgID, int ecode) {
+    inst->setOnMessageSendError([settleStopRecord](const SignalingMessageId &msgID, int ecode) {
         qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
+        settleStopRecord(msgID);
     });
     inst->setOnLogout([this](int ecode) {
         Threads::runOnMain(this, [this] {
