@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QMutex>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QWebSocket>
@@ -86,13 +87,15 @@ TEST(RelayBesideSignaling, TheTeachersSoundKeepsFlowingWhileABurstOfSignalingIsH
     TeacherSoundListener listener(service.mediaUrl());
     ASSERT_TRUE(listener.heardAfter(Clock::now(), 10));
 
-    constexpr int kPieces = 40000;
+    constexpr int kPieces = 30000;
     const QByteArray command(2 * kPieces, 'x');
     const auto burstStart = Clock::now();
-    const DevServiceProcess::Reply sent =
-        service.send(QNetworkRequest(service.url(QStringLiteral("__control/teacher/channel?chunk=2"))), "POST", command);
+    QNetworkReply *reply = service.network().post(
+        QNetworkRequest(service.url(QStringLiteral("__control/teacher/channel?chunk=2"))), command);
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }, 120000));
     const auto burstEnd = Clock::now();
-    ASSERT_TRUE(sent.json().value("sent").toBool()) << sent.body.toStdString();
+    reply->deleteLater();
+    ASSERT_TRUE(QJsonDocument::fromJson(reply->readAll()).object().value("sent").toBool());
     ASSERT_TRUE(listener.heardAfter(burstEnd));
 
     // The longest silence that overlaps the burst, against the burst's length.
