@@ -94,11 +94,18 @@ public:
     QJsonObject request(QJsonObject frame)
     {
         lastAnswer = {};
-        if (frame.value(Key::op) != Op::login) {
-            frame.insert(Key::n, nextNumber++);
+        const bool numbered = frame.value(Key::op) != Op::login;
+        if (numbered) {
+            frame.insert(Key::n, nextNumber);
             frame.insert(Key::ack, received);
         }
-        owner.m_hub.receiveText(connection, QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        const QByteArray bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+        // Refused here, as a client refuses what the rules would close its
+        // connection for (a text of control characters grows six times over).
+        if (bytes.size() > kMaxFrameBytes)
+            return {{QString(Key::op), QString(Op::sendFail)}, {QString(Key::code), Code::messageTooLong}};
+        nextNumber += numbered;
+        owner.m_hub.receiveText(connection, bytes);
         return lastAnswer;
     }
 

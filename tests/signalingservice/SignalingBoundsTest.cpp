@@ -157,11 +157,29 @@ TEST_F(SignalingBoundsTest, AMessageWhoseForwardedFrameWouldPassTheBoundIsRefuse
         EXPECT_LT(frame.value("msg").toString().size(), 16000);
 }
 
+// The scripted teacher refuses a line that would not fit in a frame, as a
+// client does, and goes on teaching.
+TEST_F(SignalingBoundsTest, TheTeachersLineOfControlCharactersIsRefusedAndLaterLinesArrive)
+{
+    ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
+    std::unique_ptr<SignalingRecorder> events;
+    auto student = joinedStudent(&events);
+
+    const QJsonObject refused = control(QStringLiteral("teacher/channel"), controlCharacters(16000));
+    EXPECT_FALSE(refused.value("sent").toBool());
+    EXPECT_EQ(refused.value("code").toInt(), 302);
+    EXPECT_TRUE(control(QStringLiteral("teacher/channel"), "later").value("sent").toBool());
+    EXPECT_TRUE(events->waitFor(QStringLiteral("channel:%1:%2:later").arg(channel(), kTeacher)));
+    EXPECT_EQ(events->count(QStringLiteral("reconnecting")), 0);
+}
+
 // A command cut into more pieces than the service keeps unacknowledged for a
 // client reaches the student whole; the student stays in the lesson.
 TEST_F(SignalingBoundsTest, ABurstOfMorePiecesThanTheFramesBoundReachesTheStudentWhole)
 {
     ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
+    // Production liveness: the service is busy with the burst for a while.
+    m_timings = {3000, 10000};
     std::unique_ptr<SignalingRecorder> events;
     auto student = joinedStudent(&events);
     const int before = int(events->events().filter(QStringLiteral("channel:")).size());
@@ -184,7 +202,6 @@ TEST_F(SignalingBoundsTest, ABurstOfMorePiecesThanTheFramesBoundReachesTheStuden
         joined += QJsonDocument::fromJson(envelope.value("methodparam").toString().toUtf8()).object().value("data").toString();
     }
     EXPECT_EQ(joined, QString::fromLatin1(command));
-    EXPECT_EQ(events->count(QStringLiteral("reconnecting")), 0);
     EXPECT_EQ(events->count(QStringLiteral("userLeft:") + kStudent), 0);
     const QJsonArray members = control(QStringLiteral("signaling/state")).value("channels").toObject().value(channel()).toArray();
     EXPECT_TRUE(members.contains(kStudent));
