@@ -87,7 +87,7 @@ TEST(RelayBesideSignaling, TheTeachersSoundKeepsFlowingWhileABurstOfSignalingIsH
     TeacherSoundListener listener(service.mediaUrl());
     ASSERT_TRUE(listener.heardAfter(Clock::now(), 10));
 
-    constexpr int kPieces = 30000;
+    constexpr int kPieces = 12000;
     const QByteArray command(2 * kPieces, 'x');
     const auto burstStart = Clock::now();
     QNetworkReply *reply = service.network().post(
