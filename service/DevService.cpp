@@ -1,11 +1,27 @@
 #include "DevService.h"
 
+#include "HttpPortListener.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHttpServerRequest>
 
+namespace {
+
+ServiceState stateFor(const DevServiceOptions &options)
+{
+    ServiceState state;
+    state.options = options;
+    state.servedVersion = options.appVersion;
+    state.seed = SeedData::make(QDateTime::currentDateTimeUtc());
+    return state;
+}
+
+} // namespace
+
 DevService::DevService(const DevServiceOptions &options, QObject *parent)
     : QObject(parent)
+    , m_state(stateFor(options))
     , m_push(m_state)
     , m_api(m_state)
     , m_files(m_state)
@@ -14,13 +30,9 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     , m_signaling(m_state)
     , m_teacher(m_state, m_signaling.hub())
     , m_webSockets(m_http)
-    , m_media(m_state)
+    , m_media(m_state.seed)
     , m_mediaControl(m_media)
 {
-    m_state.options = options;
-    m_state.servedVersion = options.appVersion;
-    m_state.seed = SeedData::make(QDateTime::currentDateTimeUtc());
-
     m_api.install(m_http);
     m_files.install(m_http);
     m_page.install(m_http);
@@ -29,14 +41,16 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
     m_teacher.setMediaRelay(&m_media);
     m_mediaControl.install(m_http);
     m_control.install(m_http);
-    m_webSockets.add(QStringLiteral("/media"), [this](QWebSocket *socket) { m_media.accept(socket); });
+    // Upgrades to /media go to the relay's thread before the HTTP server
+    // reads them; a plain request there is answered 426.
+    m_webSockets.add(QStringLiteral("/media"), nullptr);
     m_http.afterRequest([this](QHttpServerResponse &&response, const QHttpServerRequest &request) {
         if (!ControlRoutes::isControlPath(request.url().path()))
-            m_state.log.record(request);
+            m_state.log.record(request, ++m_state.arrivals);
         return std::move(response);
     });
     m_http.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        m_state.log.record(request);
+        m_state.log.record(request, ++m_state.arrivals);
         responder.write(QHttpServerResponder::StatusCode::NotFound);
     });
 }
@@ -55,7 +69,12 @@ bool DevService::start(QString *errorText)
     m_state.dataDir = QFileInfo(dataDir).canonicalFilePath();
     m_files.storeSeedFiles();
 
-    m_httpPort = m_http.listen(m_state.options.host, m_state.options.httpPort);
+    auto *listener = new HttpPortListener(QByteArrayLiteral("/media"),
+                                          [this](QTcpSocket *socket) { m_media.accept(socket); }, &m_http);
+    if (listener->listen(m_state.options.host, m_state.options.httpPort)) {
+        m_http.bind(listener);
+        m_httpPort = listener->serverPort();
+    }
     if (m_httpPort == 0) {
         *errorText = QStringLiteral("cannot listen for HTTP on %1:%2")
                          .arg(m_state.options.host.toString())

@@ -8,7 +8,7 @@
 #include "ServiceState.h"
 #include "WebSocketRoutes.h"
 #include "media/MediaControl.h"
-#include "media/MediaRelay.h"
+#include "media/MediaRelayThread.h"
 #include "signaling/ScriptedTeacher.h"
 #include "signaling/SignalingService.h"
 
@@ -47,7 +47,7 @@ private:
     SignalingService m_signaling;
     ScriptedTeacher m_teacher;
     WebSocketRoutes m_webSockets;
-    MediaRelay m_media;
+    MediaRelayThread m_media;
     MediaControl m_mediaControl;
     quint16 m_httpPort = 0;
     quint16 m_mediaPort = 0;

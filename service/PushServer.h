@@ -36,6 +36,8 @@ private:
     static void send(QTcpSocket *socket, const QJsonObject &message);
 
     ServiceState &m_state;
-    QTcpServer m_server;
+    // Declared before the server: the server's sockets report their
+    // disconnection while they are destroyed with it, which reads the table.
     QHash<QString, QPointer<QTcpSocket>> m_connectionByUserMark;
+    QTcpServer m_server;
 };

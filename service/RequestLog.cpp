@@ -6,7 +6,7 @@
 #include <QMetaEnum>
 #include <QUrlQuery>
 
-void RequestLog::record(const QHttpServerRequest &request)
+void RequestLog::record(const QHttpServerRequest &request, qint64 arrival)
 {
     QJsonObject headers;
     for (const auto &[name, value] : request.headers())
@@ -22,7 +22,8 @@ void RequestLog::record(const QHttpServerRequest &request)
                                  {QStringLiteral("path"), request.url().path()},
                                  {QStringLiteral("headers"), headers},
                                  {QStringLiteral("query"), query},
-                                 {QStringLiteral("params"), ApiEnvelope::params(request)}});
+                                 {QStringLiteral("params"), ApiEnvelope::params(request)},
+                                 {QStringLiteral("arrival"), arrival}});
     if (m_entries.size() > kMaxEntries)
         m_entries.removeFirst();
 }

@@ -21,6 +21,9 @@ struct ServiceState
     QString dataDir;      // absolute, canonical
     QString servedVersion;
     QJsonArray feedback;  // texts received through the feedback request
+    // Numbers what the service handled, logged requests and the scripted
+    // accounts' commands alike, so a test can tell which came first.
+    qint64 arrivals = 0;
     // API paths ("client/course/updateEndTime") whose next answer is a
     // refusal with the message.
     QHash<QString, QString> refusals;

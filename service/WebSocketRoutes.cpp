@@ -32,7 +32,7 @@ void WebSocketRoutes::takePending()
             continue;
         socket->setParent(nullptr);
         const auto handler = m_handlers.constFind(socket->requestUrl().path());
-        if (handler == m_handlers.constEnd()) {
+        if (handler == m_handlers.constEnd() || !*handler) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
             socket->deleteLater();
             continue;

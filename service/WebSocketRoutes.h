@@ -26,6 +26,8 @@ public:
     using Handler = std::function<void(QWebSocket *socket)>;
 
     explicit WebSocketRoutes(QHttpServer &server, QObject *parent = nullptr);
+    // Without a handler, the path's plain requests are still answered 426
+    // and its upgrades refused (they are taken before the HTTP server).
     void add(const QString &path, Handler handler);
 
     // A WebSocket server on a port of its own (0 picks one) that hands every

@@ -1,6 +1,6 @@
 #include "media/MediaControl.h"
 
-#include "media/MediaRelay.h"
+#include "media/MediaRelayThread.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>

@@ -2,7 +2,7 @@
 
 #include <QHttpServerResponse>
 
-class MediaRelay;
+class MediaRelayThread;
 class QHttpServer;
 class QHttpServerRequest;
 
@@ -13,11 +13,11 @@ class QHttpServerRequest;
 class MediaControl
 {
 public:
-    explicit MediaControl(MediaRelay &relay) : m_relay(relay) {}
+    explicit MediaControl(MediaRelayThread &relay) : m_relay(relay) {}
     void install(QHttpServer &server);
 
 private:
     QHttpServerResponse answer(const QString &command, const QHttpServerRequest &request);
 
-    MediaRelay &m_relay;
+    MediaRelayThread &m_relay;
 };

@@ -1,6 +1,5 @@
 #include "media/MediaRelay.h"
 
-#include "ServiceState.h"
 #include "WebSocketRoutes.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcQuality.h"
@@ -45,9 +44,9 @@ struct MediaRelay::Member
     qint64 roundTripMs = 0;
 };
 
-MediaRelay::MediaRelay(ServiceState &state, QObject *parent)
+MediaRelay::MediaRelay(const SeedData &seed, QObject *parent)
     : QObject(parent)
-    , m_state(state)
+    , m_seed(seed)
 {
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MediaRelay::tick);
@@ -124,10 +123,10 @@ void MediaRelay::join(Member *member, const QJsonObject &message)
     const QString channel = text(message, "channel");
     const QJsonValue uidValue = message.value(QLatin1String("uid"));
     const quint64 uid = uidValue.isDouble() && uidValue.toDouble() > 0 ? quint64(uidValue.toDouble()) : 0;
-    const Lesson *lesson = m_state.seed.lessonByChannel(channel);
+    const Lesson *lesson = m_seed.lessonByChannel(channel);
     if (!lesson || text(message, "token") != lesson->channelKey())
         return refuse(QStringLiteral("bad channel or key"));
-    if (uid == 0 || !m_state.seed.participantsOf(*lesson).contains(uid))
+    if (uid == 0 || !m_seed.participantsOf(*lesson).contains(uid))
         return refuse(QStringLiteral("not a participant"));
 
     // A member re-joining before its old connection was found dead takes its place.

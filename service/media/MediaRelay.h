@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SeedData.h"
 #include "media/MediaTraffic.h"
 
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@ class QWebSocketServer;
 class MediaTeacher;
 struct RtcMediaPacket;
 struct Lesson;
-struct ServiceState;
 
 // The lesson's media relay: each member of a channel sends its camera pictures
 // and microphone sound, and the relay forwards them to the other members
@@ -43,7 +43,8 @@ public:
     static constexpr int kRecentSoundPackets = 150; // 3 s of 20 ms packets
     static constexpr int kMaxRecentSoundBytes = 4096;
 
-    explicit MediaRelay(ServiceState &state, QObject *parent = nullptr);
+    // Keeps its own copy of the seed: it checks joins against the lessons.
+    explicit MediaRelay(const SeedData &seed, QObject *parent = nullptr);
     ~MediaRelay() override;
 
     // Takes a WebSocket connection (the relay owns it from now on).
@@ -84,7 +85,7 @@ private:
     QList<Member *> channelMembers(const QString &channel) const;
     static QJsonObject userState(const Member &member);
 
-    ServiceState &m_state;
+    const SeedData m_seed;
     QHash<QWebSocket *, Member *> m_members; // by connection; the teacher has none
     std::unique_ptr<Member> m_teacher;
     std::unique_ptr<MediaTeacher> m_teacherMedia;

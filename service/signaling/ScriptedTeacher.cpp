@@ -2,7 +2,7 @@
 
 #include "ServiceState.h"
 #include "kits/signaling/rules/SignalingProtocol.h"
-#include "media/MediaRelay.h"
+#include "media/MediaRelayThread.h"
 #include "signaling/ChunkedCommands.h"
 #include "signaling/SignalingKey.h"
 
@@ -85,6 +85,7 @@ public:
             const QString from = object.value(Key::from).toString();
             if (const std::optional<QString> command = joiner.take(from, object.value(Key::msg).toString()))
                 owner.m_commands.append(QJsonObject{{QString(Key::from), from}, {QStringLiteral("to"), account},
+                                                    {QStringLiteral("arrival"), ++owner.m_state.arrivals},
                                                     {QStringLiteral("command"), *command}});
         }
     }
@@ -93,11 +94,18 @@ public:
     QJsonObject request(QJsonObject frame)
     {
         lastAnswer = {};
-        if (frame.value(Key::op) != Op::login) {
-            frame.insert(Key::n, nextNumber++);
+        const bool numbered = frame.value(Key::op) != Op::login;
+        if (numbered) {
+            frame.insert(Key::n, nextNumber);
             frame.insert(Key::ack, received);
         }
-        owner.m_hub.receiveText(connection, QJsonDocument(frame).toJson(QJsonDocument::Compact));
+        const QByteArray bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
+        // Refused here, as a client refuses what the rules would close its
+        // connection for (a text of control characters grows six times over).
+        if (bytes.size() > kMaxFrameBytes)
+            return {{QString(Key::op), QString(Op::sendFail)}, {QString(Key::code), Code::messageTooLong}};
+        nextNumber += numbered;
+        owner.m_hub.receiveText(connection, bytes);
         return lastAnswer;
     }
 

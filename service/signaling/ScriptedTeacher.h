@@ -11,7 +11,7 @@
 
 class QHttpServer;
 class QHttpServerRequest;
-class MediaRelay;
+class MediaRelayThread;
 struct Lesson;
 struct ServiceState;
 
@@ -47,7 +47,7 @@ public:
 
     void install(QHttpServer &server);
     // The relay in which the teacher's media plays.
-    void setMediaRelay(MediaRelay *relay) { m_media = relay; }
+    void setMediaRelay(MediaRelayThread *relay) { m_media = relay; }
 
 private:
     class ScriptedPeer;
@@ -69,7 +69,7 @@ private:
     std::map<QString, std::unique_ptr<ScriptedPeer>> m_peers; // by role
     QJsonArray m_received;
     QJsonArray m_commands; // {from, to, command}
-    MediaRelay *m_media = nullptr;
+    MediaRelayThread *m_media = nullptr;
     QString m_leavePolicy = QStringLiteral("ok");
     QObject m_context; // queued answers are dropped with the teacher
 };

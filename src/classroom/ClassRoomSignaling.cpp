@@ -3,6 +3,7 @@
 #include "classroom/ChannelCommandHandler.h"
 #include "classroom/ChannelCommandReceiver.h"
 #include "classroom/ChannelCommandSender.h"
+#include "classroom/ChannelCommands.h"
 #include "classroom/LessonLifecycle.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "kits/signaling/AgoraAPI.h"
@@ -176,11 +177,16 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnMessageInstantReceive([link](const QString &account, const QString &msg) {
         link->toMain([account, msg](ClassRoomSignaling &self) { self.m_listener.instantMessageReceived(msg, account); });
     });
-    inst->setOnMessageSendSuccess([](const SignalingMessageId &) {});
+    const auto settleStopRecord = [link](const SignalingMessageId &msgID) {
+        if (msgID == ChannelCommands::kStopRecordMessageId)
+            link->toMain([](ClassRoomSignaling &self) { self.m_listener.stopRecordSettled(); });
+    };
+    inst->setOnMessageSendSuccess(settleStopRecord);
     // The kit gives a send up when it refuses it, or once the session can no
     // longer be resumed: either way it is lost.
-    inst->setOnMessageSendError([](const SignalingMessageId &msgID, int ecode) {
+    inst->setOnMessageSendError([settleStopRecord](const SignalingMessageId &msgID, int ecode) {
         qCWarning(lcClassRoom) << "a message to the lesson was not sent:" << msgID.value_or(QString()) << "code" << ecode;
+        settleStopRecord(msgID);
     });
     inst->setOnLogout([link](int ecode) {
         link->toMain([ecode](ClassRoomSignaling &self) {

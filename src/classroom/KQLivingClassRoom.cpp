@@ -511,6 +511,10 @@ void KQLivingClassRoom::closeClassRoom()
     m_leaveHandshake->cancel();
     // What was sent in the lesson goes out before the channel is left.
     m_signaling->leave();
+    // An agreed end still waiting for its "24" is reported now: the "24" went
+    // out before the logout, and the answer to neither is awaited any more.
+    if (std::exchange(m_endAwaitsStopRecord, false))
+        reportEndCourse();
     m_media->leave();
     m_life.finishLeave();
     emit didLeaveClassRoom();

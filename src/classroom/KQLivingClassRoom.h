@@ -128,6 +128,8 @@ public:
     // reported to the service, whose success closes the classroom.
     void activeEndCourse();
     void stopRecordRequest();
+    // Posts the end of the lesson to the service.
+    void reportEndCourse();
     // Before the view loads: the cooldown between two leave requests, and the
     // steady clock (milliseconds) the countdown reads.
     void setLeaveCooldownMs(int ms);
@@ -200,6 +202,7 @@ private:
     void signalingUnreachable() override;
     void rosterChanged() override;
     void instantMessageReceived(const QString &msg, const QString &account) override;
+    void stopRecordSettled() override;
     // Whether a courseware may open now; else the notice saying why.
     bool mayOpenCourseware(const KoCoursewareInfoPtr &info);
     bool acceptsReport() const { return m_life.accepts(LessonLifecycle::Arrival::SignalingReport); }
@@ -227,6 +230,7 @@ private:
     LeaveHandshake *m_leaveHandshake;     // main thread
     LessonCountdownDriver *m_countdown;   // main thread
     bool m_recordRequested = false;
+    bool m_endAwaitsStopRecord = false; // an agreed end waits for the "24" to be answered
 
     std::unique_ptr<ClassRoomSignaling> m_signaling;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;

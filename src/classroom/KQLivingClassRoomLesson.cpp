@@ -179,9 +179,20 @@ void KQLivingClassRoom::activeEndCourse()
 {
     if (!m_life.isOpen())
         return;
+    // The end is reported once the service has the "24" (or the client gave
+    // it up), so that the teacher's side stops recording before the lesson ends.
+    m_endAwaitsStopRecord = true;
     stopRecordRequest();
-    // The "24" is in the signaling client's hands before the end is reported.
-    m_signaling->flush();
+}
+
+void KQLivingClassRoom::stopRecordSettled()
+{
+    if (std::exchange(m_endAwaitsStopRecord, false))
+        reportEndCourse();
+}
+
+void KQLivingClassRoom::reportEndCourse()
+{
     // Any success closes: the service has ended the lesson and the recording
     // has stopped, whether or not the answer carries data.
     DataProcessCenter::postMethodWithAPI(

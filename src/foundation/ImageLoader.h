@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QCache>
 #include <QImage>
-#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 
@@ -17,7 +16,8 @@ class QLabel;
 // files. Addresses that failed before are tried again on the next load. An
 // in-memory cache can be switched off (the program switches it off at start).
 // Called on the main thread; completions run there too and are dropped when
-// their context is gone.
+// their context is gone. Reading and decoding run on the global pool and may
+// outlive the loader: they touch only the store they share with it.
 class ImageLoader : public QObject
 {
 public:
@@ -42,16 +42,16 @@ public:
 
     static bool isLoadable(const QUrl &url);
 
-private:
-    QString cachePath(const QString &key) const;
-    void finish(const QString &key, const QByteArray &bytes, bool fromNetwork, QPointer<QObject> context,
-                Completion done);
-    void remember(const QString &key, const QImage &image);
-    bool cachedInMemory(const QString &key, QImage *image);
+    // Runs on the pool thread at the start of every decoding, before it
+    // touches the store: lets a test hold the work there.
+    static void setBeforeDecodeForTests(std::function<void()> hook);
 
-    QString m_cacheDirectory;
+private:
+    class Store;
+
+    static void finish(const std::shared_ptr<Store> &store, const QString &key, const QByteArray &bytes,
+                       bool fromNetwork, QPointer<QObject> context, Completion done);
+
+    std::shared_ptr<Store> m_store;
     QNetworkAccessManager m_network;
-    mutable QMutex m_memoryMutex;
-    QCache<QString, QImage> m_memory;
-    bool m_memoryEnabled = true;
 };

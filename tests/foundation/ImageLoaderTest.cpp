@@ -1,9 +1,14 @@
 #include "foundation/ImageLoader.h"
 #include "TestSupport.h"
+#include "foundation/Threads.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include <QBuffer>
+#include <QSemaphore>
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QLabel>
@@ -129,6 +134,36 @@ TEST_F(ImageLoaderTest, ACompletionWhoseContextIsGoneIsDropped)
     waitUntil([&] { return requests == 1; });
     QTest::qWait(50);
     EXPECT_FALSE(called);
+}
+
+// Decoding still running when its loader goes (at the end of the program, say)
+// must neither touch the loader's memory, now somebody else's, nor keep the
+// pool, which the application waits for at exit, from finishing.
+TEST_F(ImageLoaderTest, DecodingThatOutlivesItsLoaderEndsWithoutTouchingIt)
+{
+    QSemaphore decoding;
+    QSemaphore loaderGone;
+    ImageLoader::setBeforeDecodeForTests([&] {
+        decoding.release();
+        loaderGone.acquire();
+    });
+    alignas(ImageLoader) std::byte storage[sizeof(ImageLoader)];
+    auto *loader = new (storage) ImageLoader(cache.path());
+    QObject context;
+    loader->loadImage(imageUrl(), &context, [](const QImage &, bool) {});
+    ASSERT_TRUE(waitUntil([&] { return decoding.tryAcquire(); }));
+    loader->~ImageLoader();
+    std::memset(storage, 0xff, sizeof storage); // the memory is reused
+    loaderGone.release();
+
+    const bool finished = Threads::globalPool().waitForDone(10000);
+    ImageLoader::setBeforeDecodeForTests({});
+    if (!finished) {
+        // The pool thread is stuck for good and the program would hang at exit.
+        ADD_FAILURE() << "the decoding blocked on the destroyed loader";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 } // namespace

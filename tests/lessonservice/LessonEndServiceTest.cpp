@@ -1,5 +1,6 @@
 #include "DevServiceProcess.h"
 #include "MainScreenFixture.h"
+#include "SilentTcpForwarder.h"
 
 #include "classroom/KQLivingClassRoom.h"
 #include "classroom/toolbar/KoToolBarAreaView.h"
@@ -66,9 +67,12 @@ protected:
         MainViewController::setPageBaseUrl(m_service.url(QString()));
         m_socket = std::make_unique<GCDSocketManager>(QStringLiteral("127.0.0.1"), m_service.pushPort());
         GCDSocketManager::setSharedForTests(m_socket.get());
+        // The student's signaling goes through a path the test can stall.
+        ASSERT_TRUE(m_signalingPath.listen(quint16(m_service.signalingUrl().port())));
+        QUrl signalingUrl = m_service.signalingUrl();
+        signalingUrl.setPort(m_signalingPath.port());
         AgoraAPI::setSharedInstanceForTesting(std::make_unique<AgoraAPI>(
-            QString::fromUtf8(VantikoConfig::kAppId),
-            WebSocketSignalingTransport::factory(m_service.signalingUrl(), {3000, 10000})));
+            QString::fromUtf8(VantikoConfig::kAppId), WebSocketSignalingTransport::factory(signalingUrl, {3000, 10000})));
         ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
 
         m_delegate = std::make_unique<AppDelegate>();
@@ -123,15 +127,25 @@ protected:
         return accounts;
     }
     QJsonObject teacherReceived() { return control(QStringLiteral("teacher/received")); }
-    int endRequests()
+    // When the service handled each end of the lesson, by its arrival number.
+    QList<qint64> endArrivals()
     {
-        int count = 0;
+        QList<qint64> arrivals;
         for (const QJsonValue &entry : control(QStringLiteral("requests")).value("requests").toArray()) {
             const QJsonObject request = entry.toObject();
-            count += request.value("path").toString() == u"/client/course/updateEndTime"
-                     && request.value("params").toObject().value("courseUuid").toString() == kCourse;
+            if (request.value("path").toString() == u"/client/course/updateEndTime"
+                && request.value("params").toObject().value("courseUuid").toString() == kCourse)
+                arrivals.append(request.value("arrival").toInteger());
         }
-        return count;
+        return arrivals;
+    }
+    // When the teacher got each "24", on the same count as the requests.
+    QList<qint64> stopRecordArrivals()
+    {
+        QList<qint64> arrivals;
+        for (const QJsonValue &entry : teacherReceived().value("stopRecords").toArray())
+            arrivals.append(entry.toObject().value("arrival").toInteger());
+        return arrivals;
     }
     QStringList instantsFromStudent()
     {
@@ -143,12 +157,32 @@ protected:
     }
 
     DevServiceProcess m_service;
+    SilentTcpForwarder m_signalingPath;
     std::unique_ptr<GCDSocketManager> m_socket;
     std::unique_ptr<AppDelegate> m_delegate;
     KoMainWindowController *m_main = nullptr;
     MainViewController *m_screen = nullptr;
     QPointer<KQLivingClassRoom> m_room;
 };
+
+// The end of the lesson is reported only once the service has the "24": with
+// the student's signaling stalled, nothing is posted until the path is back.
+TEST_F(LessonEndService, TheStopRecordingCommandReachesTheServiceBeforeTheEnd)
+{
+    m_room->toolBarAreaView()->applyLeaveBtn()->click();
+    ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }, 10000));
+    m_signalingPath.goSilent(SilentTcpForwarder::SilenceMode::Hold);
+    ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
+    // A client that does not wait posts the end at once.
+    waitUntil([&] { return !endArrivals().isEmpty(); }, 1000);
+    m_signalingPath.resume();
+
+    ASSERT_TRUE(waitUntil([&] { return endArrivals().size() == 1; }, 10000));
+    const QList<qint64> stops = stopRecordArrivals();
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_LT(stops.first(), endArrivals().first());
+    EXPECT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }, 10000));
+}
 
 TEST_F(LessonEndService, TheTeachersRequestRefusedReachesItAsNo)
 {
@@ -176,7 +210,13 @@ TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsTo
     // The classroom may already be gone (released after its close) when this looks.
     ASSERT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }, 10000));
     EXPECT_TRUE(waitUntil([&] { return teacherReceived().value("stopRecords").toArray().size() == 2; }));
-    EXPECT_EQ(endRequests(), 2); // the refused one and the accepted one
+    // Each "24" reached the service before its end, the refused one and the accepted one.
+    const QList<qint64> stops = stopRecordArrivals();
+    const QList<qint64> ends = endArrivals();
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_LT(stops.at(0), ends.at(0));
+    EXPECT_LT(ends.at(0), stops.at(1));
+    EXPECT_LT(stops.at(1), ends.at(1));
     EXPECT_EQ(instantsFromStudent(), (QStringList{"00", "00"}));
     EXPECT_TRUE(m_main->window()->isVisible());
     EXPECT_TRUE(reloaded.wait(kWebTimeoutMs));

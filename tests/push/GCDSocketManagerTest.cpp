@@ -1,4 +1,5 @@
 #include "push/GCDSocketManager.h"
+#include "ReservedPort.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,16 +109,17 @@ TEST_F(GCDSocketManagerTest, ADroppedConnectionIsRetriedUntilDataArrivesAndKeeps
 
 TEST_F(GCDSocketManagerTest, AServiceThatIsDownAtStartIsReachedOnceItComesUp)
 {
-    const quint16 port = service.port();
-    service.server.close();
-    manager = std::make_unique<GCDSocketManager>("127.0.0.1", port);
+    ReservedPort down;
+    ASSERT_NE(down.port(), 0);
+    manager = std::make_unique<GCDSocketManager>("127.0.0.1", down.port());
     manager->setForegroundProvider([] { return true; });
     manager->setReconnectIntervalMs(30);
     manager->setSocketConnectToHostBlock([this](const QString &, quint16) { ++connects; });
     manager->connectToServer();
     ASSERT_TRUE(waitUntil([&] { return manager->isReconnecting(); }));
     QTest::qWait(100);
-    ASSERT_TRUE(service.listen(port));
+    service.server.close();
+    ASSERT_TRUE(down.listen(service.server));
     EXPECT_TRUE(waitUntil([&] { return connects == 1 && manager->isSocketConnected(); }));
 }
 

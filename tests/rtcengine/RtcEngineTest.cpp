@@ -1,4 +1,5 @@
 #include "RecordingVideoSource.h"
+#include "ReservedPort.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcLastmileProbe.h"
@@ -125,15 +126,13 @@ TEST(RtcLastmileProbe, ResultsForReachableUnreachableSlowAndMissingRelays)
     // Takes connections and never answers the handshake.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
+    ReservedPort closed;
+    ASSERT_NE(closed.port(), 0);
 
     struct Case { const char *name; QUrl url; int quality; };
     const Case cases[] = {
         {"reachable", QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(relay.serverPort())), 1},
-        {"unreachable", QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(closedPort)), 6},
+        {"unreachable", QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(closed.port())), 6},
         {"time-out", QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(silent.serverPort())), 6},
         {"no address", QUrl(), 0},
     };

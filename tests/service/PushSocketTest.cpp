@@ -113,4 +113,14 @@ TEST_F(PushSocketInputTest, ControlPathSendsReply3ToTheAccountsConnection)
     EXPECT_FALSE(service().get("__control/kick?phone=13800000002").json().value("sent").toBool());
 }
 
+TEST_F(PushSocketInputTest, TheServiceStopsCleanlyOnSigtermWithPushClientsConnected)
+{
+    PushConnection client(service().pushPort());
+    ASSERT_TRUE(client.waitConnected());
+    client.sendLoginState(service().login(), 2);
+    ASSERT_TRUE(client.waitFor(kAcknowledged));
+    EXPECT_EQ(service().stop(), 0);
+    EXPECT_TRUE(client.waitClosed());
+}
+
 } // namespace

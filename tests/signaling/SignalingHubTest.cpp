@@ -45,9 +45,9 @@ struct RecordingPeer : SignalingHub::Peer
 class SignalingHubTest : public testing::Test
 {
 protected:
-    explicit SignalingHubTest(int graceMs = kSessionGraceMs)
+    explicit SignalingHubTest(int graceMs = kSessionGraceMs, int unackedFramesPatienceMs = kUnackedFramesPatienceMs)
         : m_hub({[](const SignalingHub::LoginRequest &) { return true; },
-                 [](const QString &, const QString &) { return true; }, graceMs})
+                 [](const QString &, const QString &) { return true; }, graceMs, unackedFramesPatienceMs})
     {
     }
 
@@ -141,7 +141,14 @@ TEST_F(SignalingHubTest, AResumeTakesOverAConnectionTheServiceStillThinksAlive)
     EXPECT_EQ(teacher.framesOf("user_left").size(), 1);
 }
 
-TEST_F(SignalingHubTest, AClientThatTakesNothingEndsItsSessionAtTheBound)
+// A hub that ends a session as soon as its client leaves too many frames unacknowledged.
+class ImpatientHubTest : public SignalingHubTest
+{
+protected:
+    ImpatientHubTest() : SignalingHubTest(kSessionGraceMs, 0) {}
+};
+
+TEST_F(ImpatientHubTest, AClientThatTakesNothingEndsItsSessionAtTheBound)
 {
     RecordingPeer teacher;
     RecordingPeer student;
@@ -175,6 +182,37 @@ TEST_F(SignalingHubTest, ABurstOfFullPiecesDoesNotEndASlowMembersSession)
     EXPECT_FALSE(student.closed);
     EXPECT_EQ(student.messages().size(), 800);
     EXPECT_EQ(m_hub.members(kChannel).size(), 2);
+}
+
+// Pieces arrive faster than a member's acknowledgements come back, however
+// many there are; a member whose connection is lost gets them all on resuming.
+TEST_F(SignalingHubTest, ABurstOfManySmallPiecesEndsNoMembersSession)
+{
+    constexpr int kPieces = kMaxUnackedFrames + 1000;
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "connection lost" : "connected");
+        RecordingPeer teacher;
+        RecordingPeer student;
+        const auto teacherId = connect(teacher, kTeacher);
+        const auto studentId = connect(student, kStudent);
+        if (lost)
+            m_hub.disconnect(studentId);
+        for (int i = 0; i < kPieces; ++i) {
+            receive(teacherId, {{"op", "chan"}, {"channel", kChannel}, {"msg", QString::number(i)}, {"n", i + 2},
+                                {"ack", teacher.frames.last().value("n")}});
+        }
+        QCoreApplication::processEvents();
+        RecordingPeer resumed;
+        if (lost)
+            connect(resumed, kStudent, sessionOf(student), student.frames.last().value("n").toInteger());
+        const QStringList got = (lost ? resumed : student).messages();
+        ASSERT_EQ(got.size(), kPieces);
+        EXPECT_EQ(got.last(), QString::number(kPieces - 1));
+        EXPECT_FALSE((lost ? resumed : student).closed);
+        EXPECT_EQ(m_hub.members(kChannel).size(), 2);
+        receive(teacherId, {{"op", "logout"}, {"n", kPieces + 2}});
+        m_hub.disconnect(teacherId);
+    }
 }
 
 class ShortGraceHubTest : public SignalingHubTest

@@ -1,6 +1,7 @@
 #include "StartupFixture.h"
 
 #include "DevServiceProcess.h"
+#include "ReservedPort.h"
 
 #include <QTest>
 
@@ -105,15 +106,16 @@ TEST_F(AppDelegatePushTest, CodeLoginRepliesAreIgnoredUnlessACodeLoginWasAsked)
 
 TEST_F(AppDelegatePushTest, AServiceThatIsDownAtLaunchGetsTheLoginStateOnceItComesUp)
 {
-    const quint16 port = push.port();
-    push.server.close();
-    useSocketOnPort(port);
+    ReservedPort down;
+    ASSERT_NE(down.port(), 0);
+    useSocketOnPort(down.port());
     delegate->applicationDidFinishLaunching();
     signIn(QStringLiteral("token-1"));
     ASSERT_TRUE(waitUntil([&] { return socket->isReconnecting(); }));
     QTest::qWait(100);
 
-    ASSERT_TRUE(push.listen(port));
+    push.server.close();
+    ASSERT_TRUE(down.listen(push.server));
     ASSERT_TRUE(waitForMessages(1));
     EXPECT_EQ(push.messages.first().object.value("type").toInt(), 2);
 }

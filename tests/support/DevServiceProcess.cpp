@@ -37,6 +37,14 @@ DevServiceProcess::~DevServiceProcess()
     }
 }
 
+int DevServiceProcess::stop()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(15000) || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
 bool DevServiceProcess::start(QString *errorText)
 {
     m_process.setProgram(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"));

@@ -34,6 +34,9 @@ public:
 
     // Starts the service and waits for its ready line; false with the reason.
     bool start(QString *errorText);
+    // Sends SIGTERM and waits for the process to end; answers its exit code,
+    // or -1 when it crashed or did not end in time.
+    int stop();
     quint16 httpPort() const { return m_httpPort; }
     quint16 pushPort() const { return m_pushPort; }
     QUrl signalingUrl() const { return m_signalingUrl; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReservedPort.h"
 #include "TestSupport.h"
 #include "ToastTexts.h"
 #include "app/AppDelegate.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QHttpServer>
 #include <QPointer>
-#include <QTcpServer>
 
 // Serves fixed bodies by path on 127.0.0.1 and counts the requests per path.
 class RouteServer
@@ -71,11 +71,7 @@ protected:
     {
         UserManager::resetForTesting(std::make_unique<MemorySecretStore>());
         UserManager::sharedManager().setToken(QStringLiteral("token-1"));
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        const quint16 unusedPort = closed.serverPort();
-        closed.close();
-        socket = std::make_unique<GCDSocketManager>(QStringLiteral("127.0.0.1"), unusedPort);
+        socket = std::make_unique<GCDSocketManager>(QStringLiteral("127.0.0.1"), noPushService.port());
         GCDSocketManager::setSharedForTests(socket.get());
         pages.setPage(kPagePath, "<html><body>course list</body></html>");
         MainViewController::setPageBaseUrl(pages.baseUrl());
@@ -127,6 +123,7 @@ protected:
     }
 
     RouteServer pages;
+    ReservedPort noPushService; // refuses: the push socket stays down
     std::unique_ptr<GCDSocketManager> socket;
     std::unique_ptr<AppDelegate> delegate;
     QPointer<KoMainWindowController> mainWindow;

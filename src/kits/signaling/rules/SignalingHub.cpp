@@ -26,6 +26,15 @@ bool readText(const QJsonObject &frame, QLatin1StringView key, QString *value)
     return true;
 }
 
+// Whether a frame still fits the frame bound once push() has numbered it. A
+// message's text is escaped again when it is forwarded: a short frame that
+// carried control characters unescaped can grow six times over.
+bool fitsInFrame(const QJsonObject &frame)
+{
+    constexpr int kNumberingBytes = 48; // ,"n":N,"ack":M with numbers of up to 16 digits
+    return QJsonDocument(frame).toJson(QJsonDocument::Compact).size() + kNumberingBytes <= kMaxFrameBytes;
+}
+
 // The message identifier may be missing, else it must be a text.
 bool hasValidMessageId(const QJsonObject &frame)
 {
@@ -72,6 +81,8 @@ void SignalingHub::disconnect(ConnectionId id)
     if (!session)
         return;
     session->connection = 0;
+    for (Outgoing &outgoing : session->unacked)
+        outgoing.deliveredAtMs = -1; // lost on the way, perhaps: sent again on resuming
     const int loss = ++session->losses;
     QTimer::singleShot(m_policy.sessionGraceMs, &m_timers, [this, account, token = session->token, loss] {
         const auto it = m_sessions.constFind(account);
@@ -209,8 +220,10 @@ void SignalingHub::resume(ConnectionId id, const QString &account, const QJsonOb
     answerLogin(id, frame, session, true);
     acknowledge(session, frame.value(Key::ack).toInteger());
     Peer *peer = m_connections.value(id).peer;
-    for (const Outgoing &outgoing : session.unacked)
+    for (Outgoing &outgoing : session.unacked) {
+        outgoing.deliveredAtMs = m_clock.elapsed();
         peer->deliver(outgoing.frame);
+    }
 }
 
 void SignalingHub::join(ConnectionId id, const QJsonObject &frame)
@@ -273,6 +286,8 @@ void SignalingHub::sendToChannel(ConnectionId id, const QJsonObject &frame)
                               {QString(Key::channel), channel},
                               {QString(Key::from), account},
                               {QString(Key::msg), text}};
+    if (!fitsInFrame(message))
+        return fail(id, frame, Op::sendFail, Code::messageTooLong);
     // The sender hears its own message too, after the answer to its send.
     // Members whose connection is lost get it when they resume.
     answer(id, frame, Op::sendOk);
@@ -292,10 +307,13 @@ void SignalingHub::sendInstant(ConnectionId id, const QJsonObject &frame)
         return fail(id, frame, Op::sendFail, Code::messageTooLong);
     if (!m_sessions.contains(to))
         return fail(id, frame, Op::sendFail, Code::notPresent);
+    const QJsonObject message{{QString(Key::op), QString(Op::inst)},
+                              {QString(Key::from), m_connections.value(id).account},
+                              {QString(Key::msg), text}};
+    if (!fitsInFrame(message))
+        return fail(id, frame, Op::sendFail, Code::messageTooLong);
     answer(id, frame, Op::sendOk);
-    push(to, {{QString(Key::op), QString(Op::inst)},
-              {QString(Key::from), m_connections.value(id).account},
-              {QString(Key::msg), text}});
+    push(to, message);
 }
 
 void SignalingHub::logout(ConnectionId id, const QJsonObject &frame)
@@ -390,7 +408,7 @@ void SignalingHub::push(const QString &account, QJsonObject frame)
     frame.insert(Key::n, number);
     frame.insert(Key::ack, session.received);
     const QByteArray bytes = QJsonDocument(frame).toJson(QJsonDocument::Compact);
-    if (int(session.unacked.size()) >= kMaxUnackedFrames || session.unackedBytes + bytes.size() > kMaxUnackedBytes) {
+    if (overflows(session, bytes.size())) {
         // A client that takes nothing: its session ends, once the frame in hand is handled.
         session.overflowed = true;
         QTimer::singleShot(0, &m_timers, [this, account, token = session.token] {
@@ -402,10 +420,24 @@ void SignalingHub::push(const QString &account, QJsonObject frame)
         });
         return;
     }
-    session.unacked.push_back({number, bytes});
+    session.unacked.push_back({number, bytes, session.connection ? m_clock.elapsed() : -1});
     session.unackedBytes += bytes.size();
     if (session.connection)
         m_connections.value(session.connection).peer->deliver(bytes);
+}
+
+bool SignalingHub::overflows(const Session &session, qint64 frameBytes) const
+{
+    if (session.unackedBytes + frameBytes > kMaxUnackedBytes)
+        return true;
+    // A burst pushes frames faster than any client acknowledges them (the
+    // acknowledgements may wait behind the burst itself), so the frames bound
+    // counts only frames a connected client has had time to acknowledge.
+    // Frames kept for a lost connection are bounded by their bytes alone.
+    if (int(session.unacked.size()) < kMaxUnackedFrames)
+        return false;
+    const qint64 deliveredAt = session.unacked[session.unacked.size() - kMaxUnackedFrames].deliveredAtMs;
+    return deliveredAt >= 0 && m_clock.elapsed() - deliveredAt >= m_policy.unackedFramesPatienceMs;
 }
 
 void SignalingHub::sendUnnumbered(ConnectionId id, const QJsonObject &frame)

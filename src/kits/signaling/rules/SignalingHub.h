@@ -3,6 +3,7 @@
 #include "SignalingProtocol.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -51,9 +52,12 @@ public:
         std::function<bool(const QString &account, const QString &channel)> mayJoin;
         // How long a session whose connection is lost waits to be resumed.
         int sessionGraceMs = SignalingProtocol::kSessionGraceMs;
+        // How long a connected client may leave more than kMaxUnackedFrames
+        // frames unacknowledged before its session ends.
+        int unackedFramesPatienceMs = SignalingProtocol::kUnackedFramesPatienceMs;
     };
 
-    explicit SignalingHub(Policy policy) : m_policy(std::move(policy)) {}
+    explicit SignalingHub(Policy policy) : m_policy(std::move(policy)) { m_clock.start(); }
 
     // A new connection; the peer must outlive it (until close() or disconnect()).
     ConnectionId connect(Peer *peer);
@@ -82,6 +86,7 @@ private:
     {
         qint64 number = 0;
         QByteArray frame;
+        qint64 deliveredAtMs = -1; // on m_clock, when last handed to a connection; -1 never
     };
     // A login, from login_ok to logout, a second login of the account or the
     // end of its grace period; it outlives its connections.
@@ -118,6 +123,8 @@ private:
     // Lets go of the session's connection: it is closed, the session kept.
     void detachConnection(Session &session);
     static void acknowledge(Session &session, qint64 ack);
+    // Whether the client keeps too much unacknowledged, with the frame in hand.
+    bool overflows(const Session &session, qint64 frameBytes) const;
     // To a logged-in connection through its session, else as it is.
     void send(ConnectionId id, const QJsonObject &frame);
     // Numbered, kept until acknowledged, and delivered when connected.
@@ -134,4 +141,5 @@ private:
     QHash<QString, Session> m_sessions; // by account
     QHash<QString, QStringList> m_channels; // members in the order they joined
     QObject m_timers; // context of the grace timers: they go with the hub
+    QElapsedTimer m_clock;
 };

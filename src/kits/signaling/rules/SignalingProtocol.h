@@ -92,9 +92,13 @@ inline constexpr int kSessionGraceMs = 60000;
 // the session ends as if its client had not come back. The bytes leave room
 // for the largest command a client reassembles (4 M UTF-16 units, escaped in
 // its pieces and again in their frames) arriving faster than it acknowledges,
-// so one peer's burst cannot end another member's session.
+// so one peer's burst cannot end another member's session. The frames bound
+// holds only for frames a connected client has left unacknowledged for
+// kUnackedFramesPatienceMs: a burst of any number of small pieces reaches a
+// client faster than its acknowledgements come back.
 inline constexpr int kMaxUnackedFrames = 4096;
 inline constexpr qint64 kMaxUnackedBytes = 64 * 1024 * 1024;
+inline constexpr int kUnackedFramesPatienceMs = kDeadPeerMs;
 // The client acknowledges what it received after at most this delay.
 inline constexpr int kAckDelayMs = 100;
 

@@ -1,0 +1,86 @@
+#include "media/MediaRelayThread.h"
+
+#include "SeedData.h"
+#include "media/MediaRelay.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QWebSocketServer>
+
+MediaRelayThread::MediaRelayThread(const SeedData &seed)
+    : m_context(new QObject)
+{
+    m_thread.setObjectName(QStringLiteral("media relay"));
+    m_context->moveToThread(&m_thread);
+    m_thread.start();
+    // Made on its thread, so that its timers and sockets belong there.
+    run([this, &seed] {
+        m_relay = new MediaRelay(seed);
+        m_handshakes = new QWebSocketServer(QStringLiteral("vantiko-devservice"), QWebSocketServer::NonSecureMode,
+                                            m_context);
+        QObject::connect(m_handshakes, &QWebSocketServer::newConnection, m_context, [this] {
+            while (m_handshakes->hasPendingConnections())
+                m_relay->accept(m_handshakes->nextPendingConnection());
+        });
+    });
+}
+
+MediaRelayThread::~MediaRelayThread()
+{
+    run([this] {
+        delete m_relay;
+        delete m_context; // and the handshake server
+    });
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void MediaRelayThread::accept(QTcpSocket *socket)
+{
+    socket->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(m_context, [this, socket] { m_handshakes->handleConnection(socket); },
+                              Qt::QueuedConnection);
+}
+
+quint16 MediaRelayThread::listen(const QHostAddress &host, quint16 port, QString *errorText)
+{
+    quint16 listening = 0;
+    run([&] { listening = m_relay->listen(host, port, errorText); });
+    return listening;
+}
+
+void MediaRelayThread::teacherJoin(const Lesson &lesson)
+{
+    run([&] { m_relay->teacherJoin(lesson); });
+}
+
+void MediaRelayThread::teacherMute(std::optional<bool> video, std::optional<bool> audio)
+{
+    run([&] { m_relay->teacherMute(video, audio); });
+}
+
+void MediaRelayThread::teacherLeave()
+{
+    run([&] { m_relay->teacherLeave(); });
+}
+
+int MediaRelayThread::drop(quint64 uid)
+{
+    int dropped = 0;
+    run([&] { dropped = m_relay->drop(uid); });
+    return dropped;
+}
+
+QJsonObject MediaRelayThread::received() const
+{
+    QJsonObject answer;
+    run([&] { answer = m_relay->received(); });
+    return answer;
+}
+
+QJsonObject MediaRelayThread::recentSound(quint64 uid) const
+{
+    QJsonObject answer;
+    run([&] { answer = m_relay->recentSound(uid); });
+    return answer;
+}

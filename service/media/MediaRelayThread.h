@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QThread>
+
+#include <optional>
+
+class MediaRelay;
+class QHostAddress;
+class QTcpSocket;
+class QWebSocketServer;
+struct Lesson;
+class SeedData;
+
+// The media relay on a thread of its own, so that relaying sound never waits
+// behind the service's other work (signaling bursts, HTTP, page pictures).
+// Offers the relay's operations to the service's thread: each runs on the
+// relay's thread, and those with an answer wait for it.
+class MediaRelayThread
+{
+public:
+    explicit MediaRelayThread(const SeedData &seed);
+    ~MediaRelayThread();
+
+    // Takes an unparented connection of the calling thread whose WebSocket
+    // handshake is still unread in it; the relay owns it.
+    void accept(QTcpSocket *socket);
+    quint16 listen(const QHostAddress &host, quint16 port, QString *errorText);
+
+    void teacherJoin(const Lesson &lesson);
+    void teacherMute(std::optional<bool> video, std::optional<bool> audio);
+    void teacherLeave();
+
+    int drop(quint64 uid = 0);
+    QJsonObject received() const;
+    QJsonObject recentSound(quint64 uid) const;
+
+private:
+    // Runs the work on the relay's thread and waits for it.
+    template <typename Work>
+    void run(Work work) const
+    {
+        QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject *m_context; // lives on m_thread: calls queued to it run there
+    MediaRelay *m_relay = nullptr;
+    QWebSocketServer *m_handshakes = nullptr; // on m_thread, listens nowhere: answers handshakes
+};
