@@ -450,8 +450,9 @@ TEST_F(RtcRelayTest, WhileTheRelayReadsNothingLittleWaitsAndStaleSoundIsDropped)
         mostUnsent = std::max(mostUnsent, channel.unsentBytes());
     }
     std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
-    // The queue's budget and the one message in the socket's buffer.
-    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + picture.size() + RtcMediaPacket::kHeaderSize + 16);
+    // The queue's budget and the one message in the socket's buffer, with
+    // its frame header (at most 14 bytes).
+    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + picture.size() + RtcMediaPacket::kHeaderSize + 14);
 
     // Once the relay reads again, sound that waited too long is not sent, and
     // new sound goes through.

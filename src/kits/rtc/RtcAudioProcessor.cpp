@@ -60,8 +60,9 @@ void RtcAudioProcessor::takeCaptureChunk(int chunkMs, int delayMs)
 {
     const auto bytesOf = [](int ms) { return qsizetype(std::max(ms, 0)) * kSampleRate / 1000 * 2; };
     QMutexLocker lock(&m_renderMutex);
-    if (m_pendingRender.size() > bytesOf(delayMs))
-        m_pendingRender.remove(0, m_pendingRender.size() - bytesOf(chunkMs));
+    const qsizetype stale = m_pendingRender.size() - bytesOf(chunkMs);
+    if (m_pendingRender.size() > bytesOf(delayMs) && stale > 0)
+        m_pendingRender.remove(0, stale);
 }
 
 void RtcAudioProcessor::processCapture(qint16 *frame, int delayMs)

@@ -25,7 +25,8 @@ namespace {
 // slow uplink the sound that goes out is recent.
 constexpr int kUnsentLowWater = 256;
 
-// The system's queue of unsent bytes below a connected WebSocket.
+// The system's queue of unsent bytes below a connected WebSocket. The
+// WebSocket has no socket options of its own; its TCP socket is its child.
 void limitUnsent(QWebSocket &socket)
 {
     const auto *tcp = socket.findChild<QAbstractSocket *>();
