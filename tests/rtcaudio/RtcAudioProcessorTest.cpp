@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <iostream>
+
 using namespace SoundAnalysis;
 
 namespace {
@@ -68,17 +72,117 @@ double correlation(const QVector<float> &a, const QVector<float> &b, qsizetype f
     return best;
 }
 
+
+// Far-end speech for `seconds`: the project's prompt over and over.
+QVector<float> farTalk(int seconds)
+{
+    const QVector<float> speech = projectSpeech("micphone_test.wav");
+    QVector<float> out(qsizetype(seconds) * kRate);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = speech[i % speech.size()];
+    return out;
+}
+
+// How the engine hands sound to the processor. The mixer keeps outputMs in
+// the output and hands what it plays in bursts of farBurstMs; the microphone
+// delivers chunks of chunkMs, which the sender cuts into 20 ms, telling the
+// processor the delay the engine estimates: the output's buffer and the
+// chunk's own length.
+struct EngineFeed
+{
+    int outputMs = 100;
+    int farBurstMs = 40;
+    int chunkMs = 40;
+};
+
+void PrintTo(const EngineFeed &feed, std::ostream *out)
+{
+    *out << "output " << feed.outputMs << " ms, far end in " << feed.farBurstMs << " ms, microphone in "
+         << feed.chunkMs << " ms";
+}
+
+// What the microphone hears of the far end the engine hands to the output:
+// played outputMs later, through the room.
+QVector<float> echoOf(const QVector<float> &far, const EngineFeed &feed, double gain)
+{
+    QVector<float> played(far.size(), 0.0f);
+    const qsizetype output = qsizetype(feed.outputMs) * kRate / 1000;
+    std::copy(far.begin(), far.end() - output, played.begin() + output);
+    return room(played, 10, gain);
+}
+
+QVector<float> sum(const QVector<float> &a, const QVector<float> &b)
+{
+    QVector<float> out(a.size());
+    for (qsizetype i = 0; i < a.size(); ++i)
+        out[i] = a[i] + b.value(i);
+    return out;
+}
+
+// What the processor sends, in 10 ms steps, of `microphone` while the engine
+// hands `far` to the output. The microphone delivers nothing while
+// `microphoneOff` says so for a step: that sound is lost, and silence stands
+// for it in what is returned.
+QVector<float> sendLikeTheEngine(RtcAudioProcessor &processor, const QVector<float> &far,
+                                 const QVector<float> &microphone, const EngineFeed &feed,
+                                 const std::function<bool(qsizetype step)> &microphoneOff = {})
+{
+    const QByteArray farPcm = toPcm(far);
+    const QByteArray microphonePcm = toPcm(microphone);
+    constexpr qsizetype kStepBytes = 2 * kFrame;
+    QByteArray sent(microphonePcm.size(), '\0');
+    QByteArray handed, chunk, pending;
+    qsizetype pendingAt = 0; // where in the sound the pending bytes start
+    for (qsizetype step = 0; step < farPcm.size() / kStepBytes; ++step) {
+        handed.append(farPcm.mid(step * kStepBytes, kStepBytes));
+        if ((step + 1) % (feed.farBurstMs / 10) == 0) {
+            processor.addRender(handed);
+            handed.clear();
+        }
+        if (microphoneOff && microphoneOff(step)) {
+            chunk.clear();
+            continue;
+        }
+        chunk.append(microphonePcm.mid(step * kStepBytes, kStepBytes));
+        if ((step + 1) % (feed.chunkMs / 10) != 0)
+            continue;
+        // The sender's way with a chunk.
+        const int chunkMs = int(chunk.size() / (kStepBytes / 10));
+        const int delayMs = feed.outputMs + chunkMs;
+        if (pending.isEmpty())
+            pendingAt = (step + 1) * kStepBytes - chunk.size();
+        processor.takeCaptureChunk(chunkMs, delayMs);
+        pending.append(std::exchange(chunk, {}));
+        qsizetype at = 0;
+        for (; at + 2 * kStepBytes <= pending.size(); at += 2 * kStepBytes) {
+            auto *frame = reinterpret_cast<qint16 *>(pending.data() + at);
+            processor.processCapture(frame, delayMs);
+            processor.processCapture(frame + kFrame, delayMs);
+            std::memcpy(sent.data() + pendingAt + at, frame, 2 * kStepBytes);
+        }
+        pending.remove(0, at);
+        pendingAt += at;
+    }
+    return fromPcm(sent);
+}
+
+// How far the echo heard in [from, to) was brought down in what was sent.
+double echoReduction(const QVector<float> &echo, const QVector<float> &sent, qsizetype from, qsizetype to)
+{
+    return decibels(power(echo, from, to) / power(sent, from, to));
+}
+
 } // namespace
 
 // The far end speaks alone, then the near end alone: the far end's echo is
 // taken out of what the microphone hears, the near end's voice stays.
-class EchoPath : public ::testing::TestWithParam<int>
+class EchoPath : public ::testing::TestWithParam<EngineFeed>
 {
 };
 
 TEST_P(EchoPath, EchoIsCancelledAndTheNearVoiceKept)
 {
-    const int delayMs = GetParam();
+    const EngineFeed &feed = GetParam();
     const QVector<float> farSpeech = projectSpeech("micphone_test.wav");
     const QVector<float> nearSpeech = higherVoice(projectSpeech("camera_test.wav"), 1.25);
     ASSERT_GT(farSpeech.size(), 8 * kRate);
@@ -93,30 +197,99 @@ TEST_P(EchoPath, EchoIsCancelledAndTheNearVoiceKept)
     std::copy(farSpeech.begin(), farSpeech.end(), far.begin());
     QVector<float> nearVoice(total, 0.0f);
     std::copy(nearSpeech.begin(), nearSpeech.begin() + (total - nearFrom), nearVoice.begin() + nearFrom);
-    const QVector<float> echo = room(far, delayMs, 0.3);
-    QVector<float> microphone(total);
-    for (qsizetype i = 0; i < total; ++i)
-        microphone[i] = echo[i] + nearVoice[i];
+    const QVector<float> echo = echoOf(far, feed, 0.3);
 
     RtcAudioProcessor processor;
-    QByteArray farPcm = toPcm(far);
-    QByteArray output = toPcm(microphone);
-    for (qsizetype at = 0; at < total; at += kFrame) {
-        processor.addRender(farPcm.mid(at * 2, kFrame * 2));
-        processor.processCapture(reinterpret_cast<qint16 *>(output.data()) + at, delayMs);
-    }
-    const QVector<float> cleaned = fromPcm(output);
+    const QVector<float> cleaned = sendLikeTheEngine(processor, far, sum(echo, nearVoice), feed);
 
-    // After 2 s to converge, over the rest of the far end's speech.
-    const double erle = decibels(power(microphone, 2 * kRate, farSpeech.size())
-                                 / power(cleaned, 2 * kRate, farSpeech.size()));
-    EXPECT_GE(erle, 20.0) << "delay " << delayMs << " ms";
+    // After 2 s to converge, each second of the far end's speech.
+    const double meanEcho = power(echo, 0, farSpeech.size());
+    for (qsizetype from = 2 * kRate; from + kRate <= farSpeech.size(); from += kRate) {
+        if (power(echo, from, from + kRate) > meanEcho / 100)
+            EXPECT_GE(echoReduction(echo, cleaned, from, from + kRate), 25.0) << "at " << from / kRate << " s";
+    }
 
     const double kept = decibels(power(cleaned, nearFrom, total) / power(nearVoice, nearFrom, total));
-    EXPECT_NEAR(kept, 0.0, 6.0) << "delay " << delayMs << " ms";
+    EXPECT_NEAR(kept, 0.0, 6.0);
     // Noise suppression reshapes the voice a little; a removed or replaced
     // voice correlates near 0.
-    EXPECT_GT(correlation(nearVoice, cleaned, nearFrom, total), 0.7) << "delay " << delayMs << " ms";
+    EXPECT_GT(correlation(nearVoice, cleaned, nearFrom, total), 0.7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, EchoPath, ::testing::Values(30, 60, 120));
+INSTANTIATE_TEST_SUITE_P(Feeds, EchoPath,
+                         ::testing::Values(EngineFeed{100, 40, 40}, EngineFeed{60, 10, 20}, EngineFeed{100, 20, 100}));
+
+// Both speak at once, the echo about as loud as the student's voice: the
+// voice goes out nearly as loud as when the student speaks alone.
+TEST(EchoPath, DoubleTalkKeepsTheNearVoice)
+{
+    const EngineFeed feed;
+    const QVector<float> far = farTalk(12);
+    const QVector<float> speech = higherVoice(projectSpeech("camera_test.wav"), 1.25);
+    // The far end alone for 4 s, for the canceller to converge; then both.
+    const qsizetype nearFrom = 4 * kRate;
+    QVector<float> nearVoice(far.size(), 0.0f);
+    std::copy(speech.begin(), speech.begin() + std::min(speech.size(), far.size() - nearFrom),
+              nearVoice.begin() + nearFrom);
+    const QVector<float> unitEcho = echoOf(far, feed, 1.0);
+    const double echoGain = std::sqrt(power(nearVoice, nearFrom, far.size()) / power(unitEcho, nearFrom, far.size()));
+    const QVector<float> echo = echoOf(far, feed, echoGain);
+
+    RtcAudioProcessor both, alone;
+    const QVector<float> doubleTalk = sendLikeTheEngine(both, far, sum(echo, nearVoice), feed);
+    const QVector<float> silence(far.size(), 0.0f);
+    const QVector<float> nearAlone = sendLikeTheEngine(alone, silence, nearVoice, feed);
+
+    // Over the 10 ms frames in which the student speaks, how much lower the
+    // voice went out during double talk.
+    const qsizetype frames = far.size() / kFrame;
+    double loudest = 0;
+    for (qsizetype f = nearFrom / kFrame; f < frames; ++f)
+        loudest = std::max(loudest, power(nearVoice, f * kFrame, (f + 1) * kFrame));
+    int spoken = 0, tenDbDown = 0;
+    double lossSum = 0;
+    for (qsizetype f = nearFrom / kFrame; f < frames; ++f) {
+        if (power(nearVoice, f * kFrame, (f + 1) * kFrame) < loudest / 1000)
+            continue;
+        const double loss = decibels(power(nearAlone, f * kFrame, (f + 1) * kFrame)
+                                     / std::max(power(doubleTalk, f * kFrame, (f + 1) * kFrame), 1e-3));
+        ++spoken;
+        lossSum += loss;
+        tenDbDown += loss > 10;
+    }
+    ASSERT_GT(spoken, 300);
+    const double meanLoss = lossSum / spoken;
+    std::cout << "double talk: the voice " << meanLoss << " dB down on average, " << tenDbDown << " of " << spoken
+              << " frames more than 10 dB down" << std::endl;
+    EXPECT_LE(meanLoss, 7.0);
+    EXPECT_LE(tenDbDown, spoken * 3 / 10);
+}
+
+// The microphone delivers nothing for a while (a lost chunk, a mute) while
+// the far end goes on: once it is back, so is the echo cancellation.
+class CaptureGap : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(CaptureGap, EchoIsCancelledAgainSoonAfter)
+{
+    const int gapSeconds = GetParam();
+    const EngineFeed feed;
+    const QVector<float> far = farTalk(6 + gapSeconds + 4);
+    const QVector<float> echo = echoOf(far, feed, 0.3);
+    const qsizetype gapFrom = 6 * 100, gapTo = (6 + gapSeconds) * 100; // 10 ms steps
+
+    RtcAudioProcessor processor;
+    const QVector<float> sent = sendLikeTheEngine(processor, far, echo, feed, [&](qsizetype step) {
+        return step >= gapFrom && step < gapTo;
+    });
+
+    const qsizetype back = gapTo * kFrame;
+    const double before = echoReduction(echo, sent, 2 * kRate, gapFrom * kFrame);
+    const double after = echoReduction(echo, sent, back + kRate / 4, back + 3 * kRate);
+    std::cout << "echo " << before << " dB down before the gap, " << after << " dB in the 3 s after" << std::endl;
+    EXPECT_GE(before, 25.0);
+    EXPECT_GE(after, 20.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, CaptureGap, ::testing::Values(1, 3, 8));

@@ -50,15 +50,34 @@ TEST_P(SendQueueTable, KeepsOrderAndDropsOldPicturesBeforeSound)
         if (std::isupper(name))
             queue.pushPicture(message(name, kib * 1024));
         else
-            queue.pushSound(message(name, kib * 1024));
+            queue.pushSound(message(name, kib * 1024), 0);
         EXPECT_LE(queue.bytes(), RtcSendQueue::kMaxBytes);
         EXPECT_LE(queue.pictures(), RtcSendQueue::kMaxPictures);
     }
     QByteArray written;
-    while (std::optional<QByteArray> next = queue.take())
+    while (std::optional<QByteArray> next = queue.take(0))
         written.append(next->at(0));
     EXPECT_EQ(written, GetParam().written);
     EXPECT_EQ(queue.bytes(), 0);
+}
+
+TEST(RtcSendQueue, SoundWaitsAtMost300MsTheOldestGoingFirst)
+{
+    RtcSendQueue queue;
+    queue.pushSound(message('a', 100), 0);
+    queue.pushSound(message('b', 100), 100);
+    queue.pushPicture(message('A', 100));
+    queue.pushSound(message('c', 100), 250);
+    // At 350 ms only a has waited too long.
+    EXPECT_EQ(queue.take(350).value_or("-").at(0), 'b');
+    // A new sound at 700 ms finds c stale as well.
+    queue.pushSound(message('d', 100), 700);
+    EXPECT_EQ(queue.sounds(), 1);
+    EXPECT_EQ(queue.bytes(), 200);
+    QByteArray written;
+    while (std::optional<QByteArray> next = queue.take(700))
+        written.append(next->at(0));
+    EXPECT_EQ(written, "dA");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -430,7 +430,7 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
     EXPECT_EQ(events.firstRemote, QList<quint64>{300001});
 }
 
-TEST_F(RtcRelayTest, WhileTheRelayReadsNothingFewPicturesWaitAndNoSoundIsLost)
+TEST_F(RtcRelayTest, WhileTheRelayReadsNothingLittleWaitsAndStaleSoundIsDropped)
 {
     RtcMediaChannel channel(service.mediaUrl(), {kKey, kChannel, kStudent});
     channel.start();
@@ -450,13 +450,22 @@ TEST_F(RtcRelayTest, WhileTheRelayReadsNothingFewPicturesWaitAndNoSoundIsLost)
         mostUnsent = std::max(mostUnsent, channel.unsentBytes());
     }
     std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
-    // The queue's budget, the socket's window and one message.
-    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + 64 * 1024 + picture.size() + RtcMediaPacket::kHeaderSize);
+    // The queue's budget and the one message in the socket's buffer, with
+    // its frame header (at most 14 bytes).
+    EXPECT_LE(mostUnsent, RtcSendQueue::kMaxBytes + picture.size() + RtcMediaPacket::kHeaderSize + 14);
 
+    // Once the relay reads again, sound that waited too long is not sent, and
+    // new sound goes through.
+    QTest::qWait(int(RtcSendQueue::kMaxSoundWaitMs) + 100);
     stopped.dismiss();
     ASSERT_EQ(::kill(pid_t(service.processId()), SIGCONT), 0);
-    EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("audio").toInt() == 750; }, 15000))
-        << receivedFrom(kStudent).value("audio").toInt();
+    QTest::qWait(1000);
+    const int stale = receivedFrom(kStudent).value("audio").toInt();
+    for (int j = 0; j < 5; ++j)
+        channel.sendAudio(sound, 150);
+    EXPECT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("audio").toInt() >= stale + 5; }, 15000));
+    std::cout << stale << " of 750 waiting sounds were sent" << std::endl;
+    EXPECT_LT(stale, 750);
     EXPECT_TRUE(channel.isJoined());
     EXPECT_LT(receivedFrom(kStudent).value("video").toInt(), 150);
 }

@@ -14,6 +14,10 @@ class AudioProcessing;
 // engine plays, moderate noise suppression and adaptive digital gain, on
 // 10 ms frames of 16 kHz mono sound.
 //
+// The far end is expected as the engine hands it to the output, in pieces of
+// any length and in real time; the microphone's sound in chunks of any
+// length, each announced by takeCaptureChunk and then cut into frames.
+//
 // What is played (the far end) may be handed in from any thread; it waits in
 // a bounded queue and is taken in by the capture side just before each
 // microphone frame, so the processing itself runs on one thread only.
@@ -33,6 +37,14 @@ public:
 
     // Any thread: sound just handed to the output (any length).
     void addRender(const QByteArray &pcm);
+    // The capture thread, before the frames of each microphone chunk: its
+    // length, and the delay as for processCapture. Far-end sound waiting
+    // longer than that delay was played while the microphone delivered
+    // nothing (a lost chunk, a mute): its echo was never processed, and
+    // handing it all in at once would put the canceller's far end out of
+    // step with the microphone for seconds. Only the newest chunkMs of it is
+    // kept, as much as waits between two chunks without a gap.
+    void takeCaptureChunk(int chunkMs, int delayMs);
     // The capture thread: cleans one microphone frame of kFrameSamples in
     // place. `delayMs` is the time from a far-end sound being handed in to
     // its echo reaching this call.

@@ -3,6 +3,12 @@
 #include "kits/rtc/RtcAudioProcessor.h"
 #include "kits/rtc/wire/RtcOpusFrame.h"
 
+namespace {
+
+constexpr int kBytesPerMs = RtcAudioProcessor::kSampleRate / 1000 * 2;
+
+} // namespace
+
 RtcAudioSender::RtcAudioSender(bool processing, QObject *parent)
     : QObject(parent)
     , m_processor(processing ? std::make_unique<RtcAudioProcessor>() : nullptr)
@@ -33,6 +39,8 @@ void RtcAudioSender::submit(const QByteArray &pcm, int delayMs)
 
 void RtcAudioSender::take(const QByteArray &pcm, int delayMs)
 {
+    if (m_processor)
+        m_processor->takeCaptureChunk(int(pcm.size() / kBytesPerMs), delayMs);
     m_pending.append(pcm);
     static_assert(RtcOpusEncoder::kFrameBytes == 2 * RtcAudioProcessor::kFrameBytes);
     qsizetype at = 0;

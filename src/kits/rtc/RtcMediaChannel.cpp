@@ -10,13 +10,31 @@
 #include <QLoggingCategory>
 #include <QWebSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 Q_LOGGING_CATEGORY(lcMedia, "vantiko.rtc.media")
 
 namespace {
 
-// Media is handed to the socket only while less than this waits in its
-// buffer; the rest waits, bounded, in the channel's own queue.
-constexpr qint64 kWriteWindow = 64 * 1024;
+// Media handed to the socket can no longer give way to newer media, so it is
+// handed over one message at a time, once the socket's buffer is empty, and
+// the system keeps at most about this many bytes of it unsent. Everything
+// else waits in the channel's own queue, where old sound is dropped: on a
+// slow uplink the sound that goes out is recent.
+constexpr int kUnsentLowWater = 256;
+
+// The system's queue of unsent bytes below a connected WebSocket. The
+// WebSocket has no socket options of its own; its TCP socket is its child.
+void limitUnsent(QWebSocket &socket)
+{
+    const auto *tcp = socket.findChild<QAbstractSocket *>();
+    const int lowWater = kUnsentLowWater;
+    if (!tcp || tcp->socketDescriptor() < 0
+        || ::setsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
+        qCWarning(lcMedia) << "cannot limit the unsent bytes of the media connection";
+}
 
 } // namespace
 
@@ -31,6 +49,7 @@ RtcMediaChannel::RtcMediaChannel(const QUrl &relay, const Join &join, QObject *p
     m_ping.setInterval(1000);
     connect(&m_ping, &QTimer::timeout, this, &RtcMediaChannel::checkLiveness);
     connect(m_decoder, &RtcPictureDecoder::decoded, this, &RtcMediaChannel::remoteVideoFrame);
+    m_clock.start();
 }
 
 RtcMediaChannel::~RtcMediaChannel()
@@ -68,6 +87,7 @@ void RtcMediaChannel::connectSocket()
     m_socket = std::make_unique<QWebSocket>();
     m_socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);
     connect(m_socket.get(), &QWebSocket::connected, this, [this] {
+        limitUnsent(*m_socket);
         sendJson({{QStringLiteral("type"), QStringLiteral("join")},
                   {QStringLiteral("token"), m_join.token},
                   {QStringLiteral("channel"), m_join.channel},
@@ -122,14 +142,15 @@ void RtcMediaChannel::sendAudio(const QByteArray &opusFrame, qint64 timestamp)
 {
     if (!m_joined || m_audioMuted)
         return;
-    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode());
+    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode(),
+                          m_clock.elapsed());
     flushSends();
 }
 
 void RtcMediaChannel::flushSends()
 {
-    while (m_joined && m_socket->bytesToWrite() < kWriteWindow) {
-        std::optional<QByteArray> message = m_sendQueue.take();
+    while (m_joined && m_socket->bytesToWrite() == 0) {
+        std::optional<QByteArray> message = m_sendQueue.take(m_clock.elapsed());
         if (!message)
             return;
         m_socket->sendBinaryMessage(*message);

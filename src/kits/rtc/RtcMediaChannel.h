@@ -99,5 +99,6 @@ private:
     QTimer m_ping;
     QElapsedTimer m_lastHeard;
     RtcSendQueue m_sendQueue;
+    QElapsedTimer m_clock; // the send queue's
     RtcPictureDecoder *m_decoder;
 };

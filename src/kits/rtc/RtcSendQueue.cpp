@@ -2,30 +2,32 @@
 
 void RtcSendQueue::pushPicture(const QByteArray &message)
 {
-    push(m_pictures, message);
+    push(m_pictures, {message});
     while (int(m_pictures.size()) > kMaxPictures)
         dropFront(m_pictures);
 }
 
-void RtcSendQueue::pushSound(const QByteArray &message)
+void RtcSendQueue::pushSound(const QByteArray &message, qint64 nowMs)
 {
-    push(m_sound, message);
+    dropStaleSound(nowMs);
+    push(m_sound, {message, nowMs});
 }
 
-void RtcSendQueue::push(std::deque<QByteArray> &queue, const QByteArray &message)
+void RtcSendQueue::push(std::deque<Entry> &queue, Entry entry)
 {
-    queue.push_back(message);
-    m_bytes += message.size();
+    m_bytes += entry.message.size();
+    queue.push_back(std::move(entry));
     while (m_bytes > kMaxBytes)
         dropFront(m_pictures.empty() ? m_sound : m_pictures);
 }
 
-std::optional<QByteArray> RtcSendQueue::take()
+std::optional<QByteArray> RtcSendQueue::take(qint64 nowMs)
 {
-    std::deque<QByteArray> &queue = m_sound.empty() ? m_pictures : m_sound;
+    dropStaleSound(nowMs);
+    std::deque<Entry> &queue = m_sound.empty() ? m_pictures : m_sound;
     if (queue.empty())
         return std::nullopt;
-    QByteArray message = std::move(queue.front());
+    QByteArray message = std::move(queue.front().message);
     queue.pop_front();
     m_bytes -= message.size();
     return message;
@@ -38,8 +40,14 @@ void RtcSendQueue::clear()
     m_bytes = 0;
 }
 
-void RtcSendQueue::dropFront(std::deque<QByteArray> &queue)
+void RtcSendQueue::dropFront(std::deque<Entry> &queue)
 {
-    m_bytes -= queue.front().size();
+    m_bytes -= queue.front().message.size();
     queue.pop_front();
+}
+
+void RtcSendQueue::dropStaleSound(qint64 nowMs)
+{
+    while (!m_sound.empty() && nowMs - m_sound.front().queuedAtMs > kMaxSoundWaitMs)
+        dropFront(m_sound);
 }
