@@ -14,6 +14,7 @@
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,25 @@ struct LessonSound
     double teacherKbps = 0;
 };
 
+int soundPacketsFrom(DevServiceProcess &service, quint64 uid)
+{
+    const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
+    return received.value(QString::number(uid)).toObject().value("audio").toInt();
+}
+
+// The newest 3 s of the student's sound as the relay got it, decoded.
+QVector<float> studentSoundAtRelay(DevServiceProcess &service)
+{
+    RtcAudioReceiver receiver;
+    QByteArray pcm;
+    const QJsonObject sound = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(DevServiceProcess::kStudentUid)).json();
+    for (const QJsonValue &packet : sound.value("packets").toArray()) {
+        const QJsonObject p = packet.toObject();
+        pcm += receiver.receive(quint8(p.value("kind").toInt()), QByteArray::fromBase64(p.value("payload").toString().toLatin1()));
+    }
+    return SoundAnalysis::fromPcm(pcm);
+}
+
 // A lesson in the private sound server's room, where the microphone hears
 // whatever the engine plays: the scripted teacher's tone plays, goes back
 // into the microphone, and the student's sound is taken from the relay once
@@ -224,9 +244,7 @@ LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
     QtRtcEngine engine(QStringLiteral("id"), settings);
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
     const auto received = [&] { return service.get("__control/media/received").json().value("received").toObject(); };
-    const auto sent = [&] {
-        return received().value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audio").toInt();
-    };
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
     const int before = sent();
     if (engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
                                   DevServiceProcess::kStudentUid, nullptr) != 0)
@@ -237,15 +255,7 @@ LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
     result.studentKbps = now.value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audioKbps").toDouble();
     result.teacherKbps = now.value(QString::number(DevServiceProcess::kTeacherUid)).toObject().value("audioKbps").toDouble();
     engine.leaveChannel(nullptr);
-
-    RtcAudioReceiver receiver;
-    QByteArray pcm;
-    const QJsonObject sound = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(DevServiceProcess::kStudentUid)).json();
-    for (const QJsonValue &packet : sound.value("packets").toArray()) {
-        const QJsonObject p = packet.toObject();
-        pcm += receiver.receive(quint8(p.value("kind").toInt()), QByteArray::fromBase64(p.value("payload").toString().toLatin1()));
-    }
-    result.fromStudent = SoundAnalysis::fromPcm(pcm);
+    result.fromStudent = studentSoundAtRelay(service);
     return result;
 }
 
@@ -279,4 +289,45 @@ TEST_F(RtcSound, TheRoomSendsTheTeachersToneBackOnlyWithoutProcessing)
     const double attenuation = decibels(medianPowerAt(rawTail, 440.0) / medianPowerAt(processedTail, 440.0));
     EXPECT_GE(attenuation, 20.0);
     EXPECT_LE(processed.studentKbps, 32.0);
+}
+
+TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
+    const int before = sent();
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    // 6 s of sound: the echo canceller has settled.
+    ASSERT_TRUE(waitUntil([&] { return sent() >= before + 300; }, 60000));
+    const int underruns = engine.playoutUnderruns();
+
+    const double toneAmplitude = 0.3 * 32767;
+    for (int stallMs : {300, 1000}) {
+        SCOPED_TRACE(stallMs);
+        const int beforeStall = sent();
+        QThread::msleep(stallMs);
+        // The newest 3 s at the relay then hold the stall and what followed.
+        ASSERT_TRUE(waitUntil([&] { return sent() >= beforeStall + 150; }, 30000));
+        const QVector<float> sound = studentSoundAtRelay(service);
+        ASSERT_GE(sound.size(), 2 * kRate);
+        QStringList echo;
+        bool leaked = false;
+        for (qsizetype at = 0; at + kRate / 10 <= sound.size(); at += kRate / 10) {
+            const double down = decibels(toneAmplitude * toneAmplitude / 2 / powerAt(sound.mid(at, kRate / 10), 440.0));
+            echo << QString::number(down, 'f', 0);
+            leaked = leaked || down < 25.0;
+        }
+        EXPECT_FALSE(leaked) << "dB down per 100 ms: " << echo.join(u' ').toStdString();
+        EXPECT_EQ(engine.playoutUnderruns(), underruns);
+    }
+    engine.leaveChannel(nullptr);
 }
