@@ -5,16 +5,24 @@
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcAudioReceiver.h"
 #include "kits/rtc/RtcMicrophone.h"
+#include "kits/rtc/RtcRemoteVoice.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcOpusEncoder.h"
+#include "kits/rtc/wire/RtcOpusFrame.h"
 
 #include <QAudioSink>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMediaDevices>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QWebSocket>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -329,5 +337,87 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
         EXPECT_FALSE(leaked) << "dB down per 100 ms: " << echo.join(u' ').toStdString();
         EXPECT_EQ(engine.playoutUnderruns(), underruns);
     }
+    engine.leaveChannel(nullptr);
+}
+
+namespace {
+
+// The teacher's seat taken by a member who floods the channel with valid
+// sound, ten times faster than real time, from a thread of its own.
+std::unique_ptr<QThread> soundFlood(const QUrl &relay, int seconds, std::atomic<int> &sent)
+{
+    return std::unique_ptr<QThread>(QThread::create([relay, seconds, &sent] {
+        RtcOpusEncoder encoder;
+        QList<QByteArray> opus;
+        for (int i = 0; i < 50; ++i) {
+            const QByteArray pcm = SoundAnalysis::toPcm(SoundAnalysis::tone(440.0, 9000, RtcOpusEncoder::kFrameSamples,
+                                                                            qint64(i) * RtcOpusEncoder::kFrameSamples));
+            opus.append(encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData())));
+        }
+        QWebSocket socket;
+        QEventLoop loop;
+        QTimer timer;
+        QElapsedTimer clock;
+        quint16 sequence = 0;
+        QObject::connect(&socket, &QWebSocket::connected, [&] {
+            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                {"type", "join"}, {"token", DevServiceProcess::kMediaKey}, {"channel", DevServiceProcess::kMediaChannel},
+                {"uid", double(DevServiceProcess::kTeacherUid)}}).toJson(QJsonDocument::Compact)));
+        });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
+            if (text.contains(QLatin1String("\"joined\"")) && !timer.isActive()) {
+                clock.start();
+                timer.start(10);
+            }
+        });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (int i = 0; i < 5; ++i, ++sequence)
+                socket.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0,
+                                                        RtcOpusFrame{sequence, opus.at(sequence % opus.size())}.encode()}
+                                             .encode());
+            sent += 5;
+            if (clock.elapsed() >= seconds * 1000)
+                loop.quit();
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        socket.open(relay);
+        loop.exec();
+    }));
+}
+
+} // namespace
+
+TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicrophoneGoesOn)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
+    const int before = sent();
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_TRUE(waitUntil([&] { return sent() >= before + 50; }, 30000));
+
+    constexpr int kFloodSeconds = 5;
+    std::atomic<int> flooded{0};
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QThread> flood = soundFlood(service.mediaUrl(), kFloodSeconds, flooded);
+    flood->start();
+    ASSERT_TRUE(waitUntil([&] { return engine.decodedSoundMs(DevServiceProcess::kTeacherUid) > 0; }, 10000));
+    const int studentBefore = sent();
+    QTest::qWait(3000);
+    const int studentDuring = sent() - studentBefore;
+    const qint64 decodedMs = engine.decodedSoundMs(DevServiceProcess::kTeacherUid);
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_GE(qint64(flooded.load()) * 20, 5 * elapsedMs / 2) << "the flood ran at least 5 times real time";
+    EXPECT_LE(decodedMs, qint64(RtcRemoteVoice::kDecodeSpeed * double(elapsedMs)) + RtcRemoteVoice::kDecodeBurstMs
+                             + (RtcAudioReceiver::kMaxConcealedFrames + 1) * 20);
+    // The student's own 20 ms frames kept leaving: 150 in 3 s.
+    EXPECT_GE(studentDuring, 120);
+    flood->wait();
     engine.leaveChannel(nullptr);
 }
