@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -342,23 +343,20 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
 
 namespace {
 
-// The teacher's seat taken by a member who floods the channel with valid
-// sound, ten times faster than real time, from a thread of its own.
-std::unique_ptr<QThread> soundFlood(const QUrl &relay, int seconds, std::atomic<int> &sent)
+// A member in the teacher's seat, from a thread of its own: its packet n, a
+// 20 ms Opus frame of sound(n), leaves at sendAtMs(n) after it joined (the
+// monotonic reference time of which goes to `joinedAt`).
+std::unique_ptr<QThread> soundSender(const QUrl &relay, int count, std::function<qint64(int)> sendAtMs,
+                                     std::function<QVector<float>(int)> sound, std::atomic<int> &sent,
+                                     std::atomic<qint64> &joinedAt)
 {
-    return std::unique_ptr<QThread>(QThread::create([relay, seconds, &sent] {
+    return std::unique_ptr<QThread>(QThread::create([=, &sent, &joinedAt] {
         RtcOpusEncoder encoder;
-        QList<QByteArray> opus;
-        for (int i = 0; i < 50; ++i) {
-            const QByteArray pcm = SoundAnalysis::toPcm(SoundAnalysis::tone(440.0, 9000, RtcOpusEncoder::kFrameSamples,
-                                                                            qint64(i) * RtcOpusEncoder::kFrameSamples));
-            opus.append(encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData())));
-        }
         QWebSocket socket;
         QEventLoop loop;
         QTimer timer;
         QElapsedTimer clock;
-        quint16 sequence = 0;
+        int next = 0;
         QObject::connect(&socket, &QWebSocket::connected, [&] {
             socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
                 {"type", "join"}, {"token", DevServiceProcess::kMediaKey}, {"channel", DevServiceProcess::kMediaChannel},
@@ -367,22 +365,30 @@ std::unique_ptr<QThread> soundFlood(const QUrl &relay, int seconds, std::atomic<
         QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
             if (text.contains(QLatin1String("\"joined\"")) && !timer.isActive()) {
                 clock.start();
-                timer.start(10);
+                joinedAt = clock.msecsSinceReference();
+                timer.start(2);
             }
         });
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (int i = 0; i < 5; ++i, ++sequence)
-                socket.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0,
-                                                        RtcOpusFrame{sequence, opus.at(sequence % opus.size())}.encode()}
-                                             .encode());
-            sent += 5;
-            if (clock.elapsed() >= seconds * 1000)
+            for (; next < count && clock.elapsed() >= sendAtMs(next); ++next) {
+                const QByteArray pcm = SoundAnalysis::toPcm(sound(next));
+                const QByteArray opus = encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData()));
+                socket.sendBinaryMessage(
+                    RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, RtcOpusFrame{quint16(next), opus}.encode()}.encode());
+                ++sent;
+            }
+            if (next == count)
                 loop.quit();
         });
         QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
         socket.open(relay);
         loop.exec();
     }));
+}
+
+QVector<float> toneFrame(int n)
+{
+    return SoundAnalysis::tone(440.0, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples);
 }
 
 } // namespace
@@ -401,11 +407,13 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
                                         DevServiceProcess::kStudentUid, nullptr), 0);
     ASSERT_TRUE(waitUntil([&] { return sent() >= before + 50; }, 30000));
 
-    constexpr int kFloodSeconds = 5;
+    // Ten times faster than real time, for 5 s.
     std::atomic<int> flooded{0};
+    std::atomic<qint64> joinedAt{0};
     QElapsedTimer clock;
     clock.start();
-    const std::unique_ptr<QThread> flood = soundFlood(service.mediaUrl(), kFloodSeconds, flooded);
+    const std::unique_ptr<QThread> flood = soundSender(service.mediaUrl(), 2500, [](int n) { return qint64(n) * 2; },
+                                                       toneFrame, flooded, joinedAt);
     flood->start();
     ASSERT_TRUE(waitUntil([&] { return engine.decodedSoundMs(DevServiceProcess::kTeacherUid) > 0; }, 10000));
     const int studentBefore = sent();
@@ -419,5 +427,89 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
     // The student's own 20 ms frames kept leaving: 150 in 3 s.
     EXPECT_GE(studentDuring, 120);
     flood->wait();
+    engine.leaveChannel(nullptr);
+}
+
+TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
+
+    // What the speaker plays, recorded from outside the program; the time of
+    // its first sample is that of the first data less its length.
+    QProcess recorder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), g_server->address());
+    recorder.setProcessEnvironment(environment);
+    QByteArray recorded;
+    qint64 recordingStartMs = 0;
+    QObject::connect(&recorder, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray data = recorder.readAllStandardOutput();
+        if (recorded.isEmpty())
+        {
+            QElapsedTimer now;
+            now.start();
+            recordingStartMs = now.msecsSinceReference() - data.size() / 32;
+        }
+        recorded += data;
+    });
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=rtc_speaker.monitor"), QStringLiteral("--rate=16000"),
+                                             QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
+                                             QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
+    ASSERT_TRUE(recorder.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !recorded.isEmpty(); }));
+
+    // 60 ms beeps every 500 ms for 20 s; the packets due from 6 s to 7 s are
+    // held back and all sent at 7 s.
+    constexpr int kPackets = 1000;
+    constexpr int kBeepEvery = 25;
+    const auto sendAtMs = [](int n) { return n * 20 >= 6000 && n * 20 < 7000 ? qint64(7000) : qint64(n) * 20; };
+    const auto beeps = [](int n) {
+        return n % kBeepEvery < 3 ? tone(1000.0, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples)
+                                  : QVector<float>(RtcOpusEncoder::kFrameSamples, 0.0f);
+    };
+    std::atomic<int> sentPackets{0};
+    std::atomic<qint64> joinedAt{0};
+    const std::unique_ptr<QThread> teacher = soundSender(service.mediaUrl(), kPackets, sendAtMs, beeps, sentPackets, joinedAt);
+    teacher->start();
+    ASSERT_TRUE(waitUntil([&] { return sentPackets.load() == kPackets; }, 40000));
+    QTest::qWait(1500);
+    recorder.terminate();
+    recorder.waitForFinished();
+    teacher->wait();
+
+    // Each beep's delay: from when its first packet was due to when the
+    // speaker began to play it.
+    const QVector<float> played = fromPcm(recorded);
+    QList<qint64> onsetsMs;
+    for (qsizetype i = 160; i < played.size(); ++i) {
+        if (std::abs(played[i]) > 3000 && power(played, i - 160, i) < 500.0 * 500.0)
+            onsetsMs.append(recordingStartMs + i * 1000 / kRate);
+    }
+    QList<qint64> delays;
+    QStringList shown;
+    for (int beep = 0; beep * kBeepEvery < kPackets; ++beep) {
+        const qint64 dueMs = joinedAt + qint64(beep) * kBeepEvery * 20;
+        const auto onset = std::find_if(onsetsMs.begin(), onsetsMs.end(), [&](qint64 at) { return at >= dueMs; });
+        delays.append(onset != onsetsMs.end() && *onset - dueMs < 1500 ? *onset - dueMs : -1);
+        shown << QString::number(delays.last());
+    }
+    QList<qint64> steady = delays.mid(4, 8); // 2 s to 6 s
+    std::sort(steady.begin(), steady.end());
+    const qint64 baseline = steady.at(steady.size() / 2);
+    ASSERT_GT(baseline, 0) << shown.join(u' ').toStdString();
+    // From 5 s after the stall the delay is what it was before.
+    for (int beep = 24; beep < delays.size(); ++beep)
+        EXPECT_NEAR(double(delays.at(beep)), double(baseline), 30.0)
+            << "beep at " << beep * kBeepEvery * 20 << " ms; all: " << shown.join(u' ').toStdString();
     engine.leaveChannel(nullptr);
 }
