@@ -207,7 +207,16 @@ double threadCpuMs(const QString &name)
     return -1;
 }
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 // The playout thread of a lesson with two members speaking, on the default
 // output, over 10 s: its share of one core.
@@ -234,16 +243,6 @@ void BM_PlayoutThreadCpuTwoMembers(benchmark::State &state)
 }
 BENCHMARK(BM_PlayoutThreadCpuTwoMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // One picture from one member of the lesson to another through the relay of a
 // local service on free ports; reports the median and 95th percentile.

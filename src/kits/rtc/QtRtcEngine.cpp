@@ -424,9 +424,9 @@ bool QtRtcEngine::isJoined() const
     return m_channel && m_channel->isJoined();
 }
 
-int QtRtcEngine::playoutUnderruns() const
+qint64 QtRtcEngine::playoutDryMs() const
 {
-    return m_playout ? m_playout->outputUnderruns() : 0;
+    return m_playout ? m_playout->outputDryMs() : 0;
 }
 
 qint64 QtRtcEngine::decodedSoundMs(quint64 uid) const

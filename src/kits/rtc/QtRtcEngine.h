@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 
-
 class QAudioSink;
 class RtcAudioSender;
 class RtcCameraCapture;
@@ -91,8 +90,9 @@ public:
     bool isEchoTesting() const { return m_echoSink != nullptr; }
     bool isVideoSourceStarted() const { return m_sourceDriver.isStarted(); }
     bool isJoined() const;
-    // Times the lesson's output ran dry, and ms of a member's sound decoded.
-    int playoutUnderruns() const;
+    // How long the lesson's output had nothing to play, and how much of a
+    // member's sound was decoded (ms).
+    qint64 playoutDryMs() const;
     qint64 decodedSoundMs(quint64 uid) const;
     // What was last recorded (setVideoProfile and the like are only recorded).
     QVariantMap recordedSettings() const { return m_recorded; }
@@ -139,10 +139,10 @@ private:
     std::unique_ptr<RtcMediaChannel> m_channel;
     QElapsedTimer m_joinClock;
     QSet<quint64> m_remoteDecoded;
-    // The remote members' sound, decoded and mixed on a thread of its own.
     // What the output played, handed to the echo canceller in step with
     // the microphone (written on the playout thread).
     RtcPlayedSound m_played;
+    // The remote members' sound, decoded and mixed on a thread of its own.
     std::unique_ptr<RtcPlayoutMixer> m_playout;
     std::unique_ptr<RtcAudioSender> m_audioSender;
 

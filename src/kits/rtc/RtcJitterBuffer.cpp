@@ -25,8 +25,8 @@ constexpr double kQuietRms = 300;
 constexpr int kMinLag = 40;  // 2.5 ms
 constexpr int kMaxLag = 240; // 15 ms
 constexpr int kFade = 80;    // 5 ms
-// Reads between two time-scalings of loud sound: it plays at most about
-// half as fast or slow again, so speech stays natural while catching up.
+// Reads between two time-scalings of loud sound: one pitch period at most
+// every other read, so speech stays natural while catching up.
 constexpr int kLoudCooldownReads = 1;
 
 double fadeIn(int i)
@@ -108,8 +108,8 @@ void RtcJitterBuffer::adjust()
     if (std::abs(offset) <= kToleranceMs)
         return;
     const bool ahead = offset > 0;
-    // Quiet frames are the cheapest to leave out or repeat: nobody hears it.
-    if (m_samples.size() >= 2 * kFrameSamples && isQuiet(0, kFrameSamples)) {
+    // A quiet frame is the cheapest to leave out or repeat: nobody hears it.
+    if (m_samples.size() >= 2 * kFrameSamples && headIsQuiet()) {
         if (ahead)
             m_samples.remove(0, kFrameSamples);
         else
@@ -128,12 +128,12 @@ void RtcJitterBuffer::adjust()
     m_loudCooldown = kLoudCooldownReads + 1;
 }
 
-bool RtcJitterBuffer::isQuiet(qsizetype from, qsizetype count) const
+bool RtcJitterBuffer::headIsQuiet() const
 {
     double energy = 0;
-    for (qsizetype i = from; i < from + count; ++i)
+    for (int i = 0; i < kFrameSamples; ++i)
         energy += double(m_samples[i]) * m_samples[i];
-    return std::sqrt(energy / double(count)) < kQuietRms;
+    return std::sqrt(energy / kFrameSamples) < kQuietRms;
 }
 
 // The shift (in samples) at which the sound best resembles itself: a whole

@@ -42,7 +42,7 @@ public:
 private:
     void noteArrival(int samples, qint64 arrivalMs);
     void adjust();
-    bool isQuiet(qsizetype from, qsizetype count) const;
+    bool headIsQuiet() const;
     int bestPitchLag() const;
     void removeSamples(int lag);
     void repeatSamples(int lag);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -29,7 +30,9 @@ struct RtcPlayoutMixer::Output
     QIODevice *device = nullptr;
     QTimer timer;
     QElapsedTimer clock;
-    bool fed = false;
+    // When the output was last fed, and how much it then held (ms).
+    std::optional<qint64> fedAtMs;
+    qint64 heldMs = 0;
     std::map<quint64, RtcRemoteVoice> voices;
 };
 
@@ -92,9 +95,12 @@ void RtcPlayoutMixer::feed()
 {
     if (!m_output->device)
         return;
+    const qint64 now = m_output->clock.elapsed();
     const qsizetype free = m_output->sink.bytesFree();
-    if (m_output->fed && free >= m_output->sink.bufferSize())
-        ++m_outputUnderruns;
+    // Found empty: it ran dry for the time since the last feed beyond what
+    // that feed left in it.
+    if (m_output->fedAtMs && free >= m_output->sink.bufferSize())
+        m_outputDryMs += std::max<qint64>(0, now - *m_output->fedAtMs - m_output->heldMs);
     const qsizetype frames = std::min<qsizetype>(free, kOutputBufferBytes) / kFrameBytes;
     if (frames > 0) {
         QByteArray mix(frames * kFrameBytes, '\0');
@@ -109,9 +115,10 @@ void RtcPlayoutMixer::feed()
             }
         }
         const qint64 written = m_output->device->write(mix);
-        m_output->fed = true;
         if (m_tap && written > 0)
             m_tap(written == mix.size() ? mix : mix.left(written));
     }
     m_outputBuffered = std::max<qsizetype>(0, m_output->sink.bufferSize() - m_output->sink.bytesFree());
+    m_output->fedAtMs = now;
+    m_output->heldMs = m_outputBuffered / (kFrameBytes / 10);
 }

@@ -37,8 +37,8 @@ public:
 
     // Any thread: sound handed to the output and not yet heard.
     qsizetype outputBufferedBytes() const { return m_outputBuffered.load(); }
-    // Any thread: feeds that found the output with nothing left to play.
-    int outputUnderruns() const { return m_outputUnderruns.load(); }
+    // Any thread: how long the output had nothing to play, in ms.
+    qint64 outputDryMs() const { return m_outputDryMs.load(); }
     // Any thread: ms of a member's sound decoded so far.
     qint64 decodedMs(quint64 uid) const;
 
@@ -52,7 +52,7 @@ private:
     QObject m_context; // lives on m_thread: queued calls run there
     std::unique_ptr<Output> m_output; // only touched on m_thread
     std::atomic<qsizetype> m_outputBuffered{0};
-    std::atomic<int> m_outputUnderruns{0};
+    std::atomic<qint64> m_outputDryMs{0};
 
     mutable QMutex m_statsMutex;
     QHash<quint64, qint64> m_decodedMs; // guarded by m_statsMutex
