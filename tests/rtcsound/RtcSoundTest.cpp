@@ -509,7 +509,7 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);
     };
-    const qint64 before = median(delays.mid(4, 8)); // 2 s to 6 s
+    const qint64 before = median(delays.mid(8, 4)); // 4 s to 6 s
     ASSERT_GT(before, 0) << shown.join(u' ').toStdString();
     // From 5 s after the stall the delay is what it was before; a busy
     // machine may make a few beeps late on their own.
