@@ -91,6 +91,13 @@ int clientStreams(const QString &kind)
     return count;
 }
 
+// Joins the lesson's media channel as its student.
+int joinAsStudent(QtRtcEngine &engine)
+{
+    return engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                      DevServiceProcess::kStudentUid, nullptr);
+}
+
 } // namespace
 
 TEST_F(RtcSound, DevicesOfThePrivateServer)
@@ -188,8 +195,7 @@ TEST_F(RtcSound, TheTeachersTonePlaysInTheLesson)
     levels.clock.start();
     engine.setDelegate(&levels);
     engine.enableAudioVolumeIndication(100, 1);
-    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_EQ(joinAsStudent(engine), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
     ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
 
@@ -255,8 +261,7 @@ LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
     const auto received = [&] { return service.get("__control/media/received").json().value("received").toObject(); };
     const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
     const int before = sent();
-    if (engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                  DevServiceProcess::kStudentUid, nullptr) != 0)
+    if (joinAsStudent(engine) != 0)
         return result;
     if (!waitUntil([&] { return sent() >= before + 250; }, 60000))
         return result;
@@ -313,8 +318,7 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
     const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
     const int before = sent();
-    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_EQ(joinAsStudent(engine), 0);
     // 6 s of sound: the echo canceller has settled.
     ASSERT_TRUE(waitUntil([&] { return sent() >= before + 300; }, 60000));
 
@@ -405,8 +409,7 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
     QtRtcEngine engine(QStringLiteral("id"), settings);
     const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
     const int before = sent();
-    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_EQ(joinAsStudent(engine), 0);
     ASSERT_TRUE(waitUntil([&] { return sent() >= before + 50; }, 30000));
 
     // Ten times faster than real time, for 5 s.
@@ -442,8 +445,7 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
     settings.mediaUrl = service.mediaUrl();
     QtRtcEngine engine(QStringLiteral("id"), settings);
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
-    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_EQ(joinAsStudent(engine), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
 
     // What the speaker plays, recorded from outside the program; the time of
