@@ -22,7 +22,6 @@ public:
     void read(qint16 *out) { m_buffer.read(out); }
 
     qint64 decodedMs() const { return m_decodedMs; }
-    const RtcJitterBuffer &buffer() const { return m_buffer; }
 
 private:
     RtcAudioReceiver m_receiver;
