@@ -1,13 +1,21 @@
 // The media path's costs: a local picture encoded for the relay, a remote one
-// decoded, a microphone frame cleaned, 20 ms of sound encoded and decoded, and
-// the time a packet takes through the local service's relay.
+// decoded, a microphone frame cleaned, 20 ms of sound encoded and decoded, the
+// playout of 10 ms at two members, the playout thread's CPU, and the time a
+// packet takes through the local service's relay.
 #include "kits/rtc/RtcAudioProcessor.h"
+#include "kits/rtc/RtcJitterBuffer.h"
+#include "kits/rtc/RtcPlayoutMixer.h"
+#include "kits/rtc/RtcRemoteVoice.h"
 #include "kits/rtc/RtcVideoEncoder.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcOpusDecoder.h"
 #include "kits/rtc/wire/RtcOpusEncoder.h"
+#include "kits/rtc/wire/RtcOpusFrame.h"
 
+#include <QAudioDevice>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QMediaDevices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +30,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,6 +145,68 @@ void BM_OpusDecode20ms(benchmark::State &state)
 }
 BENCHMARK(BM_OpusDecode20ms)->Unit(benchmark::kMicrosecond);
 
+// Numbered Opus frames of the spoken prompt, as a member sends them.
+QList<QByteArray> speechFrames()
+{
+    const QByteArray sound = speech();
+    RtcOpusEncoder encoder;
+    QList<QByteArray> frames;
+    for (qsizetype at = 0; at + RtcOpusEncoder::kFrameBytes <= sound.size(); at += RtcOpusEncoder::kFrameBytes)
+        frames.append(RtcOpusFrame{quint16(frames.size()), encoder.encode(reinterpret_cast<const qint16 *>(sound.constData() + at))}
+                          .encode());
+    return frames;
+}
+
+// One 10 ms step of the playout thread at two members, as it runs in a
+// lesson: every other step a 20 ms packet of each is decoded into its jitter
+// buffer; then 10 ms of each is read and mixed.
+void BM_PlayoutStep10msTwoMembers(benchmark::State &state)
+{
+    const QList<QByteArray> frames = speechFrames();
+    if (frames.size() < 50) {
+        state.SkipWithError("no speech to play");
+        return;
+    }
+    RtcRemoteVoice voices[2];
+    qint16 mix[RtcJitterBuffer::kFrameSamples];
+    qint16 part[RtcJitterBuffer::kFrameSamples];
+    qint64 step = 0;
+    for (auto _ : state) {
+        if (step % 2 == 0) {
+            for (RtcRemoteVoice &voice : voices)
+                voice.receive(RtcMediaPacket::OpusAudio, frames.at((step / 2) % frames.size()), step * 10);
+        }
+        std::fill(std::begin(mix), std::end(mix), 0);
+        for (RtcRemoteVoice &voice : voices) {
+            voice.read(part);
+            for (int i = 0; i < RtcJitterBuffer::kFrameSamples; ++i)
+                mix[i] = qint16(std::clamp(int(mix[i]) + int(part[i]), -32768, 32767));
+        }
+        benchmark::DoNotOptimize(mix);
+        ++step;
+    }
+}
+BENCHMARK(BM_PlayoutStep10msTwoMembers)->Unit(benchmark::kMicrosecond);
+
+// CPU time of a thread of this process by name (user and system), in ms.
+double threadCpuMs(const QString &name)
+{
+    const long ticks = sysconf(_SC_CLK_TCK);
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || QString::fromUtf8(comm.readAll()).trimmed() != name)
+            continue;
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / double(ticks)
+                                  : -1;
+    }
+    return -1;
+}
+
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -145,6 +217,32 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
     }
     return true;
 }
+
+// The playout thread of a lesson with two members speaking, on the default
+// output, over 10 s: its share of one core.
+void BM_PlayoutThreadCpuTwoMembers(benchmark::State &state)
+{
+    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    const QList<QByteArray> frames = speechFrames();
+    if (output.isNull() || frames.isEmpty()) {
+        state.SkipWithError("no sound output");
+        return;
+    }
+    for (auto _ : state) {
+        RtcPlayoutMixer mixer(output, nullptr);
+        const double before = threadCpuMs(QStringLiteral("rtc-playout"));
+        QElapsedTimer clock;
+        clock.start();
+        for (int packet = 0; packet < 500; ++packet) {
+            for (quint64 uid : {100001, 100002})
+                mixer.push(uid, RtcMediaPacket::OpusAudio, frames.at(packet % frames.size()));
+            waitFor([&] { return clock.elapsed() >= (packet + 1) * 20; }, 1000);
+        }
+        state.counters["cpu_percent"] = (threadCpuMs(QStringLiteral("rtc-playout")) - before) * 100.0 / double(clock.elapsed());
+    }
+}
+BENCHMARK(BM_PlayoutThreadCpuTwoMembers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 
 // One picture from one member of the lesson to another through the relay of a
 // local service on free ports; reports the median and 95th percentile.

@@ -1,10 +1,13 @@
 #include "SoundAnalysis.h"
 #include "kits/rtc/RtcAudioReceiver.h"
+#include "kits/rtc/RtcRemoteVoice.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcOpusEncoder.h"
 #include "kits/rtc/wire/RtcOpusFrame.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace SoundAnalysis;
 
@@ -101,4 +104,31 @@ TEST(RtcOpusAudio, UnreadableSoundPlaysNothingAndRawSoundPassesAsItIs)
     EXPECT_TRUE(receiver.receive(RtcMediaPacket::OpusAudio, QByteArray(64, '\xff')).isEmpty());
     EXPECT_TRUE(receiver.receive(RtcMediaPacket::Video, QByteArray(640, '\1')).isEmpty());
     EXPECT_EQ(receiver.receive(RtcMediaPacket::Audio, QByteArray(641, '\1')).size(), 640);
+}
+
+TEST(RtcOpusAudio, AMembersDecodingStaysWithinOneAndAHalfTimesRealTime)
+{
+    const QList<QByteArray> frames = toneFrames(2500);
+    struct Case
+    {
+        const char *what;
+        std::function<qint64(int)> arrivalMs; // of frame n
+        int count;
+        qint64 minDecodedMs;
+        qint64 maxDecodedMs;
+    };
+    const QList<Case> cases{
+        {"real time", [](int n) { return qint64(n) * 20; }, 250, 5000, 5000},
+        {"a burst after a 1 s stall",
+         [](int n) { return n >= 100 && n < 150 ? 3000 : qint64(n) * 20; }, 250, 5000, 5000},
+        {"ten times real time for 5 s", [](int n) { return qint64(n) * 2; }, 2500, 5000,
+         qint64(RtcRemoteVoice::kDecodeSpeed * 5000) + RtcRemoteVoice::kDecodeBurstMs + (RtcAudioReceiver::kMaxConcealedFrames + 1) * 20},
+    };
+    for (const Case &c : cases) {
+        RtcRemoteVoice voice;
+        for (int n = 0; n < c.count; ++n)
+            voice.receive(RtcMediaPacket::OpusAudio, frames.at(n), c.arrivalMs(n));
+        EXPECT_GE(voice.decodedMs(), c.minDecodedMs) << c.what;
+        EXPECT_LE(voice.decodedMs(), c.maxDecodedMs) << c.what;
+    }
 }

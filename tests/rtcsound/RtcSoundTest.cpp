@@ -5,15 +5,25 @@
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcAudioReceiver.h"
 #include "kits/rtc/RtcMicrophone.h"
+#include "kits/rtc/RtcRemoteVoice.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
+#include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcOpusEncoder.h"
+#include "kits/rtc/wire/RtcOpusFrame.h"
 
 #include <QAudioSink>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <QWebSocket>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +89,13 @@ int clientStreams(const QString &kind)
             ++count;
     }
     return count;
+}
+
+// Joins the lesson's media channel as its student.
+int joinAsStudent(QtRtcEngine &engine)
+{
+    return engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
+                                      DevServiceProcess::kStudentUid, nullptr);
 }
 
 } // namespace
@@ -178,8 +195,7 @@ TEST_F(RtcSound, TheTeachersTonePlaysInTheLesson)
     levels.clock.start();
     engine.setDelegate(&levels);
     engine.enableAudioVolumeIndication(100, 1);
-    ASSERT_EQ(engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                        DevServiceProcess::kStudentUid, nullptr), 0);
+    ASSERT_EQ(joinAsStudent(engine), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
     ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
 
@@ -211,6 +227,25 @@ struct LessonSound
     double teacherKbps = 0;
 };
 
+int soundPacketsFrom(DevServiceProcess &service, quint64 uid)
+{
+    const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();
+    return received.value(QString::number(uid)).toObject().value("audio").toInt();
+}
+
+// The newest 3 s of the student's sound as the relay got it, decoded.
+QVector<float> studentSoundAtRelay(DevServiceProcess &service)
+{
+    RtcAudioReceiver receiver;
+    QByteArray pcm;
+    const QJsonObject sound = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(DevServiceProcess::kStudentUid)).json();
+    for (const QJsonValue &packet : sound.value("packets").toArray()) {
+        const QJsonObject p = packet.toObject();
+        pcm += receiver.receive(quint8(p.value("kind").toInt()), QByteArray::fromBase64(p.value("payload").toString().toLatin1()));
+    }
+    return SoundAnalysis::fromPcm(pcm);
+}
+
 // A lesson in the private sound server's room, where the microphone hears
 // whatever the engine plays: the scripted teacher's tone plays, goes back
 // into the microphone, and the student's sound is taken from the relay once
@@ -224,12 +259,9 @@ LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
     QtRtcEngine engine(QStringLiteral("id"), settings);
     engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
     const auto received = [&] { return service.get("__control/media/received").json().value("received").toObject(); };
-    const auto sent = [&] {
-        return received().value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audio").toInt();
-    };
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
     const int before = sent();
-    if (engine.joinChannelByToken(DevServiceProcess::kMediaKey, DevServiceProcess::kMediaChannel, {},
-                                  DevServiceProcess::kStudentUid, nullptr) != 0)
+    if (joinAsStudent(engine) != 0)
         return result;
     if (!waitUntil([&] { return sent() >= before + 250; }, 60000))
         return result;
@@ -237,15 +269,7 @@ LessonSound soundOfALesson(DevServiceProcess &service, bool processing)
     result.studentKbps = now.value(QString::number(DevServiceProcess::kStudentUid)).toObject().value("audioKbps").toDouble();
     result.teacherKbps = now.value(QString::number(DevServiceProcess::kTeacherUid)).toObject().value("audioKbps").toDouble();
     engine.leaveChannel(nullptr);
-
-    RtcAudioReceiver receiver;
-    QByteArray pcm;
-    const QJsonObject sound = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(DevServiceProcess::kStudentUid)).json();
-    for (const QJsonValue &packet : sound.value("packets").toArray()) {
-        const QJsonObject p = packet.toObject();
-        pcm += receiver.receive(quint8(p.value("kind").toInt()), QByteArray::fromBase64(p.value("payload").toString().toLatin1()));
-    }
-    result.fromStudent = SoundAnalysis::fromPcm(pcm);
+    result.fromStudent = studentSoundAtRelay(service);
     return result;
 }
 
@@ -279,4 +303,219 @@ TEST_F(RtcSound, TheRoomSendsTheTeachersToneBackOnlyWithoutProcessing)
     const double attenuation = decibels(medianPowerAt(rawTail, 440.0) / medianPowerAt(processedTail, 440.0));
     EXPECT_GE(attenuation, 20.0);
     EXPECT_LE(processed.studentKbps, 32.0);
+}
+
+TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
+    const int before = sent();
+    ASSERT_EQ(joinAsStudent(engine), 0);
+    // 6 s of sound: the echo canceller has settled.
+    ASSERT_TRUE(waitUntil([&] { return sent() >= before + 300; }, 60000));
+
+    const double toneAmplitude = 0.3 * 32767;
+    for (int stallMs : {300, 1000}) {
+        SCOPED_TRACE(stallMs);
+        const int beforeStall = sent();
+        const qint64 dryBefore = engine.playoutDryMs();
+        QThread::msleep(stallMs);
+        // The newest 3 s at the relay then hold the stall and what followed.
+        ASSERT_TRUE(waitUntil([&] { return sent() >= beforeStall + 150; }, 30000));
+        const QVector<float> sound = studentSoundAtRelay(service);
+        ASSERT_GE(sound.size(), 2 * kRate);
+        QStringList echo;
+        bool leaked = false;
+        for (qsizetype at = 0; at + kRate / 10 <= sound.size(); at += kRate / 10) {
+            const double down = decibels(toneAmplitude * toneAmplitude / 2 / powerAt(sound.mid(at, kRate / 10), 440.0));
+            echo << QString::number(down, 'f', 0);
+            leaked = leaked || down < 25.0;
+        }
+        EXPECT_FALSE(leaked) << "dB down per 100 ms: " << echo.join(u' ').toStdString();
+        // The output never waited for the main thread (a busy machine may
+        // keep the playout thread or the sound server waiting a little).
+        EXPECT_LT(engine.playoutDryMs() - dryBefore, stallMs / 2);
+    }
+    engine.leaveChannel(nullptr);
+}
+
+namespace {
+
+// A member in the teacher's seat, from a thread of its own: its packet n, a
+// 20 ms Opus frame of sound(n), leaves at sendAtMs(n) after it joined (the
+// monotonic reference time of which goes to `joinedAt`).
+std::unique_ptr<QThread> soundSender(const QUrl &relay, int count, std::function<qint64(int)> sendAtMs,
+                                     std::function<QVector<float>(int)> sound, std::atomic<int> &sent,
+                                     std::atomic<qint64> &joinedAt)
+{
+    return std::unique_ptr<QThread>(QThread::create([=, &sent, &joinedAt] {
+        RtcOpusEncoder encoder;
+        QWebSocket socket;
+        QEventLoop loop;
+        QTimer timer;
+        QElapsedTimer clock;
+        int next = 0;
+        QObject::connect(&socket, &QWebSocket::connected, [&] {
+            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                {"type", "join"}, {"token", DevServiceProcess::kMediaKey}, {"channel", DevServiceProcess::kMediaChannel},
+                {"uid", double(DevServiceProcess::kTeacherUid)}}).toJson(QJsonDocument::Compact)));
+        });
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
+            if (text.contains(QLatin1String("\"joined\"")) && !timer.isActive()) {
+                clock.start();
+                joinedAt = clock.msecsSinceReference();
+                timer.start(2);
+            }
+        });
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            for (; next < count && clock.elapsed() >= sendAtMs(next); ++next) {
+                const QByteArray pcm = SoundAnalysis::toPcm(sound(next));
+                const QByteArray opus = encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData()));
+                socket.sendBinaryMessage(
+                    RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, RtcOpusFrame{quint16(next), opus}.encode()}.encode());
+                ++sent;
+            }
+            if (next == count)
+                loop.quit();
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        socket.open(relay);
+        loop.exec();
+    }));
+}
+
+QVector<float> toneFrame(int n)
+{
+    return SoundAnalysis::tone(440.0, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples);
+}
+
+} // namespace
+
+TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicrophoneGoesOn)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    const auto sent = [&] { return soundPacketsFrom(service, DevServiceProcess::kStudentUid); };
+    const int before = sent();
+    ASSERT_EQ(joinAsStudent(engine), 0);
+    ASSERT_TRUE(waitUntil([&] { return sent() >= before + 50; }, 30000));
+
+    // Ten times faster than real time, for 5 s.
+    std::atomic<int> flooded{0};
+    std::atomic<qint64> joinedAt{0};
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QThread> flood = soundSender(service.mediaUrl(), 2500, [](int n) { return qint64(n) * 2; },
+                                                       toneFrame, flooded, joinedAt);
+    flood->start();
+    ASSERT_TRUE(waitUntil([&] { return engine.decodedSoundMs(DevServiceProcess::kTeacherUid) > 0; }, 10000));
+    const int studentBefore = sent();
+    QTest::qWait(3000);
+    const int studentDuring = sent() - studentBefore;
+    const qint64 decodedMs = engine.decodedSoundMs(DevServiceProcess::kTeacherUid);
+    const qint64 elapsedMs = clock.elapsed();
+    EXPECT_GE(qint64(flooded.load()) * 20, 5 * elapsedMs / 2) << "the flood ran at least 5 times real time";
+    EXPECT_LE(decodedMs, qint64(RtcRemoteVoice::kDecodeSpeed * double(elapsedMs)) + RtcRemoteVoice::kDecodeBurstMs
+                             + (RtcAudioReceiver::kMaxConcealedFrames + 1) * 20);
+    // The student's own 20 ms frames kept leaving: 150 in 3 s.
+    EXPECT_GE(studentDuring, 120);
+    flood->wait();
+    engine.leaveChannel(nullptr);
+}
+
+TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    ASSERT_EQ(joinAsStudent(engine), 0);
+    ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
+
+    // What the speaker plays, recorded from outside the program; the time of
+    // its first sample is that of the first data less its length.
+    QProcess recorder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_SERVER"), g_server->address());
+    recorder.setProcessEnvironment(environment);
+    QByteArray recorded;
+    qint64 recordingStartMs = 0;
+    QObject::connect(&recorder, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray data = recorder.readAllStandardOutput();
+        if (recorded.isEmpty())
+        {
+            QElapsedTimer now;
+            now.start();
+            recordingStartMs = now.msecsSinceReference() - data.size() / 32;
+        }
+        recorded += data;
+    });
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=rtc_speaker.monitor"), QStringLiteral("--rate=16000"),
+                                             QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
+                                             QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
+    ASSERT_TRUE(recorder.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !recorded.isEmpty(); }));
+
+    // 60 ms beeps every 500 ms for 20 s; the packets due from 6 s to 7 s are
+    // held back and all sent at 7 s.
+    constexpr int kPackets = 1000;
+    constexpr int kBeepEvery = 25;
+    const auto sendAtMs = [](int n) { return n * 20 >= 6000 && n * 20 < 7000 ? qint64(7000) : qint64(n) * 20; };
+    const auto beeps = [](int n) {
+        return n % kBeepEvery < 3 ? tone(1000.0, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples)
+                                  : QVector<float>(RtcOpusEncoder::kFrameSamples, 0.0f);
+    };
+    std::atomic<int> sentPackets{0};
+    std::atomic<qint64> joinedAt{0};
+    const std::unique_ptr<QThread> teacher = soundSender(service.mediaUrl(), kPackets, sendAtMs, beeps, sentPackets, joinedAt);
+    teacher->start();
+    ASSERT_TRUE(waitUntil([&] { return sentPackets.load() == kPackets; }, 40000));
+    QTest::qWait(1500);
+    recorder.terminate();
+    recorder.waitForFinished();
+    teacher->wait();
+
+    // Each beep's delay: from when its first packet was due to when the
+    // speaker began to play it.
+    const QVector<float> played = fromPcm(recorded);
+    QList<qint64> onsetsMs;
+    for (qsizetype i = 160; i < played.size(); ++i) {
+        if (std::abs(played[i]) > 3000 && power(played, i - 160, i) < 500.0 * 500.0)
+            onsetsMs.append(recordingStartMs + i * 1000 / kRate);
+    }
+    QList<qint64> delays;
+    QStringList shown;
+    for (int beep = 0; beep * kBeepEvery < kPackets; ++beep) {
+        const qint64 dueMs = joinedAt + qint64(beep) * kBeepEvery * 20;
+        const auto onset = std::find_if(onsetsMs.begin(), onsetsMs.end(), [&](qint64 at) { return at >= dueMs; });
+        delays.append(onset != onsetsMs.end() && *onset - dueMs < 1500 ? *onset - dueMs : -1);
+        shown << QString::number(delays.last());
+    }
+    const auto median = [](QList<qint64> values) {
+        std::sort(values.begin(), values.end());
+        return values.at(values.size() / 2);
+    };
+    const qint64 before = median(delays.mid(8, 4)); // 4 s to 6 s
+    ASSERT_GT(before, 0) << shown.join(u' ').toStdString();
+    // From 5 s after the stall the delay is what it was before (medians: a
+    // busy machine may make a few beeps late on their own, or all of them a
+    // little).
+    EXPECT_NEAR(double(median(delays.mid(24))), double(before), 35.0) << shown.join(u' ').toStdString();
+    engine.leaveChannel(nullptr);
 }

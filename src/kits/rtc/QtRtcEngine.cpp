@@ -219,7 +219,6 @@ int QtRtcEngine::leaveChannel(std::function<void()> leaveChannelBlock)
         m_channel->leave();
         m_channel.reset();
         m_playout.reset();
-        m_receivers.clear();
         m_audioSender.reset();
         m_lastRemoteFrames.clear();
         m_remoteDecoded.clear();
@@ -425,6 +424,16 @@ bool QtRtcEngine::isJoined() const
     return m_channel && m_channel->isJoined();
 }
 
+qint64 QtRtcEngine::playoutDryMs() const
+{
+    return m_playout ? m_playout->outputDryMs() : 0;
+}
+
+qint64 QtRtcEngine::decodedSoundMs(quint64 uid) const
+{
+    return m_playout ? m_playout->decodedMs(uid) : 0;
+}
+
 void QtRtcEngine::takeLocalFrame(const QImage &frame, qint64 timestamp)
 {
     m_encoder->submit(frame, timestamp);
@@ -470,20 +479,16 @@ void QtRtcEngine::playRemoteSound(quint64 uid, quint8 kind, const QByteArray &pa
         const QAudioDevice output = QMediaDevices::defaultAudioOutput();
         if (output.isNull())
             return;
-        RtcAudioSender *sender = m_audioSender.get();
-        m_playout = std::make_unique<RtcPlayoutMixer>(output, m_settings.jitterBufferMs * kBytesPerMs,
-                                                      1000 * kBytesPerMs,
-                                                      [sender](const QByteArray &pcm) { sender->addRender(pcm); });
+        m_playout = std::make_unique<RtcPlayoutMixer>(output, [this](const QByteArray &pcm) {
+            m_played.append(pcm);
+        });
         m_playout->setVolume(RtcSpeakerVolume::instance().outputFactor());
     }
-    const QByteArray pcm = m_receivers[uid].receive(kind, payload);
-    if (!pcm.isEmpty())
-        m_playout->push(uid, pcm);
+    m_playout->push(uid, kind, payload);
 }
 
 void QtRtcEngine::stopRemoteSound(quint64 uid)
 {
-    m_receivers.erase(uid);
     if (m_playout)
         m_playout->remove(uid);
 }
@@ -494,10 +499,11 @@ void QtRtcEngine::takeMicrophoneSamples(const QByteArray &pcm)
     if (m_echoQueue)
         m_echoQueue->push(pcm);
     if (m_channel && !m_localAudioMuted) {
-        // From a sound handed to the output to its echo arriving here: what
-        // still waits in the output, and this chunk's own length.
+        // Each microphone frame goes with what was handed to the output
+        // while it was recorded; its echo comes later by what still waited
+        // in the output.
         const qsizetype playing = m_playout ? m_playout->outputBufferedBytes() : 0;
-        m_audioSender->submit(pcm, int((playing + pcm.size()) / kBytesPerMs));
+        m_audioSender->submit(pcm, m_played.take(pcm.size(), m_joinClock.elapsed()), int(playing / kBytesPerMs));
     }
 }
 
@@ -555,10 +561,13 @@ int QtRtcEngine::updateCapture()
 void QtRtcEngine::updateMicrophone()
 {
     const bool needed = m_echoSink || (m_channel && !m_localAudioMuted);
-    if (needed)
+    if (needed && !m_microphone->isRunning()) {
+        // What played while the microphone was closed has no echo to pair.
+        m_played.clear();
         m_microphone->start();
-    else
+    } else if (!needed) {
         m_microphone->stop();
+    }
 }
 
 void QtRtcEngine::updateSending()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kits/rtc/AgoraRtcEngineKit.h"
-#include "kits/rtc/RtcAudioReceiver.h"
 #include "kits/rtc/RtcLevelMeter.h"
+#include "kits/rtc/RtcPlayedSound.h"
 #include "kits/rtc/RtcVideoSourceDriver.h"
 
 #include <QElapsedTimer>
@@ -11,8 +11,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
-
-#include <map>
 
 class QAudioSink;
 class RtcAudioSender;
@@ -33,7 +31,6 @@ struct QtRtcEngineSettings
     int lastmileIntervalMs = 2000;
     int lastmilePingSpacingMs = 200;
     int echoDelayMs = 2000;
-    int jitterBufferMs = 80;
     QList<int> rejoinDelaysMs{250, 500, 1000, 2000, 4000};
     int mediaPingIntervalMs = 1000;
     int mediaSilenceMs = 4000; // nothing heard from the relay this long: link down
@@ -93,6 +90,10 @@ public:
     bool isEchoTesting() const { return m_echoSink != nullptr; }
     bool isVideoSourceStarted() const { return m_sourceDriver.isStarted(); }
     bool isJoined() const;
+    // How long the lesson's output had nothing to play, and how much of a
+    // member's sound was decoded (ms).
+    qint64 playoutDryMs() const;
+    qint64 decodedSoundMs(quint64 uid) const;
     // What was last recorded (setVideoProfile and the like are only recorded).
     QVariantMap recordedSettings() const { return m_recorded; }
 
@@ -138,8 +139,10 @@ private:
     std::unique_ptr<RtcMediaChannel> m_channel;
     QElapsedTimer m_joinClock;
     QSet<quint64> m_remoteDecoded;
-    // The remote members' sound: one decoder each, mixed into one output.
-    std::map<quint64, RtcAudioReceiver> m_receivers;
+    // What the output played, handed to the echo canceller in step with
+    // the microphone (written on the playout thread).
+    RtcPlayedSound m_played;
+    // The remote members' sound, decoded and mixed on a thread of its own.
     std::unique_ptr<RtcPlayoutMixer> m_playout;
     std::unique_ptr<RtcAudioSender> m_audioSender;
 

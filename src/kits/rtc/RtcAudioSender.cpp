@@ -20,35 +20,31 @@ RtcAudioSender::~RtcAudioSender()
     m_worker.waitForIdle();
 }
 
-void RtcAudioSender::addRender(const QByteArray &pcm)
-{
-    if (m_processor)
-        m_processor->addRender(pcm);
-}
-
-void RtcAudioSender::submit(const QByteArray &pcm, int delayMs)
+void RtcAudioSender::submit(const QByteArray &pcm, const QByteArray &played, int delayMs)
 {
     if (m_queued.load() >= kMaxPendingChunks)
         return;
     ++m_queued;
-    m_worker.async([this, pcm, delayMs] {
-        take(pcm, delayMs);
+    m_worker.async([this, pcm, played, delayMs] {
+        take(pcm, played, delayMs);
         --m_queued;
     });
 }
 
-void RtcAudioSender::take(const QByteArray &pcm, int delayMs)
+void RtcAudioSender::take(const QByteArray &pcm, const QByteArray &played, int delayMs)
 {
     if (m_processor)
         m_processor->takeCaptureChunk(int(pcm.size() / kBytesPerMs), delayMs);
     m_pending.append(pcm);
+    if (m_processor)
+        m_pendingPlayed.append(played);
     static_assert(RtcOpusEncoder::kFrameBytes == 2 * RtcAudioProcessor::kFrameBytes);
     qsizetype at = 0;
     for (; at + RtcOpusEncoder::kFrameBytes <= m_pending.size(); at += RtcOpusEncoder::kFrameBytes) {
         auto *frame = reinterpret_cast<qint16 *>(m_pending.data() + at);
         if (m_processor) {
-            m_processor->processCapture(frame, delayMs);
-            m_processor->processCapture(frame + RtcAudioProcessor::kFrameSamples, delayMs);
+            processFrame(frame, delayMs);
+            processFrame(frame + RtcAudioProcessor::kFrameSamples, delayMs);
         }
         const QByteArray opus = m_encoder.encode(frame);
         if (opus.isEmpty())
@@ -57,4 +53,13 @@ void RtcAudioSender::take(const QByteArray &pcm, int delayMs)
         Threads::dispatchMainAsync(this, [this, payload] { emit frameReady(payload); });
     }
     m_pending.remove(0, at);
+}
+
+// One 10 ms microphone frame, after the 10 ms that played while it was
+// recorded.
+void RtcAudioSender::processFrame(qint16 *frame, int delayMs)
+{
+    m_processor->addRender(m_pendingPlayed.left(RtcAudioProcessor::kFrameBytes));
+    m_pendingPlayed.remove(0, RtcAudioProcessor::kFrameBytes);
+    m_processor->processCapture(frame, delayMs);
 }

@@ -27,23 +27,26 @@ public:
     explicit RtcAudioSender(bool processing, QObject *parent = nullptr);
     ~RtcAudioSender() override;
 
-    // Any thread: sound just handed to the output, the echo reference.
-    void addRender(const QByteArray &pcm);
-    // Main thread: sound from the microphone (any length) and the time from
-    // a played sound being handed to the output to its echo arriving here.
-    void submit(const QByteArray &pcm, int delayMs);
+    // Main thread: sound from the microphone (any length), what the output
+    // was handed while it was recorded (the echo reference, fed to the echo
+    // canceller 10 ms by 10 ms in step with the microphone's frames), and the
+    // time from a played sound being handed to the output to its echo
+    // arriving here.
+    void submit(const QByteArray &pcm, const QByteArray &played, int delayMs);
 
 signals:
     // Main thread: one RtcOpusFrame payload.
     void frameReady(const QByteArray &payload);
 
 private:
-    void take(const QByteArray &pcm, int delayMs);
+    void take(const QByteArray &pcm, const QByteArray &played, int delayMs);
+    void processFrame(qint16 *frame, int delayMs);
 
     // Only touched on m_worker.
     std::unique_ptr<RtcAudioProcessor> m_processor;
     RtcOpusEncoder m_encoder;
     QByteArray m_pending;
+    QByteArray m_pendingPlayed;
     quint16 m_sequence = 0;
 
     std::atomic<int> m_queued{0};

@@ -1,79 +1,124 @@
 #include "kits/rtc/RtcPlayoutMixer.h"
 
 #include "kits/rtc/RtcMicrophone.h"
-#include "kits/rtc/RtcPcmQueue.h"
+#include "kits/rtc/RtcRemoteVoice.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 
 namespace {
 
 constexpr int kFeedIntervalMs = 10;
+constexpr int kFrameBytes = RtcJitterBuffer::kFrameSamples * 2;
 
 } // namespace
 
-RtcPlayoutMixer::RtcPlayoutMixer(const QAudioDevice &output, qsizetype startBytes, qsizetype maxBytes, Tap tap,
-                                 QObject *parent)
-    : QObject(parent)
-    , m_startBytes(startBytes)
-    , m_maxBytes(maxBytes)
-    , m_tap(std::move(tap))
-    , m_sink(std::make_unique<QAudioSink>(output, RtcMicrophone::pcmFormat()))
+struct RtcPlayoutMixer::Output
 {
-    m_sink->setBufferSize(kOutputBufferBytes);
-    m_output = m_sink->start();
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &RtcPlayoutMixer::feed);
-    m_timer.start(kFeedIntervalMs);
+    explicit Output(const QAudioDevice &device)
+        : sink(device, RtcMicrophone::pcmFormat())
+    {
+    }
+
+    QAudioSink sink;
+    QIODevice *device = nullptr;
+    QTimer timer;
+    QElapsedTimer clock;
+    // When the output was last fed, and how much it then held (ms).
+    std::optional<qint64> fedAtMs;
+    qint64 heldMs = 0;
+    std::map<quint64, RtcRemoteVoice> voices;
+};
+
+RtcPlayoutMixer::RtcPlayoutMixer(const QAudioDevice &output, Tap tap, QObject *parent)
+    : QObject(parent)
+    , m_tap(std::move(tap))
+{
+    m_thread.setObjectName(QStringLiteral("rtc-playout"));
+    m_context.moveToThread(&m_thread);
+    m_thread.start(QThread::TimeCriticalPriority);
+    // The sink and its timer belong to the playout thread from the start.
+    QMetaObject::invokeMethod(&m_context, [this, output] {
+        m_output = std::make_unique<Output>(output);
+        m_output->clock.start();
+        m_output->sink.setBufferSize(kOutputBufferBytes);
+        m_output->device = m_output->sink.start();
+        m_output->timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_output->timer, &QTimer::timeout, &m_context, [this] { feed(); });
+        m_output->timer.start(kFeedIntervalMs);
+    }, Qt::BlockingQueuedConnection);
 }
 
 RtcPlayoutMixer::~RtcPlayoutMixer()
 {
-    m_sink->stop();
+    QMetaObject::invokeMethod(&m_context, [this] {
+        m_output->sink.stop();
+        m_output.reset();
+    }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
-void RtcPlayoutMixer::push(quint64 uid, const QByteArray &pcm)
+void RtcPlayoutMixer::push(quint64 uid, quint8 kind, const QByteArray &payload)
 {
-    std::shared_ptr<RtcPcmQueue> &queue = m_queues[uid];
-    if (!queue)
-        queue = std::make_shared<RtcPcmQueue>(m_startBytes, m_maxBytes);
-    queue->push(pcm);
+    QMetaObject::invokeMethod(&m_context, [this, uid, kind, payload] {
+        RtcRemoteVoice &voice = m_output->voices[uid];
+        voice.receive(kind, payload, m_output->clock.elapsed());
+        QMutexLocker lock(&m_statsMutex);
+        m_decodedMs.insert(uid, voice.decodedMs());
+    });
 }
 
 void RtcPlayoutMixer::remove(quint64 uid)
 {
-    m_queues.remove(uid);
+    QMetaObject::invokeMethod(&m_context, [this, uid] { m_output->voices.erase(uid); });
 }
 
 void RtcPlayoutMixer::setVolume(float factor)
 {
-    m_sink->setVolume(factor);
+    QMetaObject::invokeMethod(&m_context, [this, factor] { m_output->sink.setVolume(factor); });
 }
 
-qsizetype RtcPlayoutMixer::outputBufferedBytes() const
+qint64 RtcPlayoutMixer::decodedMs(quint64 uid) const
 {
-    return m_output ? std::max<qsizetype>(0, m_sink->bufferSize() - m_sink->bytesFree()) : 0;
+    QMutexLocker lock(&m_statsMutex);
+    return m_decodedMs.value(uid);
 }
 
 void RtcPlayoutMixer::feed()
 {
-    if (!m_output)
+    if (!m_output->device)
         return;
-    const qsizetype bytes = std::min<qsizetype>(m_sink->bytesFree(), kOutputBufferBytes) & ~qsizetype(1);
-    if (bytes <= 0)
-        return;
-    QByteArray mix(bytes, '\0');
-    QByteArray part(bytes, Qt::Uninitialized);
-    auto *mixed = reinterpret_cast<qint16 *>(mix.data());
-    const auto *partSamples = reinterpret_cast<const qint16 *>(part.constData());
-    for (const std::shared_ptr<RtcPcmQueue> &queue : std::as_const(m_queues)) {
-        queue->read(part.data(), bytes);
-        for (qsizetype i = 0; i < bytes / 2; ++i)
-            mixed[i] = qint16(std::clamp(int(mixed[i]) + int(partSamples[i]), -32768, 32767));
+    const qint64 now = m_output->clock.elapsed();
+    const qsizetype free = m_output->sink.bytesFree();
+    // Found empty: it ran dry for the time since the last feed beyond what
+    // that feed left in it.
+    if (m_output->fedAtMs && free >= m_output->sink.bufferSize())
+        m_outputDryMs += std::max<qint64>(0, now - *m_output->fedAtMs - m_output->heldMs);
+    const qsizetype frames = std::min<qsizetype>(free, kOutputBufferBytes) / kFrameBytes;
+    if (frames > 0) {
+        QByteArray mix(frames * kFrameBytes, '\0');
+        auto *mixed = reinterpret_cast<qint16 *>(mix.data());
+        qint16 part[RtcJitterBuffer::kFrameSamples];
+        for (qsizetype frame = 0; frame < frames; ++frame) {
+            qint16 *out = mixed + frame * RtcJitterBuffer::kFrameSamples;
+            for (auto &[uid, voice] : m_output->voices) {
+                voice.read(part);
+                for (int i = 0; i < RtcJitterBuffer::kFrameSamples; ++i)
+                    out[i] = qint16(std::clamp(int(out[i]) + int(part[i]), -32768, 32767));
+            }
+        }
+        const qint64 written = m_output->device->write(mix);
+        if (m_tap && written > 0)
+            m_tap(written == mix.size() ? mix : mix.left(written));
     }
-    m_output->write(mix);
-    if (m_tap)
-        m_tap(mix);
+    m_outputBuffered = std::max<qsizetype>(0, m_output->sink.bufferSize() - m_output->sink.bytesFree());
+    m_output->fedAtMs = now;
+    m_output->heldMs = m_outputBuffered / (kFrameBytes / 10);
 }

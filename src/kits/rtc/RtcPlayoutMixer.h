@@ -1,22 +1,22 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QObject>
-#include <QTimer>
+#include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class QAudioDevice;
-class QAudioSink;
-class QIODevice;
-class RtcPcmQueue;
 
-// The remote members' sound mixed into one output. Each member keeps a jitter
-// buffer of its own (an RtcPcmQueue); every few milliseconds the buffers are
-// added up just far enough to keep the output's short buffer full, so sound
-// is heard soon after it arrives. The mix, exactly as handed to the output,
-// also goes to the tap (the echo canceller's reference).
+// The remote members' sound, played on a thread of its own so that nothing
+// the main thread does can starve the output: packets are decoded there into
+// each member's jitter buffer (an RtcRemoteVoice), and every 10 ms the
+// buffers are mixed just far enough to keep the output's short buffer full.
+// The mix, exactly as handed to the output, goes to the tap (the echo
+// canceller's reference), on the playout thread.
 class RtcPlayoutMixer : public QObject
 {
     Q_OBJECT
@@ -24,27 +24,36 @@ class RtcPlayoutMixer : public QObject
 public:
     using Tap = std::function<void(const QByteArray &pcm)>;
 
-    // Bytes of 16 kHz mono 16-bit sound kept in the output.
-    static constexpr int kOutputBufferBytes = 100 * 32;
+    // Bytes of 16 kHz mono 16-bit sound kept in the output (80 ms).
+    static constexpr int kOutputBufferBytes = 80 * 32;
 
-    RtcPlayoutMixer(const QAudioDevice &output, qsizetype startBytes, qsizetype maxBytes, Tap tap,
-                    QObject *parent = nullptr);
+    RtcPlayoutMixer(const QAudioDevice &output, Tap tap, QObject *parent = nullptr);
     ~RtcPlayoutMixer() override;
 
-    void push(quint64 uid, const QByteArray &pcm);
+    // Any thread: one packet of the relay's audio kinds from a member.
+    void push(quint64 uid, quint8 kind, const QByteArray &payload);
     void remove(quint64 uid);
     void setVolume(float factor);
-    // Sound handed to the output and not yet heard.
-    qsizetype outputBufferedBytes() const;
+
+    // Any thread: sound handed to the output and not yet heard.
+    qsizetype outputBufferedBytes() const { return m_outputBuffered.load(); }
+    // Any thread: how long the output had nothing to play, in ms.
+    qint64 outputDryMs() const { return m_outputDryMs.load(); }
+    // Any thread: ms of a member's sound decoded so far.
+    qint64 decodedMs(quint64 uid) const;
 
 private:
+    struct Output;
+
     void feed();
 
-    qsizetype m_startBytes;
-    qsizetype m_maxBytes;
     Tap m_tap;
-    std::unique_ptr<QAudioSink> m_sink;
-    QIODevice *m_output = nullptr;
-    QTimer m_timer;
-    QHash<quint64, std::shared_ptr<RtcPcmQueue>> m_queues;
+    QThread m_thread;
+    QObject m_context; // lives on m_thread: queued calls run there
+    std::unique_ptr<Output> m_output; // only touched on m_thread
+    std::atomic<qsizetype> m_outputBuffered{0};
+    std::atomic<qint64> m_outputDryMs{0};
+
+    mutable QMutex m_statsMutex;
+    QHash<quint64, qint64> m_decodedMs; // guarded by m_statsMutex
 };

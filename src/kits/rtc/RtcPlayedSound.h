@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+
+// What the output was handed, waiting to be paired with the microphone's
+// sound recorded while it played: the echo canceller gets the two in step,
+// an equal length of each, however late the microphone's sound reaches the
+// engine (a stalled main thread delivers it in one burst afterwards).
+//
+// When microphone sound went missing, what was played meanwhile would never
+// be taken: the played sound left over after each take then stays above a
+// few tens of ms for a whole second, and that surplus is dropped, so the
+// pairing comes back in step.
+// Appended on the playout thread, taken on the capture side.
+class RtcPlayedSound
+{
+public:
+    static constexpr int kBytesPerMs = 32;
+    // Played sound kept at most (a longer silence of the microphone).
+    static constexpr int kMaxMs = 2000;
+    // Left over after takes over this long, above kSlackMs, is surplus.
+    static constexpr int kWindowMs = 1000;
+    static constexpr int kSlackMs = 60;
+
+    void append(const QByteArray &pcm);
+    // The oldest `bytes` of played sound (less when less is there), for
+    // microphone sound that reached the engine at `nowMs`.
+    QByteArray take(qsizetype bytes, qint64 nowMs);
+    void clear();
+
+private:
+    struct Leftover
+    {
+        qint64 atMs;
+        qsizetype bytes;
+    };
+
+    QMutex m_mutex;
+    QByteArray m_played;       // guarded by m_mutex
+    QList<Leftover> m_recent;  // guarded by m_mutex: after each take, oldest first
+};
