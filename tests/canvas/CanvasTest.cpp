@@ -10,8 +10,12 @@
 
 #include <QJsonDocument>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 namespace {
 
@@ -393,5 +397,135 @@ TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
     EXPECT_EQ(delegate.commands.size(), 1);
     EXPECT_EQ(qAlpha(layerPixel({150, 150})), 0);
 }
+
+
+// A stroke or an erasure pressed before the worker's job starts and released
+// while the job is held: on screen then, on screen and in the layer once the
+// job is back, every pixel of it is there, on top of what the job drew.
+struct HeldJobCase {
+    const char *name;
+    bool eraser;
+    // Starts the job, with the stroke under way.
+    std::function<void(KQBlankCommentView *)> startJob;
+};
+
+void PrintTo(const HeldJobCase &c, std::ostream *out) { *out << c.name; }
+
+class OwnStrokeDuringAJob : public CanvasTest, public testing::WithParamInterface<HeldJobCase>
+{
+protected:
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        beneath->setAutoFillBackground(true);
+        beneath->setPalette(QPalette(Qt::white));
+        canvas->setLayerJobGateForTests([this] {
+            if (!hold)
+                return;
+            entered.release();
+            released.acquire();
+        });
+    }
+    void TearDown() override
+    {
+        letJobGo();
+        CanvasTest::TearDown();
+    }
+    void letJobGo()
+    {
+        if (hold.exchange(false))
+            released.release();
+    }
+
+    // Pixels where the student's shape alone is opaque that do not show it:
+    // its colour for a stroke, what lies beneath the board for an erasure.
+    int missingPixels(const QImage &shown, KQBaseShape &own, const QColor &expected) const
+    {
+        // Drawn as a stroke: an erasure drawn alone would clear nothing.
+        QImage opaque(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        opaque.fill(Qt::transparent);
+        QPainter painter(&opaque);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const LineControl::StrokedPath &path = static_cast<KQCommentPath &>(own).shapeBezierPath();
+        painter.setPen(path.pen(Qt::black));
+        painter.drawPath(path.path);
+        painter.end();
+        int missing = 0;
+        for (int y = 0; y < opaque.height(); ++y) {
+            for (int x = 0; x < opaque.width(); ++x) {
+                if (qAlpha(opaque.pixel(x, y)) < 255)
+                    continue;
+                const QColor c = shown.pixelColor(x, y);
+                missing += std::abs(c.red() - expected.red()) > 48 || std::abs(c.green() - expected.green()) > 48 ||
+                           std::abs(c.blue() - expected.blue()) > 48;
+            }
+        }
+        return missing;
+    }
+    QImage screen() { return host.grab(QRect(QPoint(), canvas->size())).toImage().convertToFormat(QImage::Format_ARGB32); }
+    // The layer over white, as the screen shows it.
+    QImage layerOverWhite(const QImage &layer) const
+    {
+        QImage image(layer.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.drawImage(0, 0, layer);
+        return image;
+    }
+
+    std::atomic_bool hold{false};
+    QSemaphore entered;
+    QSemaphore released;
+};
+
+TEST_P(OwnStrokeDuringAJob, StaysOnScreenAndInTheLayer)
+{
+    const HeldJobCase &c = GetParam();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // A wide mark already on the board, under where the student draws.
+    canvas->drawShapes({receivedShape("01", "0,200,0|600,200,0|", 60)});
+    settleLayer();
+    c.eraser ? pen.setEraserPen() : pen.setPointsPen();
+    pen.setLineWidth(8);
+    hold = true;
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 200));
+    for (int x = 30; x <= 100; x += 10)
+        QTest::mouseMove(canvas, QPoint(x, 200 + x % 30));
+    c.startJob(canvas);
+    ASSERT_TRUE(entered.tryAcquire(1, 20000)) << "no job started";
+    for (int x = 110; x <= 500; x += 10)
+        QTest::mouseMove(canvas, QPoint(x, 200 + x % 30));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(510, 200));
+    ASSERT_EQ(delegate.commands.size(), 1);
+    const auto own = canvas->shapeModels().last();
+    ASSERT_TRUE(own->isSelfDrawShape());
+    const QColor expected = c.eraser ? QColor(Qt::white) : own->rgb_color();
+
+    EXPECT_EQ(missingPixels(screen(), *own, expected), 0) << "while the job runs";
+    letJobGo();
+    settleLayer();
+    EXPECT_EQ(missingPixels(screen(), *own, expected), 0) << "on screen afterwards";
+    EXPECT_EQ(missingPixels(layerOverWhite(canvas->layer()), *own, expected), 0) << "in the layer afterwards";
+    const QImage expectedLayer = fullRedraw();
+    EXPECT_EQ(canvas->layer().size(), expectedLayer.size());
+    EXPECT_LT(differingPixels(canvas->layer(), expectedLayer, 96), 40);
+}
+
+const HeldJobCase kHeldJobCases[] = {
+    {"strokeWhileAReceivedShapeIsDrawn", false,
+     [](KQBlankCommentView *canvas) {
+         canvas->drawShapes({receivedShape("01", "10,10,0|590,390,0|10,390,0|590,10,0|300,5,0|", 30)});
+     }},
+    {"erasureWhileAReceivedShapeIsDrawn", true,
+     [](KQBlankCommentView *canvas) {
+         canvas->drawShapes({receivedShape("01", "10,10,0|590,390,0|10,390,0|590,10,0|300,5,0|", 30)});
+     }},
+    {"strokeWhileTheLayerIsRebuiltAtANewSize", false, [](KQBlankCommentView *canvas) { canvas->resize(560, 380); }},
+    {"erasureWhileTheLayerIsRebuiltAtANewSize", true, [](KQBlankCommentView *canvas) { canvas->resize(560, 380); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnStrokeDuringAJob, testing::ValuesIn(kHeldJobCases),
+                         [](const testing::TestParamInfo<HeldJobCase> &info) { return std::string(info.param.name); });
 
 } // namespace
