@@ -42,6 +42,14 @@ bool replacesBoardShapes(const QString &code)
            code == QLatin1String("14");
 }
 
+// Commands that read their parameters: without them they would act on
+// values of nothing (a board of no size, a page 0).
+bool readsParameters(const QString &code)
+{
+    return KQCommentModelFilter::isDrawShapeActionWithMethodType(code) || code == QLatin1String("10") ||
+           code == QLatin1String("11") || code == QLatin1String("12") || code == QLatin1String("35");
+}
+
 } // namespace
 
 KoCoursewareScrollView::DocumentSizing KoCoursewareScrollView::documentSizing(double availableWidth,
@@ -322,6 +330,10 @@ void KoCoursewareScrollView::executeCommand(const QJsonObject &envelope)
 
 void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std::optional<QJsonObject> &param)
 {
+    if (!param && readsParameters(code)) {
+        qWarning("board: a \"%s\" command whose parameters are not a JSON object is dropped", qPrintable(code));
+        return;
+    }
     const QJsonObject fields = param.value_or(QJsonObject());
     if (KQCommentModelFilter::isDrawShapeActionWithMethodType(code)) {
         if (!m_bbStatus)
@@ -337,9 +349,13 @@ void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std
     } else if (code == QLatin1String("12")) {
         setUpBBSSizeWith(fields);
     } else if (code == QLatin1String("14")) {
+        // A room state replaces the board: one that cannot be read leaves
+        // it empty.
         removeCanvasShapes();
         if (param)
             applyRoomState(*param);
+        else
+            qWarning("board: a room state whose parameters are not a JSON object only clears the board");
     } else if (code == QLatin1String("35")) {
         scrollToPosition(fields);
     }
