@@ -6,6 +6,7 @@
 #include "ui/BundleImage.h"
 #include "ui/Image.h"
 #include "whiteboard/CoursewarePageImageView.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
@@ -338,8 +339,11 @@ void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std
     if (KQCommentModelFilter::isDrawShapeActionWithMethodType(code)) {
         if (!m_bbStatus)
             return;
-        if (const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor()))
+        const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor());
+        if (shape && DrawingBudget().take(*shape))
             drawInMainThreadWithShapes({shape});
+        else if (shape)
+            qWarning("board: a received shape holds more drawing than one command may cause; it is dropped");
     } else if (code == QLatin1String("08")) {
         clearBlankBoardShapes();
     } else if (code == QLatin1String("10")) {
