@@ -14,8 +14,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
-#include <QTextFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -714,14 +712,10 @@ void KQBlankCommentView::saveNoteTextViewInfo()
     const QString text = m_noteTextView->toPlainText();
     const std::shared_ptr<KQCommentWords> words = std::exchange(m_noteShape, nullptr);
     if (!text.isEmpty() && words) {
-        // The shape keeps the editor's text, font and colour, laid out without
-        // the editor's padding: the box already starts after it.
-        std::unique_ptr<QTextDocument> storage(m_noteTextView->document()->clone());
-        QTextFrameFormat root = storage->rootFrame()->frameFormat();
-        root.setLeftMargin(0);
-        root.setRightMargin(0);
-        storage->rootFrame()->setFrameFormat(root);
-        words->setTextStorage(std::move(storage));
+        // The shape keeps the editor's text, with the font and colour it was
+        // made with, as plain data (the editor's document is the main
+        // thread's; the layer's worker draws the note too), in the box the
+        // text takes, which starts after the editor's padding.
         const QRectF box = m_noteTextView->textBoundary();
         words->setScaleRect(box);
         words->setText(text);

@@ -4,6 +4,7 @@
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
 #include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoNoteTextView.h"
 #include "whiteboard/KoPenModel.h"
 #include "whiteboard/ShapeDrawing.h"
@@ -12,10 +13,12 @@
 #include <QPainter>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -398,6 +401,34 @@ TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
     EXPECT_EQ(qAlpha(layerPixel({150, 150})), 0);
 }
 
+
+// A committed note is plain data: drawn on another thread (as the layer's
+// worker draws it), it is laid out there, with nothing of the editor's, and
+// looks as it does drawn here.
+TEST_F(CanvasTest, ACommittedNoteIsLaidOutOnTheThreadThatDrawsIt)
+{
+    pen.setNotePen();
+    pen.setFont(KoPenModel::noteFont(30));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    ASSERT_TRUE(canvas->isEditingText());
+    canvas->noteTextView()->insertPlainText(QStringLiteral("分数 ½ notes"));
+    canvas->saveNoteTextViewInfo();
+    ASSERT_EQ(canvas->shapeModels().size(), 1);
+    auto note = std::static_pointer_cast<KQCommentWords>(canvas->shapeModels().first());
+    const QImage here = KQBlankCommentView::renderShapes(canvas->rect(), 1, {note}, nullptr, 1);
+    bool ownDocument = false;
+    QImage there;
+    std::thread worker([&] {
+        ownDocument = note->textStorage()->thread() == QThread::currentThread();
+        there = KQBlankCommentView::renderShapes(canvas->rect(), 1, {note}, nullptr, 1);
+    });
+    worker.join();
+    EXPECT_TRUE(ownDocument);
+    EXPECT_EQ(differingPixels(here, there, 0), 0);
+    QImage blank(here.size(), here.format());
+    blank.fill(Qt::transparent);
+    EXPECT_GT(differingPixels(here, blank, 0), 100) << "the note draws";
+}
 
 // A stroke or an erasure pressed before the worker's job starts and released
 // while the job is held: on screen then, on screen and in the layer once the
