@@ -188,6 +188,16 @@ const QString kDroppedTail = QStringLiteral("tail of a dropped command");
 // second.
 constexpr int kHeavyCommandDrawnWithinMs = 6000;
 
+// A room state of so many elements, and then (in a phase of its own, once
+// the board holds its shapes) what is sent afterwards.
+Phases heavyRoomState(int count, const std::function<QString()> &element)
+{
+    QJsonArray drawData;
+    for (int i = 0; i < count; ++i)
+        drawData.append(element());
+    return Phases{{roomState(drawData)}, {}};
+}
+
 // A board small enough to be shown at scale 1.
 const QString kSmallBoard = envelope(QStringLiteral("12"), json(QJsonObject{{"boardWidth", 400}, {"boardHeight", 300}}));
 
@@ -246,30 +256,19 @@ QList<HostileRow> rows()
         // One command within every bound of its own, heavy to draw: the
         // stroke behind it shows within seconds.
         {"roomStateOf3000ScatteredShapesOf150Points",
-         [](std::mt19937 &r) {
-             QJsonArray drawData;
-             for (int i = 0; i < 3000; ++i)
-                 drawData.append(shape("01", points(150, true, r, false)));
-             return Phases{{roomState(drawData)}, {}};
-         },
+         [](std::mt19937 &r) { return heavyRoomState(3000, [&] { return shape("01", points(150, true, r, false)); }); },
          false, {}, kHeavyCommandDrawnWithinMs},
         {"roomStateOf1500NotesOfCombiningMarks",
          [](std::mt19937 &) {
-             QJsonArray drawData;
              const QString marks = QStringLiteral("a") + QString(1999, QChar(0x0301));
-             for (int i = 0; i < 1500; ++i)
-                 drawData.append(json(QJsonObject{{"drawMode", "05"}, {"color", "(0,0,0)"}, {"size", 20},
-                                                  {"text", marks}, {"points", "100,100,0|900,600,1|"}}));
-             return Phases{{roomState(drawData)}, {}};
+             return heavyRoomState(1500, [&] {
+                 return json(QJsonObject{{"drawMode", "05"}, {"color", "(0,0,0)"}, {"size", 20}, {"text", marks},
+                                         {"points", "100,100,0|900,600,1|"}});
+             });
          },
          false, {}, kHeavyCommandDrawnWithinMs},
         {"roomStateOf40Scattered10000PointStrokes",
-         [](std::mt19937 &r) {
-             QJsonArray drawData;
-             for (int i = 0; i < 40; ++i)
-                 drawData.append(shape("01", points(10000, true, r, false)));
-             return Phases{{roomState(drawData)}, {}};
-         },
+         [](std::mt19937 &r) { return heavyRoomState(40, [&] { return shape("01", points(10000, true, r, false)); }); },
          false, {}, kHeavyCommandDrawnWithinMs},
         {"chatLineOfAMillionCharactersWithoutSpaces",
          [](std::mt19937 &) { return Phases{{teacherChat(QString(1000000, u'w'))}}; }},
