@@ -13,8 +13,9 @@ class DrawingBudget
 {
 public:
     static constexpr qint64 kPoints = 300000;
-    // About 12,000 strokes across a whole full-HD board.
-    static constexpr double kStrokedLength = 5e6;
+    // About 1,300 strokes across a whole full-HD board, or 5,000 hand-drawn
+    // strokes of 500 pixels each.
+    static constexpr double kStrokedLength = 2.5e6;
     static constexpr qint64 kCharacters = 20000;
 
     struct Work {
@@ -27,10 +28,21 @@ public:
     // counts as longer than any budget.
     static Work workOf(const KQBaseShape &shape);
 
-    // Takes the shape's work from what is left, or nothing and false when it
-    // does not fit.
-    bool take(const KQBaseShape &shape);
+    // Takes the shape's work from what is left. A stroke that does not fit
+    // whole keeps its points up to where the budget runs out, which spends
+    // it; any other shape that does not fit is not taken. False when nothing
+    // was taken.
+    bool take(KQBaseShape &shape);
+    // Nothing more fits.
+    bool isSpent() const { return m_spent; }
 
 private:
+    bool fits(const Work &work) const;
+    void add(const Work &work);
+    // Cuts a stroke after its last point that fits; false when not even its
+    // first one does.
+    bool cutToFit(KQBaseShape &stroke);
+
     Work m_used;
+    bool m_spent = false;
 };

@@ -154,13 +154,12 @@ std::optional<KQCommentModelFilter::ShapeList> KQCommentModelFilter::blanKBoardW
         std::shared_ptr<KQBaseShape> shape = drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale);
         if (!shape)
             continue;
-        if (!budget.take(*shape)) {
-            qWarning("board: a room state holds more drawing than one command may cause; the oldest %lld elements "
-                     "are dropped",
-                     static_cast<long long>(i + 1));
+        if (budget.take(*shape))
+            shapes.append(std::move(shape));
+        if (budget.isSpent()) {
+            qWarning("board: a room state holds more drawing than one command may cause; the older shapes are dropped");
             break;
         }
-        shapes.append(std::move(shape));
     }
     std::reverse(shapes.begin(), shapes.end());
     return shapes;

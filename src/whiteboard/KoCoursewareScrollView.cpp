@@ -343,7 +343,7 @@ void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std
         if (shape && DrawingBudget().take(*shape))
             drawInMainThreadWithShapes({shape});
         else if (shape)
-            qWarning("board: a received shape holds more drawing than one command may cause; it is dropped");
+            qWarning("board: a received shape is more drawing than one command may cause; it is dropped");
     } else if (code == QLatin1String("08")) {
         clearBlankBoardShapes();
     } else if (code == QLatin1String("10")) {

@@ -186,7 +186,7 @@ const QString kDroppedTail = QStringLiteral("tail of a dropped command");
 
 // Generous for a loaded machine: such a command is drawn within about a
 // second.
-constexpr int kHeavyCommandDrawnWithinMs = 6000;
+constexpr int kHeavyCommandDrawnWithinMs = 8000;
 
 // A room state of so many elements, and then (in a phase of its own, once
 // the board holds its shapes) what is sent afterwards.

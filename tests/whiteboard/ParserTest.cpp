@@ -227,7 +227,7 @@ TEST(KQCommentModelFilter, ARoomStateKeepsItsNewestShapesWithinOneCommandsBounds
             EXPECT_LT(shapes->size(), c.elements);
         DrawingBudget budget;
         for (qsizetype i = 0; i < shapes->size(); ++i) {
-            const KQBaseShape &shape = *shapes->at(i);
+            KQBaseShape &shape = *shapes->at(i);
             const qint64 place = shape.kind() == KQBaseShape::Kind::Words
                                      ? static_cast<const KQCommentWords &>(shape).size()
                                      : static_cast<const KQCommentPath &>(shape).lineWidth();
