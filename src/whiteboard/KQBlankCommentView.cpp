@@ -219,7 +219,8 @@ void KQBlankCommentView::startLayerJob(bool whole)
         // The part of the stroke under way drawn from now on is missing from
         // the job's copy of the layer: it is drawn again when the job is back,
         // also once the stroke has ended.
-        if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay) && !m_drawnDuringJob.contains(m_strokeUnderWay))
+        const bool strokeShown = m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay);
+        if (strokeShown && !m_drawnDuringJob.contains(m_strokeUnderWay))
             m_drawnDuringJob.append(m_strokeUnderWay);
         base = m_layer;
         rect = m_layerRect;

@@ -151,7 +151,8 @@ std::optional<KQCommentModelFilter::ShapeList> KQCommentModelFilter::blanKBoardW
                      static_cast<long long>(kMaxRoomStateShapes));
             break;
         }
-        std::shared_ptr<KQBaseShape> shape = drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale);
+        std::shared_ptr<KQBaseShape> shape =
+            drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale);
         if (!shape)
             continue;
         if (budget.take(*shape))

@@ -493,7 +493,10 @@ protected:
         }
         return missing;
     }
-    QImage screen() { return host.grab(QRect(QPoint(), canvas->size())).toImage().convertToFormat(QImage::Format_ARGB32); }
+    QImage screen()
+    {
+        return host.grab(QRect(QPoint(), canvas->size())).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
     // The layer over white, as the screen shows it.
     QImage layerOverWhite(const QImage &layer) const
     {

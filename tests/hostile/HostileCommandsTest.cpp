@@ -356,7 +356,8 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
 
     std::mt19937 random(28);
     Phases phases = row.commands(random);
-    phases.last() << strokeCommand(QStringLiteral("10,10,0|60,60,0|"), kAfterStrokeColor, 12) << teacherChat(kAfterLine);
+    phases.last() << strokeCommand(QStringLiteral("10,10,0|60,60,0|"), kAfterStrokeColor, 12)
+                  << teacherChat(kAfterLine);
     KQBlankCommentView *canvas = classRoom->coursewareArea()->blankBoardView();
     const KoVideosAreaV *videos = classRoom->videosAreaV();
     // On screen, not only in the board's list.

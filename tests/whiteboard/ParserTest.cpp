@@ -191,8 +191,8 @@ TEST(KQCommentModelFilter, ARoomStateKeepsItsNewestShapesWithinOneCommandsBounds
     };
     // Each element tells its place by its width (or a note's size).
     const auto stroke = [](int place, const QString &points) {
-        return QString::fromUtf8(QJsonDocument(QJsonObject{{"drawMode", "01"}, {"lineWidth", place}, {"points", points}})
-                                     .toJson(QJsonDocument::Compact));
+        const QJsonObject shape{{"drawMode", "01"}, {"lineWidth", place}, {"points", points}};
+        return QString::fromUtf8(QJsonDocument(shape).toJson(QJsonDocument::Compact));
     };
     const auto note = [](int place) {
         return QString::fromUtf8(QJsonDocument(QJsonObject{{"drawMode", "05"},
