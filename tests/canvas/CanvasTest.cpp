@@ -470,13 +470,15 @@ protected:
 
     // Pixels where the student's shape alone is opaque that do not show it:
     // its colour for a stroke, what lies beneath the board for an erasure.
-    int missingPixels(const QImage &shown, KQBaseShape &own, const QColor &expected) const
+    // The picture shows the area of the canvas.
+    int missingPixels(const QImage &shown, const QRect &area, KQBaseShape &own, const QColor &expected) const
     {
         // Drawn as a stroke: an erasure drawn alone would clear nothing.
-        QImage opaque(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage opaque(area.size(), QImage::Format_ARGB32_Premultiplied);
         opaque.fill(Qt::transparent);
         QPainter painter(&opaque);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
         const LineControl::StrokedPath &path = static_cast<KQCommentPath &>(own).shapeBezierPath();
         painter.setPen(path.pen(Qt::black));
         painter.drawPath(path.path);
@@ -493,18 +495,51 @@ protected:
         }
         return missing;
     }
-    QImage screen()
+    // What the window shows of the canvas, and in the layer.
+    int missingOnScreen(KQBaseShape &own, const QColor &expected)
     {
-        return host.grab(QRect(QPoint(), canvas->size())).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return missingPixels(shown, QRect(-canvas->pos(), host.size()) & canvas->rect(), own, expected);
     }
-    // The layer over white, as the screen shows it.
-    QImage layerOverWhite(const QImage &layer) const
+    int missingInLayer(KQBaseShape &own, const QColor &expected)
     {
-        QImage image(layer.size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawImage(0, 0, layer);
-        return image;
+        QImage overWhite(canvas->layer().size(), QImage::Format_ARGB32);
+        overWhite.fill(Qt::white);
+        QPainter painter(&overWhite);
+        painter.drawImage(0, 0, canvas->layer());
+        painter.end();
+        return missingPixels(overWhite, canvas->layerRect(), own, expected);
+    }
+    // A stroke pressed at the start row, the job started, and the stroke
+    // ended at the later row while the job is held; then the job let go.
+    // Every pixel of the stroke is on screen while the job is held, and on
+    // screen and in the layer afterwards; the layer equals a full redraw.
+    void strokeAcrossAHeldJob(const std::function<void()> &startJob, bool eraser, int startRow, int laterRow)
+    {
+        eraser ? pen.setEraserPen() : pen.setPointsPen();
+        pen.setLineWidth(8);
+        hold = true;
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, startRow));
+        for (int x = 30; x <= 100; x += 10)
+            QTest::mouseMove(canvas, QPoint(x, startRow + x % 30));
+        startJob();
+        ASSERT_TRUE(entered.tryAcquire(1, 20000)) << "no job started";
+        for (int x = 110; x <= 500; x += 10)
+            QTest::mouseMove(canvas, QPoint(x, laterRow + x % 30));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(510, laterRow));
+        ASSERT_EQ(delegate.commands.size(), 1);
+        const auto own = canvas->shapeModels().last();
+        ASSERT_TRUE(own->isSelfDrawShape());
+        const QColor expected = eraser ? QColor(Qt::white) : own->rgb_color();
+
+        EXPECT_EQ(missingOnScreen(*own, expected), 0) << "while the job runs";
+        letJobGo();
+        settleLayer();
+        EXPECT_EQ(missingOnScreen(*own, expected), 0) << "on screen afterwards";
+        EXPECT_EQ(missingInLayer(*own, expected), 0) << "in the layer afterwards";
+        const QImage expectedLayer = fullRedraw();
+        EXPECT_EQ(canvas->layer().size(), expectedLayer.size());
+        EXPECT_LT(differingPixels(canvas->layer(), expectedLayer, 96), 40);
     }
 
     std::atomic_bool hold{false};
@@ -520,30 +555,25 @@ TEST_P(OwnStrokeDuringAJob, StaysOnScreenAndInTheLayer)
     // A wide mark already on the board, under where the student draws.
     canvas->drawShapes({receivedShape("01", "0,200,0|600,200,0|", 60)});
     settleLayer();
-    c.eraser ? pen.setEraserPen() : pen.setPointsPen();
-    pen.setLineWidth(8);
-    hold = true;
-    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, 200));
-    for (int x = 30; x <= 100; x += 10)
-        QTest::mouseMove(canvas, QPoint(x, 200 + x % 30));
-    c.startJob(canvas);
-    ASSERT_TRUE(entered.tryAcquire(1, 20000)) << "no job started";
-    for (int x = 110; x <= 500; x += 10)
-        QTest::mouseMove(canvas, QPoint(x, 200 + x % 30));
-    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(510, 200));
-    ASSERT_EQ(delegate.commands.size(), 1);
-    const auto own = canvas->shapeModels().last();
-    ASSERT_TRUE(own->isSelfDrawShape());
-    const QColor expected = c.eraser ? QColor(Qt::white) : own->rgb_color();
+    strokeAcrossAHeldJob([&] { c.startJob(canvas); }, c.eraser, 200, 200);
+}
 
-    EXPECT_EQ(missingPixels(screen(), *own, expected), 0) << "while the job runs";
-    letJobGo();
+// A canvas larger than any layer, scrolled past its layer while the student
+// draws: the layer is rebuilt over the part now shown.
+TEST_F(OwnStrokeDuringAJob, AStrokeStaysWhileTheLayerIsRebuiltAfterAScrollPastIt)
+{
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    canvas->resize(600, 20000);
     settleLayer();
-    EXPECT_EQ(missingPixels(screen(), *own, expected), 0) << "on screen afterwards";
-    EXPECT_EQ(missingPixels(layerOverWhite(canvas->layer()), *own, expected), 0) << "in the layer afterwards";
-    const QImage expectedLayer = fullRedraw();
-    EXPECT_EQ(canvas->layer().size(), expectedLayer.size());
-    EXPECT_LT(differingPixels(canvas->layer(), expectedLayer, 96), 40);
+    ASSERT_LT(canvas->layerRect().bottom(), 16000);
+    strokeAcrossAHeldJob(
+        [&] {
+            canvas->move(0, -16000);
+            canvas->repaint();
+        },
+        false, 300, 16200);
+    EXPECT_GE(canvas->layerRect().bottom(), 16400);
 }
 
 const HeldJobCase kHeldJobCases[] = {
