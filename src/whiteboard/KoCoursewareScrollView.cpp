@@ -293,8 +293,15 @@ void KoCoursewareScrollView::enqueue(const QJsonObject &envelope)
 {
     m_pendingCommands.append(envelope);
     // A clear or another board replaces the shapes being parsed: they are
-    // dropped now rather than waited for.
-    if (m_waitingForShapes && replacesBoardShapes(JsonValue::toText(envelope.value(kMethodType))))
+    // dropped now rather than waited for. One whose short parameters cannot
+    // be read will be dropped and replaces nothing.
+    const QString code = JsonValue::toText(envelope.value(kMethodType));
+    const auto unreadable = [&] {
+        const QString param = JsonValue::toText(envelope.value(kMethodParam));
+        return readsParameters(code) && param.size() <= kLargestParametersReadHere &&
+               !KQCommentModelFilter::dictionaryWithJsonString(param);
+    };
+    if (m_waitingForShapes && replacesBoardShapes(code) && !unreadable())
         bumpBoardGeneration();
     runPendingCommands();
 }

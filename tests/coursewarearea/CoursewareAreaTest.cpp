@@ -567,6 +567,15 @@ TEST_F(CoursewareAreaTest, ACommandWhoseParametersAreNotJsonChangesNothing)
     const QImage shown = canvas()->grab().toImage();
     for (const int x : {120, 200, 280})
         EXPECT_EQ(shown.pixelColor(x, 300), ink) << x;
+
+    // Nor does one that arrives while a room state's shapes are parsed.
+    const QJsonArray drawData{strokeParam("0,0,0|100,100,0|"), strokeParam("0,100,0|100,0,0|")};
+    area->handleCourseAreaRelatedMessage(
+        envelope("14", json({{"boardId", "board1"}, {"boardWidth", 800}, {"boardHeight", 600},
+                             {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}})));
+    area->handleCourseAreaRelatedMessage(envelope("10", QStringLiteral("{\"pageNum\":")));
+    settle();
+    EXPECT_EQ(canvas()->shapeModels().size(), 2);
 }
 
 } // namespace
