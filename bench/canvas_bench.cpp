@@ -1,6 +1,7 @@
 // Cost of the annotation canvas: a repaint from its cached layer, the layer
-// redrawn whole, one drag event of the student's stroke, a whole stroke, and
-// the memory that received shapes take.
+// redrawn whole, one drag event of the student's stroke (and its repaint,
+// also while the layer is rebuilt), a whole stroke, and the memory that
+// received shapes take.
 #include "courses/KoUserAgroaInfo.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
@@ -12,9 +13,12 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSemaphore>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+
+#include <atomic>
 
 namespace {
 
@@ -171,6 +175,45 @@ void BM_DragEvent(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DragEvent)->Arg(0)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One drag event and the repaint of the part it changed, with the layer
+// ready (0), or while a rebuild of the layer at a new size is held on the
+// worker (1): the stroke is then painted over the old layer, scaled.
+void BM_DragAndRepaint(benchmark::State &state)
+{
+    CanvasFixture fixture(kSizes[0], 200);
+    std::atomic_bool hold{false};
+    QSemaphore released;
+    fixture.canvas->setLayerJobGateForTests([&] {
+        if (hold)
+            released.acquire();
+    });
+    if (state.range(0) != 0) {
+        hold = true;
+        fixture.canvas->resize(kSizes[0] - QSize(20, 20));
+    }
+    QImage target(kSizes[0], QImage::Format_ARGB32_Premultiplied);
+    fixture.mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const QPoint p(100 + step % 800, 100 + (step * 7) % 600);
+        fixture.mouse(QEvent::MouseMove, p);
+        const QRect dirty(p - QPoint(32, 32), QSize(64, 64));
+        fixture.canvas->render(&target, dirty.topLeft(), QRegion(dirty));
+        if (step % 1000 == 0) {
+            state.PauseTiming();
+            fixture.mouse(QEvent::MouseButtonRelease, p);
+            fixture.mouse(QEvent::MouseButtonPress, QPointF(100, 100));
+            state.ResumeTiming();
+        }
+    }
+    fixture.mouse(QEvent::MouseButtonRelease, QPointF(100, 100));
+    hold = false;
+    released.release(1000);
+    fixture.settle();
+}
+BENCHMARK(BM_DragAndRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A whole 1500-point stroke, from press to the command built.
 void BM_Stroke1500(benchmark::State &state)

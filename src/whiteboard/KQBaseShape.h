@@ -20,8 +20,12 @@
 // Drawing picks the routine by kind(), the exact class, and not by inheritance:
 // a text note is also a rectangle.
 //
-// A shape is handed from the thread that parsed it to the main thread, which
-// then owns it; it is never touched by two threads at once.
+// A shape is made on one thread (a received one where it is parsed) and then
+// handed whole to the main thread, which owns it. The main thread lends
+// shapes to the canvas's layer worker and leaves them alone until the worker
+// is done: the worker builds their geometry and bounds first, and then its
+// band threads draw them at once, reading only. Geometry built on first use
+// is written only by the thread that holds the shape then.
 class KQBaseShape
 {
 public:

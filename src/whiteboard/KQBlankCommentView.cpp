@@ -14,8 +14,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextDocument>
-#include <QTextFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -208,8 +206,8 @@ void KQBlankCommentView::startLayerJob(bool whole)
         m_unrendered.clear();
         m_drawnDuringJob.clear();
         shapes = m_shapeModels;
-        if (m_strokeUnderWay)
-            shapes.removeOne(m_strokeUnderWay);
+        if (m_strokeUnderWay && shapes.removeOne(m_strokeUnderWay))
+            m_drawnDuringJob.append(m_strokeUnderWay);
         rect = wantedLayerRect();
         m_rebuildSize = size();
         m_rebuildRect = rect;
@@ -218,6 +216,12 @@ void KQBlankCommentView::startLayerJob(bool whole)
         // fills as it is drawn.
         shapes = m_unrendered.first(std::min(m_unrendered.size(), kShapesPerJob));
         m_unrendered.remove(0, shapes.size());
+        // The part of the stroke under way drawn from now on is missing from
+        // the job's copy of the layer: it is drawn again when the job is back,
+        // also once the stroke has ended.
+        const bool strokeShown = m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay);
+        if (strokeShown && !m_drawnDuringJob.contains(m_strokeUnderWay))
+            m_drawnDuringJob.append(m_strokeUnderWay);
         base = m_layer;
         rect = m_layerRect;
         pixelRatio = m_layer.devicePixelRatio();
@@ -227,7 +231,9 @@ void KQBlankCommentView::startLayerJob(bool whole)
     const std::shared_ptr<KQBaseShape> last = whole || shapes.isEmpty() ? nullptr : shapes.last();
     KQBlankCommentView *view = this;
     m_layerQueue.async([view, job, whole, shapes, base, rect, pixelRatio, editsAtStart, canvasSize, last,
-                        cancel = m_layerCancel] {
+                        cancel = m_layerCancel, gate = m_layerJobGate] {
+        if (gate)
+            gate();
         QImage image = whole ? renderShapes(rect, pixelRatio, shapes, cancel.get()) : base;
         QRectF covered = rect;
         if (!whole && !image.isNull())
@@ -271,8 +277,7 @@ void KQBlankCommentView::layerJobDone(quint64 job, const QImage &image, const QR
 }
 
 // The student's shapes drawn since the work began that lie above the shapes
-// just drawn (after the last of them), and the stroke under way, drawn again
-// where those painted.
+// just drawn (after the last of them), drawn again where those painted.
 void KQBlankCommentView::drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last)
 {
     const qsizetype lastIndex = last ? m_shapeModels.indexOf(last) : -1;
@@ -281,8 +286,6 @@ void KQBlankCommentView::drawOwnShapesOnTop(const QRectF &clip, const std::share
         if (m_shapeModels.indexOf(shape) > lastIndex)
             own.append(shape);
     }
-    if (m_strokeUnderWay && m_shapeModels.contains(m_strokeUnderWay) && !own.contains(m_strokeUnderWay))
-        own.append(m_strokeUnderWay);
     if (own.isEmpty() || m_layer.isNull())
         return;
     QPainter painter(&m_layer);
@@ -355,6 +358,37 @@ void KQBlankCommentView::paintStaleLayer(QPainter &painter)
     painter.drawImage(target, m_layer);
 }
 
+// The student's shapes that the layer coming back will take, over the area
+// where no layer of this size shows them, on top of the old layer scaled
+// when asked for. They are drawn into a picture first, so that an erasure
+// clears only what lies beneath it on the board. No job has these shapes:
+// they are the main thread's.
+void KQBlankCommentView::paintAwaitingLayer(QPainter &painter, const QRegion &area, bool withStaleLayer)
+{
+    if (m_drawnDuringJob.isEmpty()) {
+        if (withStaleLayer)
+            paintStaleLayer(painter);
+        return;
+    }
+    const QRect box = area.boundingRect();
+    const qreal dpr = devicePixelRatioF();
+    QImage picture(box.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter onPicture(&picture);
+    onPicture.translate(-box.topLeft());
+    if (withStaleLayer)
+        paintStaleLayer(onPicture);
+    onPicture.setRenderHint(QPainter::Antialiasing);
+    for (const auto &shape : std::as_const(m_drawnDuringJob))
+        ShapeDrawing::drawShape(onPicture, *shape);
+    onPicture.end();
+    painter.save();
+    painter.setClipRegion(area);
+    painter.drawImage(box.topLeft(), picture);
+    painter.restore();
+}
+
 void KQBlankCommentView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -362,7 +396,7 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
     if (isLayerStale()) {
         // The old layer, scaled, until the rebuilt one comes back.
         scheduleLayerWork();
-        paintStaleLayer(painter);
+        paintAwaitingLayer(painter, exposed, true);
     } else {
         const QRect wanted = wantedLayerRect();
         if (!m_layerRect.contains(exposed) && wanted != m_layerRect && wanted != m_rebuildRect) {
@@ -377,14 +411,20 @@ void KQBlankCommentView::paintEvent(QPaintEvent *event)
                                 QSizeF(target.size()) * dpr);
             painter.drawImage(QRectF(target), m_layer, source);
         }
-        // A picture larger than any layer (a snapshot of the whole board):
-        // the shapes beyond the layer drawn for that part alone, now.
-        const QRect rest = (QRegion(exposed) - m_layerRect).boundingRect();
+        const QRegion beyondLayer = QRegion(exposed) - m_layerRect;
         const qreal dpr = devicePixelRatioF();
-        if (!rest.isEmpty() && double(exposed.width()) * exposed.height() * dpr * dpr > double(kMaxLayerPixels)) {
+        const bool snapshot = double(exposed.width()) * exposed.height() * dpr * dpr > double(kMaxLayerPixels);
+        if (!beyondLayer.isEmpty() && snapshot) {
+            // A picture larger than any layer (a snapshot of the whole
+            // board): the shapes beyond the layer drawn for that part alone,
+            // now.
+            const QRect rest = beyondLayer.boundingRect();
             stopLayerWork();
             painter.drawImage(rest.topLeft(), renderShapes(rest, dpr, m_shapeModels));
             scheduleLayerWork();
+        } else if (!beyondLayer.isEmpty()) {
+            // Scrolled past the layer: what the student draws there shows now.
+            paintAwaitingLayer(painter, beyondLayer, false);
         }
     }
     if (m_previewing) {
@@ -673,14 +713,10 @@ void KQBlankCommentView::saveNoteTextViewInfo()
     const QString text = m_noteTextView->toPlainText();
     const std::shared_ptr<KQCommentWords> words = std::exchange(m_noteShape, nullptr);
     if (!text.isEmpty() && words) {
-        // The shape keeps the editor's text, font and colour, laid out without
-        // the editor's padding: the box already starts after it.
-        std::unique_ptr<QTextDocument> storage(m_noteTextView->document()->clone());
-        QTextFrameFormat root = storage->rootFrame()->frameFormat();
-        root.setLeftMargin(0);
-        root.setRightMargin(0);
-        storage->rootFrame()->setFrameFormat(root);
-        words->setTextStorage(std::move(storage));
+        // The shape keeps the editor's text, with the font and colour it was
+        // made with, as plain data (the editor's document is the main
+        // thread's; the layer's worker draws the note too), in the box the
+        // text takes, which starts after the editor's padding.
         const QRectF box = m_noteTextView->textBoundary();
         words->setScaleRect(box);
         words->setText(text);

@@ -106,6 +106,10 @@ public:
     static QImage renderShapes(const QRect &rect, qreal devicePixelRatio, const ShapeList &shapes,
                                const std::atomic_bool *cancelled = nullptr, int threads = 0);
 
+    // For tests: called on the worker as each job starts, so that a test
+    // can hold a job at a known point.
+    void setLayerJobGateForTests(std::function<void()> gate) { m_layerJobGate = std::move(gate); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -146,6 +150,7 @@ private:
     void stopLayerWork();
     void drawOwnShapesOnTop(const QRectF &clip, const std::shared_ptr<KQBaseShape> &last);
     void paintStaleLayer(QPainter &painter);
+    void paintAwaitingLayer(QPainter &painter, const QRegion &area, bool withStaleLayer);
     void strokeSegment(const QPainterPath &segment);
     QRectF previewBounds() const;
 
@@ -180,7 +185,9 @@ private:
     quint64 m_layerEdits = 0;
     // The worker's job under way (0 for none), the flag that cancels it, the
     // shapes handed over and not yet drawn, whether the layer is to be
-    // rebuilt whole, and the student's shapes drawn while work was pending.
+    // rebuilt whole, and the student's shapes whose pixels the work under way
+    // lacks (drawn while it was pending, and the stroke under way when it
+    // began): they are drawn again on top of what it hands back.
     quint64 m_layerJob = 0;
     quint64 m_lastLayerJob = 0;
     // The canvas size and the rectangle a whole rebuild under way is for.
@@ -190,5 +197,6 @@ private:
     ShapeList m_unrendered;
     bool m_rebuildWanted = false;
     ShapeList m_drawnDuringJob;
+    std::function<void()> m_layerJobGate;
     SerialQueue m_layerQueue;
 };

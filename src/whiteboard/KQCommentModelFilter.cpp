@@ -1,6 +1,7 @@
 #include "whiteboard/KQCommentModelFilter.h"
 
 #include "foundation/JsonValue.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQCommentWords.h"
 
 #include <QStringView>
@@ -136,18 +137,31 @@ std::optional<KQCommentModelFilter::ShapeList> KQCommentModelFilter::blanKBoardW
 {
     if (!elements || elements->isEmpty())
         return std::nullopt;
+    // The newest shapes are the last: when the board holds more than may be
+    // drawn, the oldest are dropped.
     ShapeList shapes;
     shapes.reserve(std::min(elements->size(), kMaxRoomStateShapes));
-    for (const QJsonValue &element : *elements) {
+    DrawingBudget budget;
+    for (qsizetype i = elements->size() - 1; i >= 0; --i) {
+        const QJsonValue element = elements->at(i);
         if (!element.isString())
             continue;
         if (shapes.size() == kMaxRoomStateShapes) {
-            qWarning("board: a room state holds more than %lld shapes; the rest are dropped",
+            qWarning("board: a room state holds more than %lld shapes; the oldest are dropped",
                      static_cast<long long>(kMaxRoomStateShapes));
             break;
         }
-        if (std::shared_ptr<KQBaseShape> shape = drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale))
+        std::shared_ptr<KQBaseShape> shape =
+            drawActionshapeInfoDic(dictionaryWithJsonString(element.toString()), bbScale);
+        if (!shape)
+            continue;
+        if (budget.take(*shape))
             shapes.append(std::move(shape));
+        if (budget.isSpent()) {
+            qWarning("board: a room state holds more drawing than one command may cause; the older shapes are dropped");
+            break;
+        }
     }
+    std::reverse(shapes.begin(), shapes.end());
     return shapes;
 }

@@ -20,8 +20,8 @@ class KQCommentModelFilter
 public:
     using ShapeList = QList<std::shared_ptr<KQBaseShape>>;
 
-    // A room state's "drawData" gives at most this many shapes; the rest are
-    // dropped.
+    // A room state's "drawData" gives at most this many shapes, the newest;
+    // the older ones are dropped.
     static constexpr qsizetype kMaxRoomStateShapes = 3000;
 
     KQCommentModelFilter() = delete;
@@ -50,8 +50,9 @@ public:
     static QList<KQPoint> pointStringToPointDicArray(const QString &text);
 
     // All shapes of a "drawData" text (a JSON list of shape JSON texts), in
-    // order, skipping elements that make no shape, at most kMaxRoomStateShapes.
-    // None for an empty text or an empty list.
+    // order, skipping elements that make no shape: the newest ones, at most
+    // kMaxRoomStateShapes and no more than one command's DrawingBudget. None
+    // for an empty text or an empty list.
     static std::optional<ShapeList> blanKBoardWithShapsJsonData(const QString &text, double bbScale);
     static std::optional<ShapeList> blanKBoardWithShapsDicArr(const std::optional<QJsonArray> &elements,
                                                              double bbScale);

@@ -63,14 +63,7 @@ QTextCharFormat KQCommentWords::textAttributes()
     return *m_textAttributes;
 }
 
-QTextDocument *KQCommentWords::textStorage()
-{
-    if (!m_textStorage)
-        m_textStorage = newTextDocument();
-    return m_textStorage.get();
-}
-
-std::unique_ptr<QTextDocument> KQCommentWords::newTextDocument()
+std::unique_ptr<QTextDocument> KQCommentWords::textStorage()
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
@@ -82,24 +75,10 @@ std::unique_ptr<QTextDocument> KQCommentWords::newTextDocument()
     return document;
 }
 
-QTextDocument *KQCommentWords::keptOrNewTextStorage(std::unique_ptr<QTextDocument> &made)
-{
-    if (m_textStorage)
-        return m_textStorage.get();
-    made = newTextDocument();
-    return made.get();
-}
-
-void KQCommentWords::setTextStorage(std::unique_ptr<QTextDocument> storage)
-{
-    m_textStorage = std::move(storage);
-}
-
 QRectF KQCommentWords::buildScaleRect()
 {
     QRectF box = rectOfPoints().normalized();
-    std::unique_ptr<QTextDocument> made;
-    QTextDocument *text = keptOrNewTextStorage(made);
+    const std::unique_ptr<QTextDocument> text = textStorage();
     text->setTextWidth(box.width());
     const QSizeF laidOut = text->size();
     box.setHeight(std::max(box.height(), laidOut.height()));

@@ -14,10 +14,11 @@ class QTextDocument;
 // the box grown to the text's height. size is the font size in board units for
 // a received note (in view pixels for the student's own).
 //
-// The laid-out text is a QTextDocument, a QObject. A received note keeps none:
-// it is laid out anew, on the thread that draws it, each time it is drawn
-// (a document takes tens of kilobytes, far more than its text). Parsing
-// makes plain data only.
+// The laid-out text is a QTextDocument, a QObject of the thread that made
+// it. A note keeps none, received or the student's own: it is laid out anew,
+// on the thread that draws it, each time it is drawn (a document takes tens
+// of kilobytes, far more than its text), so a note is plain data that the
+// layer's worker may draw.
 //
 // A received note is bounded so that laying it out stays cheap: at most
 // kMaxTextLength characters, a font no larger than kLargestFontPixels (and no
@@ -50,12 +51,8 @@ public:
     // The note's colour and font.
     QTextCharFormat textAttributes();
     // The text in the note's colour and font, never read as rich text, with no
-    // margin; built on first use and kept unless the canvas has set one.
-    QTextDocument *textStorage();
-    void setTextStorage(std::unique_ptr<QTextDocument> storage);
-    // The one kept, if any; else a new one laid out as textStorage() is,
-    // held by `made` and not kept.
-    QTextDocument *keptOrNewTextStorage(std::unique_ptr<QTextDocument> &made);
+    // margin: a new document of the calling thread, not kept.
+    std::unique_ptr<QTextDocument> textStorage();
     QRectF paintBounds() override;
 
 protected:
@@ -64,8 +61,6 @@ protected:
     void keepBoardUnits(double scale) override;
 
 private:
-    std::unique_ptr<QTextDocument> newTextDocument();
-
     QString m_text;
     qint64 m_size = 0;
     double m_largestFontPixels = kLargestFontPixels;
@@ -75,5 +70,4 @@ private:
     std::optional<qint64> m_boardSize;
     std::optional<QFont> m_font;
     std::optional<QTextCharFormat> m_textAttributes;
-    std::unique_ptr<QTextDocument> m_textStorage;
 };

@@ -6,6 +6,7 @@
 #include "ui/BundleImage.h"
 #include "ui/Image.h"
 #include "whiteboard/CoursewarePageImageView.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
@@ -40,6 +41,14 @@ bool replacesBoardShapes(const QString &code)
 {
     return code == QLatin1String("08") || code == QLatin1String("10") || code == QLatin1String("11") ||
            code == QLatin1String("14");
+}
+
+// Commands that read their parameters: without them they would act on
+// values of nothing (a board of no size, a page 0).
+bool readsParameters(const QString &code)
+{
+    return KQCommentModelFilter::isDrawShapeActionWithMethodType(code) || code == QLatin1String("10") ||
+           code == QLatin1String("11") || code == QLatin1String("12") || code == QLatin1String("35");
 }
 
 } // namespace
@@ -284,8 +293,15 @@ void KoCoursewareScrollView::enqueue(const QJsonObject &envelope)
 {
     m_pendingCommands.append(envelope);
     // A clear or another board replaces the shapes being parsed: they are
-    // dropped now rather than waited for.
-    if (m_waitingForShapes && replacesBoardShapes(JsonValue::toText(envelope.value(kMethodType))))
+    // dropped now rather than waited for. One whose short parameters cannot
+    // be read will be dropped and replaces nothing.
+    const QString code = JsonValue::toText(envelope.value(kMethodType));
+    const auto unreadable = [&] {
+        const QString param = JsonValue::toText(envelope.value(kMethodParam));
+        return readsParameters(code) && param.size() <= kLargestParametersReadHere &&
+               !KQCommentModelFilter::dictionaryWithJsonString(param);
+    };
+    if (m_waitingForShapes && replacesBoardShapes(code) && !unreadable())
         bumpBoardGeneration();
     runPendingCommands();
 }
@@ -322,12 +338,19 @@ void KoCoursewareScrollView::executeCommand(const QJsonObject &envelope)
 
 void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std::optional<QJsonObject> &param)
 {
+    if (!param && readsParameters(code)) {
+        qWarning("board: a \"%s\" command whose parameters are not a JSON object is dropped", qPrintable(code));
+        return;
+    }
     const QJsonObject fields = param.value_or(QJsonObject());
     if (KQCommentModelFilter::isDrawShapeActionWithMethodType(code)) {
         if (!m_bbStatus)
             return;
-        if (const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor()))
+        const auto shape = KQCommentModelFilter::drawActionshapeInfoDic(param, m_bbStatus->bbScaleFactor());
+        if (shape && DrawingBudget().take(*shape))
             drawInMainThreadWithShapes({shape});
+        else if (shape)
+            qWarning("board: a received shape is more drawing than one command may cause; it is dropped");
     } else if (code == QLatin1String("08")) {
         clearBlankBoardShapes();
     } else if (code == QLatin1String("10")) {
@@ -337,9 +360,13 @@ void KoCoursewareScrollView::executeParsedCommand(const QString &code, const std
     } else if (code == QLatin1String("12")) {
         setUpBBSSizeWith(fields);
     } else if (code == QLatin1String("14")) {
+        // A room state replaces the board: one that cannot be read leaves
+        // it empty.
         removeCanvasShapes();
         if (param)
             applyRoomState(*param);
+        else
+            qWarning("board: a room state whose parameters are not a JSON object only clears the board");
     } else if (code == QLatin1String("35")) {
         scrollToPosition(fields);
     }

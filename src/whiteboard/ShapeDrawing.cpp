@@ -106,10 +106,8 @@ void drawRect(QPainter &painter, KQCommentRect &shape)
 void drawWords(QPainter &painter, KQCommentWords &shape)
 {
     const QRectF box = shape.scaleRect();
-    std::unique_ptr<QTextDocument> made;
-    QTextDocument *text = shape.keptOrNewTextStorage(made);
-    if (text->textWidth() != box.width())
-        text->setTextWidth(box.width());
+    const std::unique_ptr<QTextDocument> text = shape.textStorage();
+    text->setTextWidth(box.width());
     painter.save();
     painter.translate(box.topLeft());
     text->drawContents(&painter);

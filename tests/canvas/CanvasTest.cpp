@@ -4,14 +4,21 @@
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
 #include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoNoteTextView.h"
 #include "whiteboard/KoPenModel.h"
 #include "whiteboard/ShapeDrawing.h"
 
 #include <QJsonDocument>
 #include <QPainter>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -393,5 +400,196 @@ TEST_F(CanvasTest, AClearDuringAStrokeKeepsTheStrokeUnderWay)
     EXPECT_EQ(delegate.commands.size(), 1);
     EXPECT_EQ(qAlpha(layerPixel({150, 150})), 0);
 }
+
+
+// A committed note is plain data: drawn on another thread (as the layer's
+// worker draws it), it is laid out there, with nothing of the editor's, and
+// looks as it does drawn here.
+TEST_F(CanvasTest, ACommittedNoteIsLaidOutOnTheThreadThatDrawsIt)
+{
+    pen.setNotePen();
+    pen.setFont(KoPenModel::noteFont(30));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(60, 60));
+    ASSERT_TRUE(canvas->isEditingText());
+    canvas->noteTextView()->insertPlainText(QStringLiteral("分数 ½ notes"));
+    canvas->saveNoteTextViewInfo();
+    ASSERT_EQ(canvas->shapeModels().size(), 1);
+    auto note = std::static_pointer_cast<KQCommentWords>(canvas->shapeModels().first());
+    const QImage here = KQBlankCommentView::renderShapes(canvas->rect(), 1, {note}, nullptr, 1);
+    bool ownDocument = false;
+    QImage there;
+    std::thread worker([&] {
+        ownDocument = note->textStorage()->thread() == QThread::currentThread();
+        there = KQBlankCommentView::renderShapes(canvas->rect(), 1, {note}, nullptr, 1);
+    });
+    worker.join();
+    EXPECT_TRUE(ownDocument);
+    EXPECT_EQ(differingPixels(here, there, 0), 0);
+    QImage blank(here.size(), here.format());
+    blank.fill(Qt::transparent);
+    EXPECT_GT(differingPixels(here, blank, 0), 100) << "the note draws";
+}
+
+// A stroke or an erasure pressed before the worker's job starts and released
+// while the job is held: on screen then, on screen and in the layer once the
+// job is back, every pixel of it is there, on top of what the job drew.
+struct HeldJobCase {
+    const char *name;
+    bool eraser;
+    // Starts the job, with the stroke under way.
+    std::function<void(KQBlankCommentView *)> startJob;
+};
+
+void PrintTo(const HeldJobCase &c, std::ostream *out) { *out << c.name; }
+
+class OwnStrokeDuringAJob : public CanvasTest, public testing::WithParamInterface<HeldJobCase>
+{
+protected:
+    void SetUp() override
+    {
+        CanvasTest::SetUp();
+        beneath->setAutoFillBackground(true);
+        beneath->setPalette(QPalette(Qt::white));
+        canvas->setLayerJobGateForTests([this] {
+            if (!hold)
+                return;
+            entered.release();
+            released.acquire();
+        });
+    }
+    void TearDown() override
+    {
+        letJobGo();
+        CanvasTest::TearDown();
+    }
+    void letJobGo()
+    {
+        if (hold.exchange(false))
+            released.release();
+    }
+
+    // Pixels where the student's shape alone is opaque that do not show it:
+    // its colour for a stroke, what lies beneath the board for an erasure.
+    // The picture shows the area of the canvas.
+    int missingPixels(const QImage &shown, const QRect &area, KQBaseShape &own, const QColor &expected) const
+    {
+        // Drawn as a stroke: an erasure drawn alone would clear nothing.
+        QImage opaque(area.size(), QImage::Format_ARGB32_Premultiplied);
+        opaque.fill(Qt::transparent);
+        QPainter painter(&opaque);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
+        const LineControl::StrokedPath &path = static_cast<KQCommentPath &>(own).shapeBezierPath();
+        painter.setPen(path.pen(Qt::black));
+        painter.drawPath(path.path);
+        painter.end();
+        int missing = 0;
+        for (int y = 0; y < opaque.height(); ++y) {
+            for (int x = 0; x < opaque.width(); ++x) {
+                if (qAlpha(opaque.pixel(x, y)) < 255)
+                    continue;
+                const QColor c = shown.pixelColor(x, y);
+                missing += std::abs(c.red() - expected.red()) > 48 || std::abs(c.green() - expected.green()) > 48 ||
+                           std::abs(c.blue() - expected.blue()) > 48;
+            }
+        }
+        return missing;
+    }
+    // What the window shows of the canvas, and in the layer.
+    int missingOnScreen(KQBaseShape &own, const QColor &expected)
+    {
+        const QImage shown = host.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return missingPixels(shown, QRect(-canvas->pos(), host.size()) & canvas->rect(), own, expected);
+    }
+    int missingInLayer(KQBaseShape &own, const QColor &expected)
+    {
+        QImage overWhite(canvas->layer().size(), QImage::Format_ARGB32);
+        overWhite.fill(Qt::white);
+        QPainter painter(&overWhite);
+        painter.drawImage(0, 0, canvas->layer());
+        painter.end();
+        return missingPixels(overWhite, canvas->layerRect(), own, expected);
+    }
+    // A stroke pressed at the start row, the job started, and the stroke
+    // ended at the later row while the job is held; then the job let go.
+    // Every pixel of the stroke is on screen while the job is held, and on
+    // screen and in the layer afterwards; the layer equals a full redraw.
+    void strokeAcrossAHeldJob(const std::function<void()> &startJob, bool eraser, int startRow, int laterRow)
+    {
+        eraser ? pen.setEraserPen() : pen.setPointsPen();
+        pen.setLineWidth(8);
+        hold = true;
+        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(20, startRow));
+        for (int x = 30; x <= 100; x += 10)
+            QTest::mouseMove(canvas, QPoint(x, startRow + x % 30));
+        startJob();
+        ASSERT_TRUE(entered.tryAcquire(1, 20000)) << "no job started";
+        for (int x = 110; x <= 500; x += 10)
+            QTest::mouseMove(canvas, QPoint(x, laterRow + x % 30));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(510, laterRow));
+        ASSERT_EQ(delegate.commands.size(), 1);
+        const auto own = canvas->shapeModels().last();
+        ASSERT_TRUE(own->isSelfDrawShape());
+        const QColor expected = eraser ? QColor(Qt::white) : own->rgb_color();
+
+        EXPECT_EQ(missingOnScreen(*own, expected), 0) << "while the job runs";
+        letJobGo();
+        settleLayer();
+        EXPECT_EQ(missingOnScreen(*own, expected), 0) << "on screen afterwards";
+        EXPECT_EQ(missingInLayer(*own, expected), 0) << "in the layer afterwards";
+        const QImage expectedLayer = fullRedraw();
+        EXPECT_EQ(canvas->layer().size(), expectedLayer.size());
+        EXPECT_LT(differingPixels(canvas->layer(), expectedLayer, 96), 40);
+    }
+
+    std::atomic_bool hold{false};
+    QSemaphore entered;
+    QSemaphore released;
+};
+
+TEST_P(OwnStrokeDuringAJob, StaysOnScreenAndInTheLayer)
+{
+    const HeldJobCase &c = GetParam();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    // A wide mark already on the board, under where the student draws.
+    canvas->drawShapes({receivedShape("01", "0,200,0|600,200,0|", 60)});
+    settleLayer();
+    strokeAcrossAHeldJob([&] { c.startJob(canvas); }, c.eraser, 200, 200);
+}
+
+// A canvas larger than any layer, scrolled past its layer while the student
+// draws: the layer is rebuilt over the part now shown.
+TEST_F(OwnStrokeDuringAJob, AStrokeStaysWhileTheLayerIsRebuiltAfterAScrollPastIt)
+{
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    canvas->resize(600, 20000);
+    settleLayer();
+    ASSERT_LT(canvas->layerRect().bottom(), 16000);
+    strokeAcrossAHeldJob(
+        [&] {
+            canvas->move(0, -16000);
+            canvas->repaint();
+        },
+        false, 300, 16200);
+    EXPECT_GE(canvas->layerRect().bottom(), 16400);
+}
+
+const HeldJobCase kHeldJobCases[] = {
+    {"strokeWhileAReceivedShapeIsDrawn", false,
+     [](KQBlankCommentView *canvas) {
+         canvas->drawShapes({receivedShape("01", "10,10,0|590,390,0|10,390,0|590,10,0|300,5,0|", 30)});
+     }},
+    {"erasureWhileAReceivedShapeIsDrawn", true,
+     [](KQBlankCommentView *canvas) {
+         canvas->drawShapes({receivedShape("01", "10,10,0|590,390,0|10,390,0|590,10,0|300,5,0|", 30)});
+     }},
+    {"strokeWhileTheLayerIsRebuiltAtANewSize", false, [](KQBlankCommentView *canvas) { canvas->resize(560, 380); }},
+    {"erasureWhileTheLayerIsRebuiltAtANewSize", true, [](KQBlankCommentView *canvas) { canvas->resize(560, 380); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OwnStrokeDuringAJob, testing::ValuesIn(kHeldJobCases),
+                         [](const testing::TestParamInfo<HeldJobCase> &info) { return std::string(info.param.name); });
 
 } // namespace

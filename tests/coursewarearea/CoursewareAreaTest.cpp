@@ -542,6 +542,42 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
     }
 }
 
+
+// A command whose parameters are not JSON changes nothing: the board keeps
+// its size and shapes, and the student's strokes still draw.
+TEST_F(CoursewareAreaTest, ACommandWhoseParametersAreNotJsonChangesNothing)
+{
+    send("12", QJsonObject{{"boardWidth", 800}, {"boardHeight", 600}});
+    send("01", strokeParam("10,10,0|200,10,0|"));
+    const QRect before = document();
+    for (const char *code : {"01", "10", "11", "12", "35"})
+        send(code, QStringLiteral("{\"boardWidth\":"));
+    EXPECT_EQ(document(), before);
+    EXPECT_EQ(board->whiteBoardWidth(), 800);
+    EXPECT_EQ(canvas()->shapeModels().size(), 1);
+
+    pen.setPointsPen();
+    pen.setLineWidth(6);
+    QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseMove(canvas(), QPoint(200, 300));
+    QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(300, 300));
+    settle();
+    ASSERT_EQ(canvas()->shapeModels().size(), 2);
+    const QColor ink = canvas()->shapeModels().last()->rgb_color();
+    const QImage shown = canvas()->grab().toImage();
+    for (const int x : {120, 200, 280})
+        EXPECT_EQ(shown.pixelColor(x, 300), ink) << x;
+
+    // Nor does one that arrives while a room state's shapes are parsed.
+    const QJsonArray drawData{strokeParam("0,0,0|100,100,0|"), strokeParam("0,100,0|100,0,0|")};
+    area->handleCourseAreaRelatedMessage(
+        envelope("14", json({{"boardId", "board1"}, {"boardWidth", 800}, {"boardHeight", 600},
+                             {"drawData", QString::fromUtf8(QJsonDocument(drawData).toJson(QJsonDocument::Compact))}})));
+    area->handleCourseAreaRelatedMessage(envelope("10", QStringLiteral("{\"pageNum\":")));
+    settle();
+    EXPECT_EQ(canvas()->shapeModels().size(), 2);
+}
+
 } // namespace
 
 // A closed courseware's page list or picture that answers afterwards shows

@@ -58,9 +58,10 @@ QString teacherChat(const QString &text)
     return chat(text, 0).replace(QStringLiteral(R"(\"role\":1)"), QStringLiteral(R"(\"role\":0)"));
 }
 
-QString shape(const QString &mode, const QString &points, const QString &color = QStringLiteral("(255,0,0)"))
+QString shape(const QString &mode, const QString &points, const QString &color = QStringLiteral("(255,0,0)"),
+              int width = 3)
 {
-    return json(QJsonObject{{"drawMode", mode}, {"color", color}, {"lineWidth", 3}, {"points", points}});
+    return json(QJsonObject{{"drawMode", mode}, {"color", color}, {"lineWidth", width}, {"points", points}});
 }
 
 // Points over the whole board, or a hand's path: each a few units from the
@@ -90,9 +91,28 @@ QString roomState(const QJsonArray &drawData)
                                                  {"drawData", json(drawData)}}));
 }
 
-QString strokeCommand(const QString &pointsText, const QString &color = QStringLiteral("(255,0,0)"))
+QString strokeCommand(const QString &pointsText, const QString &color = QStringLiteral("(255,0,0)"), int width = 3)
 {
-    return envelope(QStringLiteral("01"), shape("01", pointsText, color));
+    return envelope(QStringLiteral("01"), shape("01", pointsText, color, width));
+}
+
+// Pixels of the stroke sent afterwards in the top left of the canvas as it
+// is drawn on screen: its colour, at least half opaque.
+int afterStrokePixels(KQBlankCommentView *canvas)
+{
+    const QRect corner(0, 0, 120, 120);
+    QImage image(corner.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    canvas->render(&image, QPoint(), QRegion(corner), QWidget::RenderFlags());
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.alpha() >= 128 && std::abs(c.red() - 12) <= 24 && std::abs(c.green() - 34) <= 24 &&
+                     std::abs(c.blue() - 56) <= 24;
+        }
+    }
+    return count;
 }
 
 // The process's resident memory.
@@ -155,11 +175,28 @@ struct HostileRow
     bool onlyTheStrokeAfter = false;
     // A chat line that must never show.
     QString neverShown;
+    // How long the stroke and the chat line sent afterwards may take to show
+    // once the phase before has put its shapes on the board.
+    int lastPhaseWithinMs = 20000;
 };
 
 void PrintTo(const HostileRow &row, std::ostream *out) { *out << row.name; }
 
 const QString kDroppedTail = QStringLiteral("tail of a dropped command");
+
+// Generous for a loaded machine: such a command is drawn within about a
+// second.
+constexpr int kHeavyCommandDrawnWithinMs = 8000;
+
+// A room state of so many elements, and then (in a phase of its own, once
+// the board holds its shapes) what is sent afterwards.
+Phases heavyRoomState(int count, const std::function<QString()> &element)
+{
+    QJsonArray drawData;
+    for (int i = 0; i < count; ++i)
+        drawData.append(element());
+    return Phases{{roomState(drawData)}, {}};
+}
 
 // A board small enough to be shown at scale 1.
 const QString kSmallBoard = envelope(QStringLiteral("12"), json(QJsonObject{{"boardWidth", 400}, {"boardHeight", 300}}));
@@ -216,6 +253,23 @@ QList<HostileRow> rows()
              return Phases{{QString(4200000, u' ') + teacherChat(kDroppedTail)}};
          },
          false, kDroppedTail},
+        // One command within every bound of its own, heavy to draw: the
+        // stroke behind it shows within seconds.
+        {"roomStateOf3000ScatteredShapesOf150Points",
+         [](std::mt19937 &r) { return heavyRoomState(3000, [&] { return shape("01", points(150, true, r, false)); }); },
+         false, {}, kHeavyCommandDrawnWithinMs},
+        {"roomStateOf1500NotesOfCombiningMarks",
+         [](std::mt19937 &) {
+             const QString marks = QStringLiteral("a") + QString(1999, QChar(0x0301));
+             return heavyRoomState(1500, [&] {
+                 return json(QJsonObject{{"drawMode", "05"}, {"color", "(0,0,0)"}, {"size", 20}, {"text", marks},
+                                         {"points", "100,100,0|900,600,1|"}});
+             });
+         },
+         false, {}, kHeavyCommandDrawnWithinMs},
+        {"roomStateOf40Scattered10000PointStrokes",
+         [](std::mt19937 &r) { return heavyRoomState(40, [&] { return shape("01", points(10000, true, r, false)); }); },
+         false, {}, kHeavyCommandDrawnWithinMs},
         {"chatLineOfAMillionCharactersWithoutSpaces",
          [](std::mt19937 &) { return Phases{{teacherChat(QString(1000000, u'w'))}}; }},
         {"chatLineOfAMillionNewlines",
@@ -302,15 +356,18 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
 
     std::mt19937 random(28);
     Phases phases = row.commands(random);
-    phases.last() << strokeCommand(QStringLiteral("10,10,0|60,60,0|"), kAfterStrokeColor) << teacherChat(kAfterLine);
-    const KQBlankCommentView *canvas = classRoom->coursewareArea()->blankBoardView();
+    phases.last() << strokeCommand(QStringLiteral("10,10,0|60,60,0|"), kAfterStrokeColor, 12)
+                  << teacherChat(kAfterLine);
+    KQBlankCommentView *canvas = classRoom->coursewareArea()->blankBoardView();
     const KoVideosAreaV *videos = classRoom->videosAreaV();
+    // On screen, not only in the board's list.
     const auto strokeShown = [&] {
         const auto &shapes = canvas->shapeModels();
-        if (row.onlyTheStrokeAfter)
-            return shapes.size() == 1 && shapes.first()->color() == kAfterStrokeColor;
-        return std::any_of(shapes.begin(), shapes.end(),
-                           [](const auto &shape) { return shape->color() == kAfterStrokeColor; });
+        if (row.onlyTheStrokeAfter && shapes.size() != 1)
+            return false;
+        const bool inList = std::any_of(shapes.begin(), shapes.end(),
+                                        [](const auto &shape) { return shape->color() == kAfterStrokeColor; });
+        return inList && afterStrokePixels(canvas) >= 10;
     };
     const auto lineShown = [&] {
         const QStringList lines = ClassRoomViews::chatLines(videos);
@@ -344,7 +401,7 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
     for (qsizetype i = 0; i < phases.size() && shown; ++i) {
         std::thread peer = send(phases[i]);
         shown = i + 1 < phases.size() ? waitUntil([&] { return !canvas->shapeModels().isEmpty(); }, kShowsWithinMs)
-                                      : waitUntil([&] { return strokeShown() && lineShown(); }, kShowsWithinMs);
+                                      : waitUntil([&] { return strokeShown() && lineShown(); }, row.lastPhaseWithinMs);
         peer.join();
     }
     watch.stop();

@@ -89,7 +89,7 @@ QString manyShapes(int count)
 {
     QJsonArray elements;
     for (int i = 0; i < count; ++i)
-        elements.append(shapeText({{"drawMode", "01"}, {"lineWidth", 2}, {"points", manyPoints(3, true)}}));
+        elements.append(shapeText({{"drawMode", "01"}, {"lineWidth", 2}, {"points", manyPoints(3, false)}}));
     return QString::fromUtf8(QJsonDocument(elements).toJson(QJsonDocument::Compact));
 }
 

@@ -1,9 +1,14 @@
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQCommentModelFilter.h"
+#include "whiteboard/KQCommentPath.h"
 #include "whiteboard/KQCommentWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -169,6 +174,67 @@ TEST(KQCommentModelFilter, WrongTypesInsideAShapeCountAsMissing)
     EXPECT_EQ(words->lineWidth(), 0);
     EXPECT_EQ(words->text(), "");
     EXPECT_EQ(words->size(), 0);
+}
+
+
+// A full board, or one command of heavy drawing, keeps its newest shapes: as
+// many as one command may draw, in order, the last element always among them.
+TEST(KQCommentModelFilter, ARoomStateKeepsItsNewestShapesWithinOneCommandsBounds)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(0, 999), y(0, 699);
+    const auto scattered = [&](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("%1,%2,0|").arg(x(random)).arg(y(random));
+        return text;
+    };
+    // Each element tells its place by its width (or a note's size).
+    const auto stroke = [](int place, const QString &points) {
+        const QJsonObject shape{{"drawMode", "01"}, {"lineWidth", place}, {"points", points}};
+        return QString::fromUtf8(QJsonDocument(shape).toJson(QJsonDocument::Compact));
+    };
+    const auto note = [](int place) {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"drawMode", "05"},
+                                                           {"size", place},
+                                                           {"text", QString(u'a') + QString(1999, QChar(0x0301))},
+                                                           {"points", "10,10,0|300,200,0|"}})
+                                     .toJson(QJsonDocument::Compact));
+    };
+    struct Case {
+        const char *what;
+        int elements;
+        std::function<QString(int)> element;
+        qsizetype kept; // exactly, or 0: however many fit, fewer than all
+    };
+    const Case cases[] = {
+        {"more short strokes than a board keeps", 3100, [&](int i) { return stroke(i, "1,1,0|3,3,0|"); },
+         KQCommentModelFilter::kMaxRoomStateShapes},
+        {"scattered strokes of 150 points", 3000, [&](int i) { return stroke(i, scattered(150)); }, 0},
+        {"notes of combining marks", 1500, note, 0},
+        {"scattered strokes of 10,000 points", 100, [&](int i) { return stroke(i, scattered(10000)); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonArray elements;
+        for (int i = 0; i < c.elements; ++i)
+            elements.append(c.element(i));
+        const auto shapes = KQCommentModelFilter::blanKBoardWithShapsJsonData(drawData(elements), 1);
+        ASSERT_TRUE(shapes && !shapes->isEmpty());
+        if (c.kept)
+            EXPECT_EQ(shapes->size(), c.kept);
+        else
+            EXPECT_LT(shapes->size(), c.elements);
+        DrawingBudget budget;
+        for (qsizetype i = 0; i < shapes->size(); ++i) {
+            KQBaseShape &shape = *shapes->at(i);
+            const qint64 place = shape.kind() == KQBaseShape::Kind::Words
+                                     ? static_cast<const KQCommentWords &>(shape).size()
+                                     : static_cast<const KQCommentPath &>(shape).lineWidth();
+            ASSERT_EQ(place, c.elements - shapes->size() + i);
+            EXPECT_TRUE(budget.take(shape)) << i;
+        }
+    }
 }
 
 } // namespace

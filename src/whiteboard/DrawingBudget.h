@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+class KQBaseShape;
+
+// The drawing work that one received command may cause, so that any command
+// is drawn within about a second and the commands behind it follow: at most
+// so many points, so long a stroked outline (in view pixels, at the scale the
+// shapes were made for) and so many characters of notes. Shapes are counted
+// as they are made, before any geometry is built.
+class DrawingBudget
+{
+public:
+    static constexpr qint64 kPoints = 300000;
+    // About 1,300 strokes across a whole full-HD board, or 5,000 hand-drawn
+    // strokes of 500 pixels each.
+    static constexpr double kStrokedLength = 2.5e6;
+    static constexpr qint64 kCharacters = 20000;
+
+    struct Work {
+        qint64 points = 0;
+        double strokedLength = 0;
+        qint64 characters = 0;
+    };
+
+    // The work of drawing a received shape; an outline of no finite length
+    // counts as longer than any budget.
+    static Work workOf(const KQBaseShape &shape);
+
+    // Takes the shape's work from what is left. A stroke that does not fit
+    // whole keeps its points up to where the budget runs out, which spends
+    // it; any other shape that does not fit is not taken. False when nothing
+    // was taken.
+    bool take(KQBaseShape &shape);
+    // Nothing more fits.
+    bool isSpent() const { return m_spent; }
+
+private:
+    bool fits(const Work &work) const;
+    void add(const Work &work);
+    // Cuts a stroke after its last point that fits; false when not even its
+    // first one does.
+    bool cutToFit(KQBaseShape &stroke);
+
+    Work m_used;
+    bool m_spent = false;
+};
