@@ -50,8 +50,8 @@ public:
         virtual void rosterChanged() = 0;
         // An instant message.
         virtual void instantMessageReceived(const QString &msg, const QString &account) = 0;
-        // Main thread, the lesson open: the stop-recording command was
-        // answered by the service, or given up by the client.
+        // The stop-recording command was answered by the service, or given
+        // up by the client.
         virtual void stopRecordSettled() = 0;
     };
 
