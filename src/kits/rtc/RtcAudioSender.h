@@ -1,15 +1,13 @@
 #pragma once
 
 #include "foundation/Threads.h"
+#include "kits/rtc/RtcMicrophoneFrames.h"
 #include "kits/rtc/wire/RtcOpusEncoder.h"
 
 #include <QByteArray>
 #include <QObject>
 
 #include <atomic>
-#include <memory>
-
-class RtcAudioProcessor;
 
 // The microphone's way to the relay in a lesson, off the main thread: the
 // sound is cut into 10 ms frames, cleaned (echo, noise, gain) when processing
@@ -40,13 +38,10 @@ signals:
 
 private:
     void take(const QByteArray &pcm, const QByteArray &played, int delayMs);
-    void processFrame(qint16 *frame, int delayMs);
 
     // Only touched on m_worker.
-    std::unique_ptr<RtcAudioProcessor> m_processor;
+    RtcMicrophoneFrames m_frames;
     RtcOpusEncoder m_encoder;
-    QByteArray m_pending;
-    QByteArray m_pendingPlayed;
     quint16 m_sequence = 0;
 
     std::atomic<int> m_queued{0};
