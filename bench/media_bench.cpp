@@ -104,7 +104,8 @@ void BM_ProcessMicrophoneFrame(benchmark::State &state)
     qsizetype at = 0;
     for (auto _ : state) {
         std::memcpy(frame.data(), near.constData() + at * kFrameBytes, kFrameBytes);
-        processor.processCapture(reinterpret_cast<qint16 *>(frame.data()), farSamples + at * RtcAudioProcessor::kFrameSamples, 60);
+        const qint16 *played = farSamples + at * RtcAudioProcessor::kFrameSamples;
+        processor.processCapture(reinterpret_cast<qint16 *>(frame.data()), played, 60);
         benchmark::DoNotOptimize(frame.data());
         at = (at + 1) % frames;
     }

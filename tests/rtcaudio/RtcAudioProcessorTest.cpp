@@ -89,7 +89,7 @@ QVector<float> farTalk(int seconds)
 // output filled to outputMs, handing it the far end every farBurstMs and
 // keeping a copy of each piece as played sound; the microphone delivers
 // chunks of chunkMs, each sent with as much of the played sound and the
-// output's fill at that moment as the delay.
+// delay the engine derives from the output's fill at that moment.
 struct EngineFeed
 {
     int outputMs = 100;
@@ -166,7 +166,7 @@ enum class Gap {
 
 // What the engine sends of `microphone` while it plays `far`, in 10 ms
 // steps: each microphone chunk goes with its share of the played sound and
-// the output's fill as the delay into the microphone's frames. The
+// the engine's delay into the microphone's frames. The
 // microphone delivers nothing while `microphoneOff` says so for a step; that
 // sound is lost, and silence stands for it in what is returned.
 QVector<float> sendLikeTheEngine(const QVector<float> &far, const QVector<float> &microphone, const EngineFeed &feed,
@@ -199,7 +199,7 @@ QVector<float> sendLikeTheEngine(const QVector<float> &far, const QVector<float>
         if (chunk.size() < qsizetype(feed.chunkMs) * RtcPlayedSound::kBytesPerMs)
             continue;
         const RtcPlayedSound::Taken taken = played.take(chunk.size(), (step + 1) * 10);
-        const QByteArray cleaned = frames.take(chunk, taken.pcm, playout.heldMs() - taken.leftoverMs);
+        const QByteArray cleaned = frames.take(chunk, taken.pcm, taken.echoDelayMs(playout.heldMs()));
         std::memcpy(sent.data() + sentAt * 2, cleaned.constData(), cleaned.size());
         sentAt += cleaned.size() / 2;
         chunk.clear();

@@ -504,7 +504,7 @@ void QtRtcEngine::takeMicrophoneSamples(const QByteArray &pcm)
         // in the output, less the played sound handed to it since.
         const qsizetype playing = m_playout ? m_playout->outputBufferedBytes() : 0;
         const RtcPlayedSound::Taken played = m_played.take(pcm.size(), m_joinClock.elapsed());
-        m_audioSender->submit(pcm, played.pcm, std::max(0, int(playing / kBytesPerMs) - played.leftoverMs));
+        m_audioSender->submit(pcm, played.pcm, played.echoDelayMs(int(playing / kBytesPerMs)));
     }
 }
 

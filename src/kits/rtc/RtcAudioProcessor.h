@@ -28,8 +28,8 @@ public:
 
     // Cleans one microphone frame of kFrameSamples in place, after handing
     // the echo canceller `played`, kFrameSamples handed to the output while
-    // that frame was recorded. `delayMs` is the time from a sound being
-    // handed to the output to its echo reaching this call.
+    // that frame was recorded. `delayMs` is how much later than `played`
+    // its echo reaches the microphone.
     void processCapture(qint16 *frame, const qint16 *played, int delayMs);
 
 private:

@@ -27,9 +27,8 @@ public:
 
     // Main thread: sound from the microphone (any length), what the output
     // was handed while it was recorded (the echo reference, fed to the echo
-    // canceller 10 ms by 10 ms in step with the microphone's frames), and the
-    // time from a played sound being handed to the output to its echo
-    // arriving here.
+    // canceller 10 ms by 10 ms in step with the microphone's frames), and how
+    // much later than that played sound its echo reaches the microphone.
     void submit(const QByteArray &pcm, const QByteArray &played, int delayMs);
 
 signals:

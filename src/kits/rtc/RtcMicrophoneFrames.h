@@ -21,8 +21,8 @@ public:
     RtcMicrophoneFrames &operator=(const RtcMicrophoneFrames &) = delete;
 
     // Sound from the microphone (any length), what the output was handed
-    // while it was recorded, and the time from a sound being handed to the
-    // output to its echo arriving here. Answers the frames now complete, one
+    // while it was recorded, and how much later than that played sound its
+    // echo reaches the microphone. Answers the frames now complete, one
     // after the other; the rest waits for the next chunk.
     QByteArray take(const QByteArray &pcm, const QByteArray &played, int delayMs);
 

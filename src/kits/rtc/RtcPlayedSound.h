@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMutex>
 
+#include <algorithm>
+
 // What the output was handed, waiting to be paired with the microphone's
 // sound recorded while it played: the echo canceller gets the two in step,
 // an equal length of each, however late the microphone's sound reaches the
@@ -31,6 +33,10 @@ public:
         // Played sound still waiting after it: that much later than `pcm`
         // is what was handed to the output last.
         int leftoverMs = 0;
+
+        // How much later than `pcm` its echo reaches the microphone, when
+        // the output held `outputMs` as the microphone's sound came in.
+        int echoDelayMs(int outputMs) const { return std::max(0, outputMs - leftoverMs); }
     };
 
     void append(const QByteArray &pcm);
