@@ -103,9 +103,9 @@ void BM_ProcessMicrophoneFrame(benchmark::State &state)
     QByteArray frame(kFrameBytes, Qt::Uninitialized);
     qsizetype at = 0;
     for (auto _ : state) {
-        processor.addRender(far.mid(at * kFrameBytes, kFrameBytes));
         std::memcpy(frame.data(), near.constData() + at * kFrameBytes, kFrameBytes);
-        processor.processCapture(reinterpret_cast<qint16 *>(frame.data()), 60);
+        const qint16 *played = farSamples + at * RtcAudioProcessor::kFrameSamples;
+        processor.processCapture(reinterpret_cast<qint16 *>(frame.data()), played, 60);
         benchmark::DoNotOptimize(frame.data());
         at = (at + 1) % frames;
     }

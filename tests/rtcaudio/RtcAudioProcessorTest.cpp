@@ -1,5 +1,7 @@
 #include "SoundAnalysis.h"
 #include "kits/rtc/RtcAudioProcessor.h"
+#include "kits/rtc/RtcMicrophoneFrames.h"
+#include "kits/rtc/RtcPlayedSound.h"
 
 #include <gtest/gtest.h>
 
@@ -83,11 +85,11 @@ QVector<float> farTalk(int seconds)
     return out;
 }
 
-// How the engine hands sound to the processor. The mixer keeps outputMs in
-// the output and hands what it plays in bursts of farBurstMs; the microphone
-// delivers chunks of chunkMs, which the sender cuts into 20 ms, telling the
-// processor the delay the engine estimates: the output's buffer and the
-// chunk's own length.
+// How the engine hands sound to the echo canceller. The playout keeps the
+// output filled to outputMs, handing it the far end every farBurstMs and
+// keeping a copy of each piece as played sound; the microphone delivers
+// chunks of chunkMs, each sent with as much of the played sound and the
+// delay the engine derives from the output's fill at that moment.
 struct EngineFeed
 {
     int outputMs = 100;
@@ -101,16 +103,6 @@ void PrintTo(const EngineFeed &feed, std::ostream *out)
          << feed.chunkMs << " ms";
 }
 
-// What the microphone hears of the far end the engine hands to the output:
-// played outputMs later, through the room.
-QVector<float> echoOf(const QVector<float> &far, const EngineFeed &feed, double gain)
-{
-    QVector<float> played(far.size(), 0.0f);
-    const qsizetype output = qsizetype(feed.outputMs) * kRate / 1000;
-    std::copy(far.begin(), far.end() - output, played.begin() + output);
-    return room(played, 10, gain);
-}
-
 QVector<float> sum(const QVector<float> &a, const QVector<float> &b)
 {
     QVector<float> out(a.size());
@@ -119,49 +111,98 @@ QVector<float> sum(const QVector<float> &a, const QVector<float> &b)
     return out;
 }
 
-// What the processor sends, in 10 ms steps, of `microphone` while the engine
-// hands `far` to the output. The microphone delivers nothing while
-// `microphoneOff` says so for a step: that sound is lost, and silence stands
-// for it in what is returned.
-QVector<float> sendLikeTheEngine(RtcAudioProcessor &processor, const QVector<float> &far,
-                                 const QVector<float> &microphone, const EngineFeed &feed,
-                                 const std::function<bool(qsizetype step)> &microphoneOff = {})
+// The output as the playout keeps it, in 10 ms steps.
+class Playout
 {
-    const QByteArray farPcm = toPcm(far);
-    const QByteArray microphonePcm = toPcm(microphone);
-    constexpr qsizetype kStepBytes = 2 * kFrame;
-    QByteArray sent(microphonePcm.size(), '\0');
-    QByteArray handed, chunk, pending;
-    qsizetype pendingAt = 0; // where in the sound the pending bytes start
-    for (qsizetype step = 0; step < farPcm.size() / kStepBytes; ++step) {
-        handed.append(farPcm.mid(step * kStepBytes, kStepBytes));
-        if ((step + 1) % (feed.farBurstMs / 10) == 0) {
-            processor.addRender(handed);
-            handed.clear();
+public:
+    Playout(const QVector<float> &far, const EngineFeed &feed)
+        : m_far(far)
+        , m_feed(feed)
+    {
+    }
+
+    // One step: the output plays 10 ms (answered; silence when it holds
+    // none), then is filled up when it is the playout's turn; `handed` is
+    // what it was handed.
+    QVector<float> step(qsizetype step, QVector<float> &handed)
+    {
+        const QVector<float> playing = m_output.isEmpty() ? QVector<float>(kFrame, 0.0f) : m_output.takeFirst();
+        handed.clear();
+        if (step % (m_feed.farBurstMs / 10) == 0) {
+            while (m_output.size() < m_feed.outputMs / 10 && m_farAt + kFrame <= m_far.size()) {
+                m_output.append(m_far.mid(m_farAt, kFrame));
+                handed += m_output.last();
+                m_farAt += kFrame;
+            }
         }
-        if (microphoneOff && microphoneOff(step)) {
+        return playing;
+    }
+
+    int heldMs() const { return int(m_output.size()) * 10; }
+
+private:
+    const QVector<float> &m_far;
+    const EngineFeed m_feed;
+    QList<QVector<float>> m_output; // 10 ms pieces
+    qsizetype m_farAt = 0;
+};
+
+// What the microphone hears of the far end played that way: the speaker
+// through the room, `gain` times as loud.
+QVector<float> echoOf(const QVector<float> &far, const EngineFeed &feed, double gain)
+{
+    Playout playout(far, feed);
+    QVector<float> speaker, handed;
+    for (qsizetype step = 0; step < far.size() / kFrame; ++step)
+        speaker += playout.step(step, handed);
+    return room(speaker, 10, gain);
+}
+
+// How a lost stretch of microphone sound came about.
+enum class Gap {
+    Lost, // the chunks never arrived
+    Mute, // the microphone was closed, which empties the played sound when it opens
+};
+
+// What the engine sends of `microphone` while it plays `far`, in 10 ms
+// steps: each microphone chunk goes with its share of the played sound and
+// the engine's delay into the microphone's frames. The
+// microphone delivers nothing while `microphoneOff` says so for a step; that
+// sound is lost, and silence stands for it in what is returned.
+QVector<float> sendLikeTheEngine(const QVector<float> &far, const QVector<float> &microphone, const EngineFeed &feed,
+                                 const std::function<bool(qsizetype step)> &microphoneOff = {}, Gap gap = Gap::Lost)
+{
+    Playout playout(far, feed);
+    RtcPlayedSound played;
+    RtcMicrophoneFrames frames(true);
+    QByteArray sent(far.size() * 2, '\0');
+    QVector<float> handed;
+    QByteArray chunk;
+    qsizetype sentAt = 0; // where the next frame sent belongs
+    bool wasOff = false;
+    for (qsizetype step = 0; step < far.size() / kFrame; ++step) {
+        playout.step(step, handed);
+        played.append(toPcm(handed));
+        const bool off = microphoneOff && microphoneOff(step);
+        if (off) {
             chunk.clear();
+            wasOff = true;
             continue;
         }
-        chunk.append(microphonePcm.mid(step * kStepBytes, kStepBytes));
-        if ((step + 1) % (feed.chunkMs / 10) != 0)
-            continue;
-        // The sender's way with a chunk.
-        const int chunkMs = int(chunk.size() / (kStepBytes / 10));
-        const int delayMs = feed.outputMs + chunkMs;
-        if (pending.isEmpty())
-            pendingAt = (step + 1) * kStepBytes - chunk.size();
-        processor.takeCaptureChunk(chunkMs, delayMs);
-        pending.append(std::exchange(chunk, {}));
-        qsizetype at = 0;
-        for (; at + 2 * kStepBytes <= pending.size(); at += 2 * kStepBytes) {
-            auto *frame = reinterpret_cast<qint16 *>(pending.data() + at);
-            processor.processCapture(frame, delayMs);
-            processor.processCapture(frame + kFrame, delayMs);
-            std::memcpy(sent.data() + pendingAt + at, frame, 2 * kStepBytes);
+        if (wasOff) {
+            wasOff = false;
+            sentAt = step * kFrame;
+            if (gap == Gap::Mute)
+                played.clear();
         }
-        pending.remove(0, at);
-        pendingAt += at;
+        chunk += toPcm(microphone.mid(step * kFrame, kFrame));
+        if (chunk.size() < qsizetype(feed.chunkMs) * RtcPlayedSound::kBytesPerMs)
+            continue;
+        const RtcPlayedSound::Taken taken = played.take(chunk.size(), (step + 1) * 10);
+        const QByteArray cleaned = frames.take(chunk, taken.pcm, taken.echoDelayMs(playout.heldMs()));
+        std::memcpy(sent.data() + sentAt * 2, cleaned.constData(), cleaned.size());
+        sentAt += cleaned.size() / 2;
+        chunk.clear();
     }
     return fromPcm(sent);
 }
@@ -199,8 +240,7 @@ TEST_P(EchoPath, EchoIsCancelledAndTheNearVoiceKept)
     std::copy(nearSpeech.begin(), nearSpeech.begin() + (total - nearFrom), nearVoice.begin() + nearFrom);
     const QVector<float> echo = echoOf(far, feed, 0.3);
 
-    RtcAudioProcessor processor;
-    const QVector<float> cleaned = sendLikeTheEngine(processor, far, sum(echo, nearVoice), feed);
+    const QVector<float> cleaned = sendLikeTheEngine(far, sum(echo, nearVoice), feed);
 
     // After 2 s to converge, each second of the far end's speech.
     const double meanEcho = power(echo, 0, farSpeech.size());
@@ -217,7 +257,7 @@ TEST_P(EchoPath, EchoIsCancelledAndTheNearVoiceKept)
 }
 
 INSTANTIATE_TEST_SUITE_P(Feeds, EchoPath,
-                         ::testing::Values(EngineFeed{100, 40, 40}, EngineFeed{60, 10, 20}, EngineFeed{100, 20, 100}));
+                         ::testing::Values(EngineFeed{100, 40, 40}, EngineFeed{60, 10, 20}, EngineFeed{100, 20, 100}, EngineFeed{80, 10, 40}));
 
 // Both speak at once, the echo about as loud as the student's voice: the
 // voice goes out nearly as loud as when the student speaks alone.
@@ -235,10 +275,9 @@ TEST(EchoPath, DoubleTalkKeepsTheNearVoice)
     const double echoGain = std::sqrt(power(nearVoice, nearFrom, far.size()) / power(unitEcho, nearFrom, far.size()));
     const QVector<float> echo = echoOf(far, feed, echoGain);
 
-    RtcAudioProcessor both, alone;
-    const QVector<float> doubleTalk = sendLikeTheEngine(both, far, sum(echo, nearVoice), feed);
+    const QVector<float> doubleTalk = sendLikeTheEngine(far, sum(echo, nearVoice), feed);
     const QVector<float> silence(far.size(), 0.0f);
-    const QVector<float> nearAlone = sendLikeTheEngine(alone, silence, nearVoice, feed);
+    const QVector<float> nearAlone = sendLikeTheEngine(silence, nearVoice, feed);
 
     // Over the 10 ms frames in which the student speaks, how much lower the
     // voice went out during double talk.
@@ -265,24 +304,22 @@ TEST(EchoPath, DoubleTalkKeepsTheNearVoice)
     EXPECT_LE(tenDbDown, spoken * 3 / 10);
 }
 
-// The microphone delivers nothing for a while (a lost chunk, a mute) while
+// The microphone delivers nothing for a while (lost chunks, a mute) while
 // the far end goes on: once it is back, so is the echo cancellation.
-class CaptureGap : public ::testing::TestWithParam<int>
+class CaptureGap : public ::testing::TestWithParam<std::tuple<int, Gap>>
 {
 };
 
 TEST_P(CaptureGap, EchoIsCancelledAgainSoonAfter)
 {
-    const int gapSeconds = GetParam();
+    const auto [gapSeconds, gap] = GetParam();
     const EngineFeed feed;
     const QVector<float> far = farTalk(6 + gapSeconds + 4);
     const QVector<float> echo = echoOf(far, feed, 0.3);
     const qsizetype gapFrom = 6 * 100, gapTo = (6 + gapSeconds) * 100; // 10 ms steps
 
-    RtcAudioProcessor processor;
-    const QVector<float> sent = sendLikeTheEngine(processor, far, echo, feed, [&](qsizetype step) {
-        return step >= gapFrom && step < gapTo;
-    });
+    const QVector<float> sent = sendLikeTheEngine(
+        far, echo, feed, [&](qsizetype step) { return step >= gapFrom && step < gapTo; }, gap);
 
     const qsizetype back = gapTo * kFrame;
     const double before = echoReduction(echo, sent, 2 * kRate, gapFrom * kFrame);
@@ -292,4 +329,6 @@ TEST_P(CaptureGap, EchoIsCancelledAgainSoonAfter)
     EXPECT_GE(after, 20.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, CaptureGap, ::testing::Values(1, 3, 8));
+INSTANTIATE_TEST_SUITE_P(Seconds, CaptureGap,
+                         ::testing::Values(std::tuple{1, Gap::Lost}, std::tuple{3, Gap::Lost}, std::tuple{8, Gap::Lost},
+                                           std::tuple{3, Gap::Mute}));

@@ -30,13 +30,13 @@ TEST(RtcPlayedSound, MicrophoneSoundIsPairedWithWhatPlayedMeanwhileAndALostChunk
         if (ms == 0 || ms % 100 != 0 || ms == 2000 || (ms > 4000 && ms < 5000))
             continue;
         const qsizetype bytes = (ms == 5000 ? 1000 : 100) * RtcPlayedSound::kBytesPerMs;
-        const QByteArray taken = played.take(bytes, ms);
+        const QByteArray taken = played.take(bytes, ms).pcm;
         ASSERT_EQ(taken.size(), bytes) << ms;
         lagMs.insert(ms, ms - reinterpret_cast<const qint16 *>(taken.constData())[0] * 10);
     }
     EXPECT_EQ(lagMs.value(1500), 100) << "in step";
     EXPECT_EQ(lagMs.value(2100), 200) << "a chunk behind once one went missing";
-    EXPECT_LE(lagMs.value(3500), 100 + RtcPlayedSound::kSlackMs) << "caught up within about a second";
+    EXPECT_EQ(lagMs.value(2400), lagMs.value(1500)) << "back in step as before within a fifth of a second";
     EXPECT_EQ(lagMs.value(5000), lagMs.value(3900) + 900) << "a burst is paired with the whole stall";
     EXPECT_EQ(lagMs.value(7000), lagMs.value(3900)) << "and stays in step after it";
 }

@@ -501,9 +501,10 @@ void QtRtcEngine::takeMicrophoneSamples(const QByteArray &pcm)
     if (m_channel && !m_localAudioMuted) {
         // Each microphone frame goes with what was handed to the output
         // while it was recorded; its echo comes later by what still waited
-        // in the output.
+        // in the output, less the played sound handed to it since.
         const qsizetype playing = m_playout ? m_playout->outputBufferedBytes() : 0;
-        m_audioSender->submit(pcm, m_played.take(pcm.size(), m_joinClock.elapsed()), int(playing / kBytesPerMs));
+        const RtcPlayedSound::Taken played = m_played.take(pcm.size(), m_joinClock.elapsed());
+        m_audioSender->submit(pcm, played.pcm, played.echoDelayMs(int(playing / kBytesPerMs)));
     }
 }
 

@@ -4,12 +4,9 @@
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
-
-constexpr int kMaxPendingRenderBytes = RtcAudioProcessor::kMaxPendingRenderMs * RtcAudioProcessor::kSampleRate / 1000 * 2;
 
 void fillFrame(webrtc::AudioFrame &frame, const qint16 *samples)
 {
@@ -48,36 +45,10 @@ RtcAudioProcessor::RtcAudioProcessor()
 
 RtcAudioProcessor::~RtcAudioProcessor() = default;
 
-void RtcAudioProcessor::addRender(const QByteArray &pcm)
+void RtcAudioProcessor::processCapture(qint16 *frame, const qint16 *played, int delayMs)
 {
-    QMutexLocker lock(&m_renderMutex);
-    m_pendingRender.append(pcm);
-    if (m_pendingRender.size() > kMaxPendingRenderBytes)
-        m_pendingRender.remove(0, (m_pendingRender.size() - kMaxPendingRenderBytes) & ~qsizetype(1));
-}
-
-void RtcAudioProcessor::takeCaptureChunk(int chunkMs, int delayMs)
-{
-    const auto bytesOf = [](int ms) { return qsizetype(std::max(ms, 0)) * kSampleRate / 1000 * 2; };
-    QMutexLocker lock(&m_renderMutex);
-    const qsizetype stale = m_pendingRender.size() - bytesOf(chunkMs);
-    if (m_pendingRender.size() > bytesOf(delayMs) && stale > 0)
-        m_pendingRender.remove(0, stale);
-}
-
-void RtcAudioProcessor::processCapture(qint16 *frame, int delayMs)
-{
-    QByteArray render;
-    {
-        QMutexLocker lock(&m_renderMutex);
-        const qsizetype whole = m_pendingRender.size() / kFrameBytes * kFrameBytes;
-        render = m_pendingRender.left(whole);
-        m_pendingRender.remove(0, whole);
-    }
-    for (qsizetype at = 0; at < render.size(); at += kFrameBytes) {
-        fillFrame(*m_frame, reinterpret_cast<const qint16 *>(render.constData() + at));
-        m_processing->ProcessReverseStream(m_frame.get());
-    }
+    fillFrame(*m_frame, played);
+    m_processing->ProcessReverseStream(m_frame.get());
     fillFrame(*m_frame, frame);
     m_processing->set_stream_delay_ms(delayMs);
     m_processing->ProcessStream(m_frame.get());

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "foundation/Threads.h"
+#include "kits/rtc/RtcMicrophoneFrames.h"
 #include "kits/rtc/wire/RtcOpusEncoder.h"
 
 #include <QByteArray>
 #include <QObject>
 
 #include <atomic>
-#include <memory>
-
-class RtcAudioProcessor;
 
 // The microphone's way to the relay in a lesson, off the main thread: the
 // sound is cut into 10 ms frames, cleaned (echo, noise, gain) when processing
@@ -29,9 +27,8 @@ public:
 
     // Main thread: sound from the microphone (any length), what the output
     // was handed while it was recorded (the echo reference, fed to the echo
-    // canceller 10 ms by 10 ms in step with the microphone's frames), and the
-    // time from a played sound being handed to the output to its echo
-    // arriving here.
+    // canceller 10 ms by 10 ms in step with the microphone's frames), and how
+    // much later than that played sound its echo reaches the microphone.
     void submit(const QByteArray &pcm, const QByteArray &played, int delayMs);
 
 signals:
@@ -40,13 +37,10 @@ signals:
 
 private:
     void take(const QByteArray &pcm, const QByteArray &played, int delayMs);
-    void processFrame(qint16 *frame, int delayMs);
 
     // Only touched on m_worker.
-    std::unique_ptr<RtcAudioProcessor> m_processor;
+    RtcMicrophoneFrames m_frames;
     RtcOpusEncoder m_encoder;
-    QByteArray m_pending;
-    QByteArray m_pendingPlayed;
     quint16 m_sequence = 0;
 
     std::atomic<int> m_queued{0};
