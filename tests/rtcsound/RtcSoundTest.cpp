@@ -24,6 +24,7 @@
 #include <QWebSocket>
 
 #include <atomic>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +436,44 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
     engine.leaveChannel(nullptr);
 }
 
+namespace {
+
+// What the speaker plays, recorded from outside the program; the time of
+// its first sample is that of the first data less its length.
+struct SpeakerRecording
+{
+    QProcess recorder;
+    QByteArray pcm;
+    qint64 startMs = 0; // monotonic reference time
+
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), g_server->address());
+        recorder.setProcessEnvironment(environment);
+        QObject::connect(&recorder, &QProcess::readyReadStandardOutput, [this] {
+            const QByteArray data = recorder.readAllStandardOutput();
+            if (pcm.isEmpty()) {
+                QElapsedTimer now;
+                now.start();
+                startMs = now.msecsSinceReference() - data.size() / 32;
+            }
+            pcm += data;
+        });
+        recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=rtc_speaker.monitor"), QStringLiteral("--rate=16000"),
+                                                 QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
+                                                 QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
+        return recorder.waitForStarted() && waitUntil([&] { return !pcm.isEmpty(); });
+    }
+    void stop()
+    {
+        recorder.terminate();
+        recorder.waitForFinished();
+    }
+};
+
+} // namespace
+
 TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
 {
     using namespace SoundAnalysis;
@@ -448,29 +487,8 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
     ASSERT_EQ(joinAsStudent(engine), 0);
     ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
 
-    // What the speaker plays, recorded from outside the program; the time of
-    // its first sample is that of the first data less its length.
-    QProcess recorder;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PULSE_SERVER"), g_server->address());
-    recorder.setProcessEnvironment(environment);
-    QByteArray recorded;
-    qint64 recordingStartMs = 0;
-    QObject::connect(&recorder, &QProcess::readyReadStandardOutput, [&] {
-        const QByteArray data = recorder.readAllStandardOutput();
-        if (recorded.isEmpty())
-        {
-            QElapsedTimer now;
-            now.start();
-            recordingStartMs = now.msecsSinceReference() - data.size() / 32;
-        }
-        recorded += data;
-    });
-    recorder.start(QStringLiteral("parec"), {QStringLiteral("--device=rtc_speaker.monitor"), QStringLiteral("--rate=16000"),
-                                             QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
-                                             QStringLiteral("--raw"), QStringLiteral("--latency-msec=10")});
-    ASSERT_TRUE(recorder.waitForStarted());
-    ASSERT_TRUE(waitUntil([&] { return !recorded.isEmpty(); }));
+    SpeakerRecording recording;
+    ASSERT_TRUE(recording.start());
 
     // 60 ms beeps every 500 ms for 20 s; the packets due from 6 s to 7 s are
     // held back and all sent at 7 s.
@@ -487,17 +505,16 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
     teacher->start();
     ASSERT_TRUE(waitUntil([&] { return sentPackets.load() == kPackets; }, 40000));
     QTest::qWait(1500);
-    recorder.terminate();
-    recorder.waitForFinished();
+    recording.stop();
     teacher->wait();
 
     // Each beep's delay: from when its first packet was due to when the
     // speaker began to play it.
-    const QVector<float> played = fromPcm(recorded);
+    const QVector<float> played = fromPcm(recording.pcm);
     QList<qint64> onsetsMs;
     for (qsizetype i = 160; i < played.size(); ++i) {
         if (std::abs(played[i]) > 3000 && power(played, i - 160, i) < 500.0 * 500.0)
-            onsetsMs.append(recordingStartMs + i * 1000 / kRate);
+            onsetsMs.append(recording.startMs + i * 1000 / kRate);
     }
     QList<qint64> delays;
     QStringList shown;
@@ -517,5 +534,63 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
     // busy machine may make a few beeps late on their own, or all of them a
     // little).
     EXPECT_NEAR(double(median(delays.mid(24))), double(before), 35.0) << shown.join(u' ').toStdString();
+    engine.leaveChannel(nullptr);
+}
+
+TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
+{
+    using namespace SoundAnalysis;
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QtRtcEngineSettings settings;
+    settings.mediaUrl = service.mediaUrl();
+    QtRtcEngine engine(QStringLiteral("id"), settings);
+    engine.setDeviceVolume(AgoraMediaDeviceTypeAudioPlayout, 255);
+    ASSERT_EQ(joinAsStudent(engine), 0);
+    ASSERT_TRUE(waitUntil([&] { return engine.isJoined(); }));
+    SpeakerRecording recording;
+    ASSERT_TRUE(recording.start());
+
+    // A steady tone for 25 s; once a second the delay builds up by 10 ms a
+    // packet over 5 packets to 50 ms, those behind them waiting their turn.
+    constexpr int kPackets = 1250;
+    const auto sendAtMs = [](int n) { return qint64(n) * 20 + (n % 50 < 5 ? 10 * (n % 50 + 1) : 0); };
+    std::atomic<int> sentPackets{0};
+    std::atomic<qint64> joinedAt{0};
+    const std::unique_ptr<QThread> teacher = soundSender(service.mediaUrl(), kPackets, sendAtMs, toneFrame, sentPackets, joinedAt);
+    teacher->start();
+    ASSERT_TRUE(waitUntil([&] { return sentPackets.load() == kPackets; }, 60000));
+    QTest::qWait(500);
+    recording.stop();
+    teacher->wait();
+
+    // Gaps of 10 ms or more in the tone, from 5 s after it began to its end.
+    const QVector<float> played = fromPcm(recording.pcm);
+    const auto loud = [&](qsizetype i) { return std::abs(played[i]) > 1000; };
+    qsizetype first = 0;
+    while (first < played.size() && !loud(first))
+        ++first;
+    qsizetype last = played.size() - 1;
+    while (last > first && !loud(last))
+        --last;
+    ASSERT_GT(last - first, 20 * kRate) << "the tone was not heard for 20 s";
+    QStringList gaps;
+    qsizetype quietSince = -1;
+    for (qsizetype i = first + 5 * kRate; i <= last; ++i) {
+        // A run of quiet samples: the tone's own zero crossings are far shorter.
+        const bool quiet = !loud(i);
+        if (quiet && quietSince < 0)
+            quietSince = i;
+        if (!quiet && quietSince >= 0) {
+            if (i - quietSince >= kRate / 100)
+                gaps << QStringLiteral("%1 ms at %2 s").arg((i - quietSince) * 1000 / kRate).arg(double(quietSince - first) / kRate, 0, 'f', 2);
+            quietSince = -1;
+        }
+    }
+    // Not once a second, as when the build-up went unseen; a busy machine may
+    // still keep the main or playout thread waiting now and then.
+    EXPECT_LE(gaps.size(), 5) << gaps.join(u'\n').toStdString();
+    std::cout << "gaps of 10 ms or more from 5 s on: " << gaps.size() << std::endl;
     engine.leaveChannel(nullptr);
 }
