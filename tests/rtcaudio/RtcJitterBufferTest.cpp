@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <random>
 
 using namespace SoundAnalysis;
@@ -47,7 +49,8 @@ Playout play(const Path &path, int seconds)
     int next = 0;
     for (qint64 ms = 0; ms < qint64(seconds) * 1000; ++ms) {
         while (path.arrival(next) <= double(ms)) {
-            buffer.push(toPcm(tone(kToneHz, kAmplitude, kPacketSamples, qint64(next) * kPacketSamples)), ms);
+            buffer.push(toPcm(tone(kToneHz, kAmplitude, kPacketSamples, qint64(next) * kPacketSamples)), ms,
+                        qint64(next + 1) * kPacketMs);
             ++next;
         }
         if (ms % 10 != 0)
@@ -125,4 +128,94 @@ TEST(RtcJitterBuffer, QueuedSoundSettlesAtATargetThatFollowsTheJitterAndNeverGro
             EXPECT_LT(largestStep(playout.played, (settled + 10) * RtcJitterBuffer::kFrameSamples, playout.played.size()),
                       1.5f * slope);
     }
+}
+
+namespace {
+
+// When each packet arrives on a path with `networkMs` of steady delay plus
+// extraMs(n) for packet n, in order (none overtakes another, as on one
+// connection); the delays beyond the steady one come to `extra`.
+std::function<double(int)> inOrder(double networkMs, std::function<double(int)> extraMs, QList<double> &extra)
+{
+    return [=, &extra, arrivals = std::make_shared<QList<double>>()](int n) {
+        while (arrivals->size() <= n) {
+            const auto m = int(arrivals->size());
+            const double sent = m * kPacketMs + networkMs;
+            arrivals->append(std::max(arrivals->isEmpty() ? 0.0 : arrivals->last(), sent + extraMs(m)));
+            extra.append(arrivals->last() - sent);
+        }
+        return (*arrivals)[n];
+    };
+}
+
+double percentile(QList<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(qsizetype(double(values.size() - 1) * fraction));
+}
+
+// Frames with a run of silence in them: the buffer had nothing to play.
+int concealedFrames(const QVector<float> &played, qsizetype fromFrame)
+{
+    int concealed = 0;
+    for (qsizetype at = fromFrame * RtcJitterBuffer::kFrameSamples; at < played.size(); at += RtcJitterBuffer::kFrameSamples) {
+        int silentRun = 0;
+        for (qsizetype i = at; i < at + RtcJitterBuffer::kFrameSamples && silentRun < 8; ++i)
+            silentRun = std::abs(played[i]) < 1.0f ? silentRun + 1 : 0;
+        concealed += silentRun >= 8 ? 1 : 0;
+    }
+    return concealed;
+}
+
+} // namespace
+
+TEST(RtcJitterBuffer, DelayThatBuildsUpOverSeveralPacketsIsRiddenOutWithoutHoldingMoreThanItNeeds)
+{
+    constexpr double kNetworkMs = 35;
+    constexpr int kSeconds = 110;
+    constexpr qint64 kSettledMs = 5000;
+    std::mt19937 random(11);
+    std::exponential_distribution<double> exponential(1.0 / 10);
+    struct Pattern
+    {
+        const char *name;
+        std::function<double(int n)> extraMs;
+    };
+    const QList<Pattern> patterns{
+        {"steady", [](int) { return 0.0; }},
+        {"exponential jitter, mean 10 ms", [&](int) { return exponential(random); }},
+        // The first five packets of each second 10, 20, ... 50 ms later.
+        {"50 ms built up over 5 packets once a second", [](int n) { return n % 50 < 5 ? 10.0 * (n % 50 + 1) : 0.0; }},
+        {"a 100 ms spike every 2 s", [](int n) { return n % 100 == 0 ? 100.0 : 0.0; }},
+    };
+    QStringList rows;
+    bool allWithin = true;
+    for (const Pattern &pattern : patterns) {
+        QList<double> extra;
+        const Path path{pattern.name, inOrder(kNetworkMs, pattern.extraMs, extra), kSettledMs, 0, 0, 0};
+        const Playout playout = play(path, kSeconds);
+        const qsizetype settled = kSettledMs / 10;
+        const double p99 = percentile(extra.mid(kSettledMs / kPacketMs), 0.99);
+        const int concealed = concealedFrames(playout.played, settled);
+        const double concealedShare = double(concealed) / double(playout.queuedMs.size() - settled);
+        // The sound held, second by second, at its most.
+        double heldMs = 0;
+        for (qsizetype from = settled; from + 100 <= playout.queuedMs.size(); from += 100)
+            heldMs = std::max(heldMs, meanOver(playout.queuedMs, from, from + 100));
+        const int maxTarget = *std::max_element(playout.targetMs.begin() + settled, playout.targetMs.end());
+        const bool steady = p99 == 0;
+        const bool within = concealedShare < 0.02 && (steady ? maxTarget == RtcJitterBuffer::kMinTargetMs && heldMs <= 50
+                                                             : heldMs <= p99 + 30);
+        allWithin = allWithin && within;
+        rows << QStringLiteral("%1: p99 delay %2 ms, concealed %3 % (%4 frames), held at most %5 ms, target at most %6 ms%7")
+                    .arg(QString::fromLatin1(pattern.name))
+                    .arg(p99, 0, 'f', 0)
+                    .arg(concealedShare * 100, 0, 'f', 2)
+                    .arg(concealed)
+                    .arg(heldMs, 0, 'f', 0)
+                    .arg(maxTarget)
+                    .arg(within ? QString() : QStringLiteral("  <-- too much"));
+    }
+    EXPECT_TRUE(allWithin) << rows.join(u'\n').toStdString();
+    std::cout << rows.join(u'\n').toStdString() << std::endl;
 }

@@ -3,12 +3,22 @@
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcOpusFrame.h"
 
+namespace {
+
+constexpr int kFrameMs = 20;
+constexpr int kBytesPerMs = 16000 / 1000 * 2;
+
+} // namespace
+
 QByteArray RtcAudioReceiver::receive(quint8 kind, const QByteArray &payload)
 {
     if (kind == RtcMediaPacket::OpusAudio)
         return receiveOpus(payload);
-    if (kind == RtcMediaPacket::Audio)
-        return payload.left(payload.size() & ~qsizetype(1));
+    if (kind == RtcMediaPacket::Audio) {
+        const QByteArray pcm = payload.left(payload.size() & ~qsizetype(1));
+        m_sentMs += pcm.size() / kBytesPerMs;
+        return pcm;
+    }
     return {};
 }
 
@@ -22,6 +32,8 @@ QByteArray RtcAudioReceiver::receiveOpus(const QByteArray &payload)
     const int ahead = m_expected ? qint16(quint16(frame->sequence - *m_expected)) : 0;
     if (ahead < 0 && ahead >= -kLateFrames)
         return {}; // late or repeated; from further back the sender started again
+    m_lastFrame = m_expected ? m_lastFrame + 1 + ahead : frame->sequence;
+    m_sentMs = (m_lastFrame + 1) * kFrameMs;
     m_expected = quint16(frame->sequence + 1);
     // The decoder makes up the missing frames from its state before this one.
     QByteArray sound;

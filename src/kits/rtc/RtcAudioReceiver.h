@@ -25,10 +25,15 @@ public:
     // The sound to play for one packet of the relay's audio kinds; empty for
     // one that is dropped or unreadable.
     QByteArray receive(quint8 kind, const QByteArray &payload);
+    // Where the sound returned last ends on the sender's timeline, in ms:
+    // Opus frames placed by their sequence numbers, PCM by its length.
+    qint64 sentMs() const { return m_sentMs; }
 
 private:
     QByteArray receiveOpus(const QByteArray &payload);
 
     RtcOpusDecoder m_decoder;
     std::optional<quint16> m_expected;
+    qint64 m_lastFrame = 0; // the last decoded frame's number, not wrapping
+    qint64 m_sentMs = 0;
 };

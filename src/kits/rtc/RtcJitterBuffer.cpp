@@ -7,12 +7,16 @@
 namespace {
 
 constexpr int kSamplesPerMs = RtcJitterBuffer::kSampleRate / 1000;
-// Lateness of this many recent packets (5 s of 20 ms packets) sets the target.
-constexpr int kLatenessHistory = 250;
+// Lateness is measured against the least delay of this long.
+constexpr qint64 kLeastDelayWindowMs = 2000;
+// Lateness of this many recent packets (10 s of 20 ms packets) sets the target.
+constexpr int kLatenessHistory = 500;
 constexpr int kArrivalsPerTargetUpdate = 10;
-// The target covers the 95th percentile of lateness plus one packet.
-constexpr double kLatenessQuantile = 0.95;
-constexpr int kPacketAllowanceMs = 20;
+// The target covers the 99th percentile of lateness and a little more.
+constexpr double kLatenessQuantile = 0.99;
+constexpr int kPacketAllowanceMs = 15;
+// Packets arriving closer together than this came in one burst.
+constexpr qint64 kBurstGapMs = 5;
 // The level is steered only when its average is this far from the target.
 constexpr double kToleranceMs = 10;
 // Smoothing of the level over the reads (10 ms each).
@@ -36,7 +40,7 @@ double fadeIn(int i)
 
 } // namespace
 
-void RtcJitterBuffer::push(const QByteArray &pcm, qint64 arrivalMs)
+void RtcJitterBuffer::push(const QByteArray &pcm, qint64 arrivalMs, qint64 sentMs)
 {
     const auto samples = int(pcm.size() / 2);
     if (samples == 0)
@@ -44,7 +48,7 @@ void RtcJitterBuffer::push(const QByteArray &pcm, qint64 arrivalMs)
     const qsizetype at = m_samples.size();
     m_samples.resize(at + samples);
     std::memcpy(m_samples.data() + at, pcm.constData(), size_t(samples) * 2);
-    noteArrival(samples, arrivalMs);
+    noteArrival(arrivalMs, sentMs);
 
     // A burst after a stall: what is far too old to be worth hearing goes,
     // cross-faded into what is kept.
@@ -79,25 +83,34 @@ void RtcJitterBuffer::read(qint16 *out)
     }
 }
 
-void RtcJitterBuffer::noteArrival(int samples, qint64 arrivalMs)
+void RtcJitterBuffer::noteArrival(qint64 arrivalMs, qint64 sentMs)
 {
-    if (m_lastArrivalMs) {
-        const int lateness = int(std::clamp<qint64>(arrivalMs - *m_lastArrivalMs - m_lastPacketMs, 0, 60000));
-        if (m_lateness.size() < kLatenessHistory)
-            m_lateness.append(lateness);
-        else
-            m_lateness[m_latenessAt] = lateness;
-        m_latenessAt = (m_latenessAt + 1) % kLatenessHistory;
-        if (++m_arrivalsSinceTarget >= kArrivalsPerTargetUpdate) {
-            m_arrivalsSinceTarget = 0;
-            QList<int> sorted = m_lateness;
-            const auto nth = sorted.begin() + qsizetype(double(sorted.size() - 1) * kLatenessQuantile);
-            std::nth_element(sorted.begin(), nth, sorted.end());
-            m_targetMs = std::clamp(*nth + kPacketAllowanceMs, kMinTargetMs, kMaxTargetMs);
-        }
-    }
+    const qint64 delay = arrivalMs - sentMs;
+    while (!m_leastDelays.empty() && m_leastDelays.back().second >= delay)
+        m_leastDelays.pop_back();
+    m_leastDelays.emplace_back(arrivalMs, delay);
+    while (m_leastDelays.front().first < arrivalMs - kLeastDelayWindowMs)
+        m_leastDelays.pop_front();
+    const auto lateness = int(std::min<qint64>(delay - m_leastDelays.front().second, kMaxTargetMs + 1));
+    // A stall no target rides out, and the packets that came in its burst,
+    // are not what the target should follow.
+    const bool inBurst = m_lastArrivalMs && arrivalMs - *m_lastArrivalMs < kBurstGapMs;
     m_lastArrivalMs = arrivalMs;
-    m_lastPacketMs = samples / kSamplesPerMs;
+    m_inStall = lateness > kMaxTargetMs || (m_inStall && inBurst);
+    if (m_inStall)
+        return;
+    if (m_lateness.size() < kLatenessHistory)
+        m_lateness.append(lateness);
+    else
+        m_lateness[m_latenessAt] = lateness;
+    m_latenessAt = (m_latenessAt + 1) % kLatenessHistory;
+    if (++m_arrivalsSinceTarget >= kArrivalsPerTargetUpdate) {
+        m_arrivalsSinceTarget = 0;
+        QList<int> sorted = m_lateness;
+        const auto nth = sorted.begin() + qsizetype(double(sorted.size() - 1) * kLatenessQuantile);
+        std::nth_element(sorted.begin(), nth, sorted.end());
+        m_targetMs = std::clamp(*nth + kPacketAllowanceMs, kMinTargetMs, kMaxTargetMs);
+    }
 }
 
 void RtcJitterBuffer::adjust()

@@ -3,14 +3,21 @@
 #include <QByteArray>
 #include <QList>
 
+#include <deque>
 #include <optional>
+#include <utility>
 
 // One remote member's decoded sound waiting to be played, 16 kHz mono, read
 // in 10 ms frames. It holds just enough to ride out the jitter measured in
 // the arrival of the member's packets, and no more:
-// - the target follows the 95th percentile of how much later than its
-//   predecessor's length each packet arrived, over the last few seconds (a
-//   single long stall counts once, so it does not raise the target for long);
+// - each packet's delay is measured against the sender's timeline: how much
+//   later it arrived than the least delay of the last two seconds. Delay that
+//   builds up over several packets thus counts in full, while a steady drift
+//   between the two clocks stays near zero;
+// - the target covers the 99th percentile of that delay over the last ten
+//   seconds and 15 ms more. A stall that no target could ride out (the
+//   packets of it that arrive together) is left out, so it does not raise the
+//   target;
 // - above the target the sound is played faster: a quiet frame is left out
 //   whole, else one pitch period is taken out with a cross-fade; below it, a
 //   quiet frame or a pitch period is played twice. This also absorbs the
@@ -28,8 +35,9 @@ public:
     static constexpr int kMinTargetMs = 40;
     static constexpr int kMaxTargetMs = 400;
 
-    // The sound of one packet (16-bit samples) that arrived at `arrivalMs`.
-    void push(const QByteArray &pcm, qint64 arrivalMs);
+    // The sound of one packet (16-bit samples) that arrived at `arrivalMs`
+    // and ends at `sentMs` on the sender's timeline.
+    void push(const QByteArray &pcm, qint64 arrivalMs, qint64 sentMs);
     // The next 10 ms to play, kFrameSamples samples.
     void read(qint16 *out);
 
@@ -40,7 +48,7 @@ public:
     int underruns() const { return m_underruns; }
 
 private:
-    void noteArrival(int samples, qint64 arrivalMs);
+    void noteArrival(qint64 arrivalMs, qint64 sentMs);
     void adjust();
     bool headIsQuiet() const;
     int bestPitchLag() const;
@@ -52,13 +60,16 @@ private:
     int m_targetMs = kMinTargetMs;
     int m_underruns = 0;
 
-    // Arrival: the last packet's time and length, and the recent lateness
-    // (ms later than the previous packet's length), a ring.
-    std::optional<qint64> m_lastArrivalMs;
-    int m_lastPacketMs = 0;
+    // Arrival: the delays (arrival less sender time) of the last two seconds
+    // that may still be the least, by arrival, rising; the recent lateness
+    // (ms beyond that least delay), a ring; and whether the last packet
+    // belonged to a stall.
+    std::deque<std::pair<qint64, qint64>> m_leastDelays;
     QList<int> m_lateness;
     qsizetype m_latenessAt = 0;
     int m_arrivalsSinceTarget = 0;
+    std::optional<qint64> m_lastArrivalMs;
+    bool m_inStall = false;
 
     // The queued level, smoothed over the reads (ms, exponential average),
     // and reads left before the next loud frame may be time-scaled.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -67,17 +68,62 @@ RtcPlayoutMixer::~RtcPlayoutMixer()
 
 void RtcPlayoutMixer::push(quint64 uid, quint8 kind, const QByteArray &payload)
 {
-    QMetaObject::invokeMethod(&m_context, [this, uid, kind, payload] {
-        RtcRemoteVoice &voice = m_output->voices[uid];
-        voice.receive(kind, payload, m_output->clock.elapsed());
-        QMutexLocker lock(&m_statsMutex);
-        m_decodedMs.insert(uid, voice.decodedMs());
-    });
+    QMutexLocker lock(&m_handMutex);
+    m_handed.push_back({uid, kind, payload});
+    m_handedBytes += payload.size();
+    while (qsizetype(m_handed.size()) > kMaxHandedPackets || m_handedBytes > kMaxHandedBytes) {
+        m_handedBytes -= m_handed.front().payload.size();
+        m_handed.pop_front();
+    }
+    postTake();
 }
 
 void RtcPlayoutMixer::remove(quint64 uid)
 {
-    QMetaObject::invokeMethod(&m_context, [this, uid] { m_output->voices.erase(uid); });
+    QMutexLocker lock(&m_handMutex);
+    std::erase_if(m_handed, [&](const Handed &packet) {
+        if (packet.uid != uid)
+            return false;
+        m_handedBytes -= packet.payload.size();
+        return true;
+    });
+    m_removed.insert(uid);
+    postTake();
+}
+
+void RtcPlayoutMixer::postTake()
+{
+    if (std::exchange(m_takePosted, true))
+        return;
+    QMetaObject::invokeMethod(&m_context, [this] { take(); });
+}
+
+void RtcPlayoutMixer::take()
+{
+    std::deque<Handed> packets;
+    QSet<quint64> removed;
+    {
+        QMutexLocker lock(&m_handMutex);
+        packets.swap(m_handed);
+        removed.swap(m_removed);
+        m_handedBytes = 0;
+        m_takePosted = false;
+    }
+    if (!m_output)
+        return;
+    // A removal came after every packet of its member still here: those
+    // pushed before it were dropped when it came.
+    for (quint64 uid : std::as_const(removed)) {
+        m_output->voices.erase(uid);
+        QMutexLocker lock(&m_statsMutex);
+        m_decodedMs.remove(uid);
+    }
+    for (const Handed &packet : packets) {
+        RtcRemoteVoice &voice = m_output->voices[packet.uid];
+        voice.receive(packet.kind, packet.payload, m_output->clock.elapsed());
+        QMutexLocker lock(&m_statsMutex);
+        m_decodedMs.insert(packet.uid, voice.decodedMs());
+    }
 }
 
 void RtcPlayoutMixer::setVolume(float factor)

@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QThread>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -17,6 +19,9 @@ class QAudioDevice;
 // buffers are mixed just far enough to keep the output's short buffer full.
 // The mix, exactly as handed to the output, goes to the tap (the echo
 // canceller's reference), on the playout thread.
+// Packets are handed over to the playout thread through a queue of bounded
+// size (the oldest give way), taken in one go whenever the thread comes to it,
+// so a flood can grow neither memory nor the thread's event queue.
 class RtcPlayoutMixer : public QObject
 {
     Q_OBJECT
@@ -30,8 +35,15 @@ public:
     RtcPlayoutMixer(const QAudioDevice &output, Tap tap, QObject *parent = nullptr);
     ~RtcPlayoutMixer() override;
 
+    // At most this many packets, and bytes of them, wait to be taken.
+    static constexpr int kMaxHandedPackets = 256;
+    static constexpr qsizetype kMaxHandedBytes = 1024 * 1024;
+
     // Any thread: one packet of the relay's audio kinds from a member.
     void push(quint64 uid, quint8 kind, const QByteArray &payload);
+    // Any thread: the member's sound stops, its packets that still wait are
+    // dropped, and its voice, decoder and count go. A packet pushed after
+    // this is the member's sound again (a member that joined again).
     void remove(quint64 uid);
     void setVolume(float factor);
 
@@ -44,8 +56,18 @@ public:
 
 private:
     struct Output;
+    struct Handed
+    {
+        quint64 uid;
+        quint8 kind;
+        QByteArray payload;
+    };
 
     void feed();
+    // On the playout thread: what was handed over, removals first.
+    void take();
+    // With m_handMutex held.
+    void postTake();
 
     Tap m_tap;
     QThread m_thread;
@@ -53,6 +75,12 @@ private:
     std::unique_ptr<Output> m_output; // only touched on m_thread
     std::atomic<qsizetype> m_outputBuffered{0};
     std::atomic<qint64> m_outputDryMs{0};
+
+    QMutex m_handMutex;
+    std::deque<Handed> m_handed; // guarded by m_handMutex, as are the three below
+    qsizetype m_handedBytes = 0;
+    QSet<quint64> m_removed;
+    bool m_takePosted = false;
 
     mutable QMutex m_statsMutex;
     QHash<quint64, qint64> m_decodedMs; // guarded by m_statsMutex

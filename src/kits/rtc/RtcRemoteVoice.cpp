@@ -20,5 +20,5 @@ void RtcRemoteVoice::receive(quint8 kind, const QByteArray &payload, qint64 nowM
     const qint64 ms = pcm.size() / kBytesPerMs;
     m_budgetMs -= double(ms);
     m_decodedMs += ms;
-    m_buffer.push(pcm, nowMs);
+    m_buffer.push(pcm, nowMs, m_receiver.sentMs());
 }
