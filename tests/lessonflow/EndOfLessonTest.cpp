@@ -107,6 +107,26 @@ TEST_F(EndOfLessonTest, AnAnswerAfterTheCloseIsDropped)
     EXPECT_EQ(m_leaves, 1);
 }
 
+// With the student's signaling held (the connection lost, the service out of
+// reach), the agreed end does not wait for the "24" to be given up, which
+// takes the retries and the session's grace: the course list is back within
+// the bound.
+TEST_F(EndOfLessonTest, WithSignalingHeldTheAgreedEndClosesWithinTheBound)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    m_room.markAnchorWithUid(kTeacher.toULongLong(), 0);
+    classRoom->toolBarAreaViewApplyLeaveClass();
+    ASSERT_TRUE(teacherEvents().waitFor(QStringLiteral("instant:%1:00").arg(kStudent)));
+    instantFrom(kTeacher, QStringLiteral("ok"));
+    ASSERT_TRUE(waitForDialog());
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    endDialog(1);
+    EXPECT_TRUE(waitUntil([&] { return m_leaves == 1; }, 20000));
+    EXPECT_EQ(requestsTo(kEndCourse), 1);
+}
+
 // The countdown in the classroom: the label, the warning, the teacher's delay.
 TEST_F(EndOfLessonTest, TheLabelCountsDownWarnsAtThreeMinutesAndFollowsTheTeachersDelay)
 {
