@@ -358,8 +358,8 @@ namespace {
 
 // The path from the service to the student held, the other way open: what
 // the student sends arrives, what the service sends is lost, and the
-// student's client takes each connection for dead shortly after, as its
-// pings would.
+// student's client takes the connection for dead shortly after the first
+// frame lost, as its pings would.
 class ServiceToStudentHold
 {
 public:
@@ -381,15 +381,13 @@ private:
             connect(m_inner.get(), &SignalingTransport::textReceived, this, [this](const QByteArray &frame) {
                 if (!m_holding)
                     emit textReceived(frame);
+                else if (!m_deadPeer.isActive())
+                    m_deadPeer.start();
             });
             connect(m_inner.get(), &SignalingTransport::closed, this, &SignalingTransport::closed);
-            m_deadPeerCheck.callOnTimeout(this, [this] {
-                if (m_holding) {
-                    m_deadPeerCheck.stop();
-                    emit closed();
-                }
-            });
-            m_deadPeerCheck.start(300);
+            m_deadPeer.setSingleShot(true);
+            m_deadPeer.setInterval(300);
+            m_deadPeer.callOnTimeout(this, &SignalingTransport::closed);
         }
         void open() override { m_inner->open(); }
         void sendText(const QByteArray &frame) override { m_inner->sendText(frame); }
@@ -402,7 +400,7 @@ private:
     private:
         std::unique_ptr<SignalingTransport> m_inner;
         const std::atomic_bool &m_holding;
-        QTimer m_deadPeerCheck{this};
+        QTimer m_deadPeer{this};
     };
 
     std::atomic_bool m_holding = false;
