@@ -199,9 +199,9 @@ void KQLivingClassRoom::renewSignalingKey()
                 leaveForLostSignaling();
         });
     // An answer that calls neither callback (no room in it) ends the same way.
-    const auto unanswered = [self = QPointer(this)] {
-        if (self && self->m_keyRenewal == KeyRenewal::Fetching && self->m_life.accepts(LessonLifecycle::Arrival::Answer))
-            self->leaveForLostSignaling();
+    const auto unanswered = [this] {
+        if (m_keyRenewal == KeyRenewal::Fetching && m_life.accepts(LessonLifecycle::Arrival::Answer))
+            leaveForLostSignaling();
     };
     if (reply)
         connect(reply, &QObject::destroyed, this, unanswered);

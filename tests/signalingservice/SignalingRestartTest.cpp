@@ -24,6 +24,15 @@ QJsonObject roomOf(DevServiceProcess &service)
         .toObject();
 }
 
+QString writeSecretFile(const QTemporaryDir &dir, const QByteArray &secret)
+{
+    const QString path = dir.filePath(QStringLiteral("signaling-secret"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(secret + '\n') != secret.size() + 1)
+        return {};
+    return path;
+}
+
 } // namespace
 
 // A restarted service takes the signaling keys it handed out before when its
@@ -32,11 +41,8 @@ QJsonObject roomOf(DevServiceProcess &service)
 TEST(SignalingRestart, TheLastRunsKeyLogsInWithTheSecretFileAndIsRefusedWithout)
 {
     QTemporaryDir dir;
-    const QString secretFile = dir.filePath(QStringLiteral("signaling-secret"));
-    QFile file(secretFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("0f3a9c1e77d24b58a6e0c4d2b19f8e35\n");
-    file.close();
+    const QString secretFile = writeSecretFile(dir, "0f3a9c1e77d24b58a6e0c4d2b19f8e35");
+    ASSERT_FALSE(secretFile.isEmpty());
 
     for (const bool withSecret : {true, false}) {
         SCOPED_TRACE(withSecret ? "with the secret file" : "without");
@@ -70,11 +76,8 @@ TEST(SignalingRestart, TheLastRunsKeyLogsInWithTheSecretFileAndIsRefusedWithout)
 TEST(SignalingRestart, AMissingOrShortSecretFileStopsTheStart)
 {
     QTemporaryDir dir;
-    const QString shortFile = dir.filePath(QStringLiteral("short"));
-    QFile file(shortFile);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("short\n");
-    file.close();
+    const QString shortFile = writeSecretFile(dir, "short");
+    ASSERT_FALSE(shortFile.isEmpty());
     for (const QString &path : {shortFile, dir.filePath(QStringLiteral("missing"))}) {
         DevServiceProcess service({"--signaling-secret-file", path});
         QString errorText;

@@ -384,9 +384,7 @@ void SignalingSession::giveUp(int loginCode)
     suspend();
     if (answersLogin)
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
-    else if (loginCode == Code::connectionLost)
-        m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::connectionLost);
-    else // the service refused the session's key: the same login would be refused again
+    else // 102, or the service's refusal of the session's key (tried no more)
         m_callbacks.invoke(&SignalingCallbackSet::onLogout, loginCode);
 }
 
