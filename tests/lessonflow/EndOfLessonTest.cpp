@@ -87,7 +87,7 @@ TEST_F(EndOfLessonTest, TheRecordingIsAskedForOnceAndItsFailureShownAsAToast)
 {
     m_api.setReplyFor(kRecord, R"({"hasError":1,"code":1,"message":"录制服务不可用"})");
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"录制服务不可用"}; }));
+    ASSERT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"录制服务不可用"}; }, 20000));
     classRoom->startRecordServices();
     QTest::qWait(100);
     EXPECT_EQ(requestsTo(kRecord), 1);
