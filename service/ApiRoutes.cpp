@@ -172,7 +172,7 @@ QHttpServerResponse ApiRoutes::courseRoom(const Account &account, const QHttpSer
         {QStringLiteral("recordId"), double(lesson->recordId)},
         {QStringLiteral("sysTime"), double(QDateTime::currentMSecsSinceEpoch())},
         {QStringLiteral("channelKey"), lesson->channelKey()},
-        {QStringLiteral("signalingKey"), SignalingKey::forAccount(account.agoraUid)},
+        {QStringLiteral("signalingKey"), SignalingKey::forAccount(m_state.signalingSecret, account.agoraUid)},
     });
 }
 

@@ -1,6 +1,7 @@
 #include "DevService.h"
 
 #include "HttpPortListener.h"
+#include "signaling/SignalingKey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -57,6 +58,13 @@ DevService::DevService(const DevServiceOptions &options, QObject *parent)
 
 bool DevService::start(QString *errorText)
 {
+    if (m_state.options.signalingSecretFile.isEmpty()) {
+        m_state.signalingSecret = SignalingKey::randomSecret();
+    } else if (const auto secret = SignalingKey::readSecret(m_state.options.signalingSecretFile, errorText)) {
+        m_state.signalingSecret = *secret;
+    } else {
+        return false;
+    }
     QString dataDir = m_state.options.dataDir;
     if (dataDir.isEmpty()) {
         m_temporaryData = std::make_unique<QTemporaryDir>();

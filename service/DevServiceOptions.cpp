@@ -43,7 +43,13 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     const QCommandLineOption mediaPort(QStringLiteral("media-port"),
                                        QStringLiteral("A port of its own for the media relay (0: any free port)"),
                                        QStringLiteral("port"));
-    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion, signalingPort, appId, mediaPort});
+    const QCommandLineOption signalingSecretFile(
+        QStringLiteral("signaling-secret-file"),
+        QStringLiteral("File whose first line keys the signaling tokens, so they stay valid across restarts "
+                       "(default: a secret drawn at each start)"),
+        QStringLiteral("file"));
+    parser.addOptions({httpPort, pushPort, host, signWord, dataDir, appVersion, signalingPort, appId, mediaPort,
+                       signalingSecretFile});
     if (!parser.parse(arguments)) {
         *errorText = parser.errorText();
         return std::nullopt;
@@ -77,5 +83,6 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList &arg
     if (parser.isSet(signalingPort))
         options.signalingPort = *signaling;
     options.appId = parser.value(appId);
+    options.signalingSecretFile = parser.value(signalingSecretFile);
     return options;
 }

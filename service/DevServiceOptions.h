@@ -21,6 +21,9 @@ struct DevServiceOptions
     std::optional<quint16> signalingPort;
     // Application identifier a signaling login must carry.
     QString appId = QStringLiteral("0123456789abcdef0123456789abcdef");
+    // A file whose first line keys the signaling tokens; none: a secret drawn
+    // at each start, so a restarted service refuses the tokens of the last.
+    QString signalingSecretFile;
 
     // Reads the arguments (argv[0] first); on a bad argument, writes the
     // reason to errorText and answers nothing.

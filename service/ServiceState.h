@@ -20,6 +20,7 @@ struct ServiceState
     RequestLog log;
     QString dataDir;      // absolute, canonical
     QString servedVersion;
+    QByteArray signalingSecret; // keys the accounts' signaling tokens
     QJsonArray feedback;  // texts received through the feedback request
     // Numbers what the service handled, logged requests and the scripted
     // accounts' commands alike, so a test can tell which came first.

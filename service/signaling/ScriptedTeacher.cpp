@@ -245,11 +245,12 @@ QHttpServerResponse ScriptedTeacher::join(const QString &courseUuid, const QStri
     peer->channel = lesson->signallingChannelId;
     peer->courseUuid = lesson->courseUuid;
     peer->connection = m_hub.connect(peer.get());
+    const QString token = SignalingKey::forAccount(m_state.signalingSecret, who->agoraUid);
     const QJsonObject login = peer->request({{QString(Key::op), QString(Op::login)},
                                              {QString(Key::appId), m_state.options.appId},
                                              {QString(Key::account), peer->account},
                                              {QString(Key::uid), double(who->agoraUid)},
-                                             {QString(Key::token), SignalingKey::forAccount(who->agoraUid)}});
+                                             {QString(Key::token), token}});
     const QJsonObject joined = peer->request({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), peer->channel}});
     const bool ok = login.value(Key::op) == Op::loginOk && joined.value(Key::op) == Op::joinOk;
     const QJsonObject result{{QStringLiteral("joined"), ok},

@@ -30,7 +30,8 @@ SignalingHub::Policy policyOf(const ServiceState &state)
 {
     SignalingHub::Policy policy;
     policy.acceptLogin = [&state](const SignalingHub::LoginRequest &request) {
-        if (request.appId != state.options.appId || request.token != SignalingKey::forAccount(request.uid))
+        if (request.appId != state.options.appId
+            || request.token != SignalingKey::forAccount(state.signalingSecret, request.uid))
             return false;
         for (const Lesson &lesson : state.seed.lessons())
             if (isMember(state.seed, lesson, request.uid))

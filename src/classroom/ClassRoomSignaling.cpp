@@ -7,6 +7,7 @@
 #include "classroom/LessonLifecycle.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "kits/signaling/AgoraAPI.h"
+#include "kits/signaling/rules/SignalingProtocol.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -128,10 +129,12 @@ const ChannelCommandReceiver *ClassRoomSignaling::receiver() const
     return m_link ? &m_link->receiver() : nullptr;
 }
 
-void ClassRoomSignaling::loginAgoraSignal()
+void ClassRoomSignaling::loginAgoraSignal(const QString &freshToken)
 {
     if (!m_inst)
         return;
+    if (!freshToken.isEmpty())
+        m_lesson.token = freshToken;
     m_inst->login2(m_lesson.appId, m_lesson.account, m_lesson.token, m_lesson.uid, QString(), 30, 3);
 }
 
@@ -145,10 +148,13 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
         if (link->isOpen())
             inst->channelJoin(channel);
     });
-    // Whatever the code, the student is without signaling until a login works.
+    // Whatever the code, the student is without signaling until a login works;
+    // a key the service refused is not tried again.
     inst->setOnLoginFailed([link](int ecode) {
         qCWarning(lcClassRoom) << "the signaling login failed, code" << ecode;
-        link->toMain([](ClassRoomSignaling &self) { self.m_listener.signalingUnreachable(); });
+        link->toMain([ecode](ClassRoomSignaling &self) {
+            self.m_listener.signalingUnreachable(ecode == SignalingProtocol::Code::refused);
+        });
     });
     inst->setOnError([](int, const QString &) {});
     inst->setOnChannelJoined([link](const QString &) {
@@ -191,8 +197,10 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
     inst->setOnLogout([link](int ecode) {
         link->toMain([ecode](ClassRoomSignaling &self) {
             self.m_listener.signalingLoggedOut();
-            if (ecode == kConnectionLost)
-                self.m_listener.signalingUnreachable();
+            if (ecode == SignalingProtocol::Code::connectionLost)
+                self.m_listener.signalingUnreachable(false);
+            else if (ecode == SignalingProtocol::Code::refused) // on resuming
+                self.m_listener.signalingUnreachable(true);
         });
     });
     inst->setOnChannelUserLeaved([link](const QString &account) {
@@ -211,9 +219,12 @@ void ClassRoomSignaling::sendChannel(const QString &command, const SignalingMess
     if (!m_life.accepts(LessonLifecycle::Arrival::Send))
         return;
     SignalingSendFailure failed;
+    // A command that went out before the session was lost may have arrived:
+    // marking it lost would have the student send it twice.
     if (undelivered && m_link)
-        failed = [link = m_link, undelivered = std::move(undelivered)](int) {
-            link->toMain([undelivered](ClassRoomSignaling &) { undelivered(); });
+        failed = [link = m_link, undelivered = std::move(undelivered)](int ecode) {
+            if (ecode != SignalingProtocol::Code::unconfirmed)
+                link->toMain([undelivered](ClassRoomSignaling &) { undelivered(); });
         };
     m_sender->sendChannel(command, msgID, std::move(failed));
 }

@@ -31,8 +31,6 @@ class ClassRoomSignaling : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kConnectionLost = 102;
-
     // What the classroom hears of the signaling side, on the main thread
     // while the lesson is open.
     class Listener
@@ -43,9 +41,10 @@ public:
         virtual void commandChannelJoined() = 0;
         // The student is logged out.
         virtual void signalingLoggedOut() = 0;
-        // A login failed (unreachable, or refused) or the connection was lost
-        // (102); the student is to be asked to retry.
-        virtual void signalingUnreachable() = 0;
+        // A login failed or the connection was lost and the retries ran out;
+        // the student is to be asked to retry. keyRefused: the service
+        // refused the key, so only a fresh key can log in.
+        virtual void signalingUnreachable(bool keyRefused) = 0;
         // Somebody joined or left the channel (the room state already knows).
         virtual void rosterChanged() = 0;
         // An instant message.
@@ -72,13 +71,15 @@ public:
     // channel's commands from the lesson's other participants reach the
     // handler (which must outlive this) on the main thread.
     void joinAgoraSignal(const Lesson &lesson, const KoClassAgoraUidList &participants, ChannelCommandHandler &handler);
-    // Logs in again with the same callbacks; nothing once the lesson is left.
-    void loginAgoraSignal();
+    // Logs in again with the same callbacks, with a new key when given;
+    // nothing once the lesson is left.
+    void loginAgoraSignal(const QString &freshToken = {});
     const ChannelCommandReceiver *receiver() const;
 
     // Sends in the order of the calls, from any thread. undelivered, if set,
     // runs on the main thread (while the lesson is open) when the client
-    // finally gives the command up.
+    // finally gives up a command the service cannot have had (not for one
+    // that went out and whose confirmation was lost with the connection).
     void sendChannel(const QString &command, const SignalingMessageId &msgID, std::function<void()> undelivered = {});
     void sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID);
     // Waits until everything sent so far is in the client's hands.

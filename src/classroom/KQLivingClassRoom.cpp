@@ -26,6 +26,7 @@
 #include "VantikoConfig.h"
 
 #include <QGuiApplication>
+#include <QNetworkReply>
 #include <QScreen>
 
 namespace {
@@ -41,6 +42,7 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     : KoBaseViewController(parent)
     , m_leaveHandshake(new LeaveHandshake(LeaveHandshake::kCooldownMs, this))
     , m_countdown(new LessonCountdownDriver({}, this))
+    , m_stopRecordWait(new QTimer(this))
     , m_signaling(std::make_unique<ClassRoomSignaling>(m_life, static_cast<ClassRoomSignaling::Listener &>(*this)))
     , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
@@ -48,6 +50,8 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     , m_beautySwitch(new KoBeautySwitchState(this))
     , m_media(std::make_unique<ClassRoomMedia>(*this, *m_beautySwitch, m_life))
 {
+    m_stopRecordWait->setSingleShot(true);
+    connect(m_stopRecordWait, &QTimer::timeout, this, &KQLivingClassRoom::stopRecordSettled);
 }
 
 KQLivingClassRoom::~KQLivingClassRoom()
@@ -153,18 +157,73 @@ void KQLivingClassRoom::loginAgoraSignal()
     m_signaling->loginAgoraSignal();
 }
 
-void KQLivingClassRoom::reconnectAgoraSignal()
+void KQLivingClassRoom::reconnectAgoraSignal(bool keyRefused)
 {
     popAlertWith(QStringLiteral("网络错误"), QStringLiteral("无法连接网络，请检查网络"), {QStringLiteral("再试一次")},
-                 [self = QPointer(this)](int) {
-                     // After the close there is no client: nothing logs in.
-                     if (self)
+                 [self = QPointer(this), keyRefused](int tag) {
+                     // Escape or the title bar's close leaves the student in
+                     // the classroom, free to leave; after the close there is
+                     // no client, and nothing logs in.
+                     if (!self || tag != 1)
+                         return;
+                     if (keyRefused)
+                         self->renewSignalingKey();
+                     else
                          self->loginAgoraSignal();
                  });
 }
 
+void KQLivingClassRoom::renewSignalingKey()
+{
+    if (m_keyRenewal == KeyRenewal::Fetching)
+        return;
+    m_keyRenewal = KeyRenewal::Fetching;
+    QVariantMap param;
+    if (!m_courseModel.courseUuid.isNull())
+        param.insert(QStringLiteral("courseUuid"), m_courseModel.courseUuid);
+    QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
+        param, this,
+        [this](const KQLivingClassInfo &room) {
+            if (!m_life.accepts(LessonLifecycle::Arrival::Answer) || m_keyRenewal != KeyRenewal::Fetching)
+                return;
+            if (room.signalingKey.isEmpty())
+                return leaveForLostSignaling();
+            m_keyRenewal = KeyRenewal::LoggingIn;
+            m_livingClassInfo.signalingKey = room.signalingKey;
+            m_signaling->loginAgoraSignal(room.signalingKey);
+        },
+        [this](const QString &, int) {
+            // The service refused the room (the sign-in is gone, the lesson
+            // over) or could not be reached.
+            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
+                leaveForLostSignaling();
+        });
+    // An answer that calls neither callback (no room in it) ends the same way.
+    const auto unanswered = [this] {
+        if (m_keyRenewal == KeyRenewal::Fetching && m_life.accepts(LessonLifecycle::Arrival::Answer))
+            leaveForLostSignaling();
+    };
+    if (reply)
+        connect(reply, &QObject::destroyed, this, unanswered);
+    else
+        unanswered();
+}
+
+void KQLivingClassRoom::leaveForLostSignaling()
+{
+    m_keyRenewal = KeyRenewal::None;
+    closeClassRoom();
+    // Over the course list: the classroom's window is gone.
+    KoModalWindow::presentViewControllerAsModalWindow(
+        KoTipsViewController::tipsViewConttrollerWithTitle(QStringLiteral("提示"),
+                                                           QStringLiteral("无法连接教室，请重新进入教室"),
+                                                           {QStringLiteral("知道了")}),
+        nullptr);
+}
+
 void KQLivingClassRoom::commandChannelJoined()
 {
+    m_keyRenewal = KeyRenewal::None;
     if (m_life.commandChannelJoined())
         loadAgoraKit();
     if (KoVideosAreaV *videos = videosAreaV())
@@ -177,9 +236,12 @@ void KQLivingClassRoom::signalingLoggedOut()
         videos->videoViewAreaUser(KoVideosAreaV::kStudent, false);
 }
 
-void KQLivingClassRoom::signalingUnreachable()
+void KQLivingClassRoom::signalingUnreachable(bool keyRefused)
 {
-    reconnectAgoraSignal();
+    // A fresh key refused too: logging in again cannot help.
+    if (keyRefused && m_keyRenewal == KeyRenewal::LoggingIn)
+        return leaveForLostSignaling();
+    reconnectAgoraSignal(keyRefused);
 }
 
 void KQLivingClassRoom::rosterChanged()

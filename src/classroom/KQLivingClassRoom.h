@@ -16,6 +16,7 @@
 #include "whiteboard/KoCoursewareScrollViewDelegate.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -125,7 +126,10 @@ public:
     // Asks the service to record the lesson; once per classroom.
     void startRecordServices();
     // The lesson ends by agreement: "24" to stop the recording, then the end
-    // reported to the service, whose success closes the classroom.
+    // reported to the service, whose success closes the classroom. The end
+    // waits for the "24" to be answered at most this long: with signaling
+    // held, the student would otherwise sit in a lesson that is over.
+    static constexpr int kStopRecordWaitMs = 3000;
     void activeEndCourse();
     void stopRecordRequest();
     // Posts the end of the lesson to the service.
@@ -192,14 +196,21 @@ private:
     void setUpSubviews();
     void joinAgoraSignal();
     void loginAgoraSignal();
-    void reconnectAgoraSignal();
+    // The notice of lost signaling. Its button logs in again, with a fresh
+    // key from the room's answer when the service refused the key; closing it
+    // logs in nothing.
+    void reconnectAgoraSignal(bool keyRefused);
+    void renewSignalingKey();
+    // Signaling cannot be had in this lesson: the classroom closes, and a
+    // notice over the course list says so.
+    void leaveForLostSignaling();
     void updateRemoteUserState();
     void loadAgoraKit();
 
     // The signaling half's reports.
     void commandChannelJoined() override;
     void signalingLoggedOut() override;
-    void signalingUnreachable() override;
+    void signalingUnreachable(bool keyRefused) override;
     void rosterChanged() override;
     void instantMessageReceived(const QString &msg, const QString &account) override;
     void stopRecordSettled() override;
@@ -231,6 +242,11 @@ private:
     LessonCountdownDriver *m_countdown;   // main thread
     bool m_recordRequested = false;
     bool m_endAwaitsStopRecord = false; // an agreed end waits for the "24" to be answered
+    QTimer *m_stopRecordWait;           // bounds that wait; a child
+    // A refused key is renewed once: the room's answer is being fetched, or
+    // the login with the fresh key has not joined yet.
+    enum class KeyRenewal { None, Fetching, LoggingIn };
+    KeyRenewal m_keyRenewal = KeyRenewal::None;
 
     std::unique_ptr<ClassRoomSignaling> m_signaling;
     std::unique_ptr<KoClassRoomViewBoards> m_boards;

@@ -180,13 +180,17 @@ void KQLivingClassRoom::activeEndCourse()
     if (!m_life.isOpen())
         return;
     // The end is reported once the service has the "24" (or the client gave
-    // it up), so that the teacher's side stops recording before the lesson ends.
+    // it up), so that the teacher's side stops recording before the lesson
+    // ends; but never later than the bound, or a held connection would keep
+    // the student in a lesson that is over.
     m_endAwaitsStopRecord = true;
     stopRecordRequest();
+    m_stopRecordWait->start(kStopRecordWaitMs);
 }
 
 void KQLivingClassRoom::stopRecordSettled()
 {
+    m_stopRecordWait->stop();
     if (std::exchange(m_endAwaitsStopRecord, false))
         reportEndCourse();
 }

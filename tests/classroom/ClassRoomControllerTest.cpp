@@ -8,6 +8,7 @@
 #include "whiteboard/KoCoursewareScrollView.h"
 #include "classroom/VideoSession.h"
 #include "classroom/chat/KoBaseMessageCell.h"
+#include "classroom/topbar/KoClassRoomNaviView.h"
 
 #include "classroom/ChannelChunkReassembler.h"
 #include "classroom/ClassRoomBoardSwitcher.h"
@@ -181,7 +182,9 @@ class ReconnectTable : public ClassRoomFixture, public testing::WithParamInterfa
 {
 };
 
-TEST_P(ReconnectTable, TheNoticeLogsInAgainWhateverEndsIt)
+// The notice's button logs in again; closing it (Escape, the title bar)
+// logs in nothing and leaves the student free to leave.
+TEST_P(ReconnectTable, TheNoticesButtonLogsInAgainAndItsCloseDoesNot)
 {
     const ReconnectCase &c = GetParam();
     useUnreachableLoginBudget();
@@ -200,10 +203,16 @@ TEST_P(ReconnectTable, TheNoticeLogsInAgainWhateverEndsIt)
     ASSERT_EQ(dialog->buttons().size(), 1);
     EXPECT_EQ(dialog->buttons().first()->attributedTitle().value_or(AttributedString()).text, QStringLiteral("再试一次"));
     m_server.setReachable(true);
-    if (c.answer == 1)
-        dialog->btnClick(dialog->buttons().first());
-    else
+    if (c.answer == 0) {
         dialog->closeWindowAction();
+        QTest::qWait(1000); // a login would connect at once
+        EXPECT_EQ(m_server.hub().connectionOf(kStudent), 0u);
+        EXPECT_TRUE(openDialogs().isEmpty());
+        m_classRoom->classRoomNaviView()->leaveButton()->click();
+        EXPECT_EQ(m_leaves, 1);
+        return;
+    }
+    dialog->btnClick(dialog->buttons().first());
     ASSERT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
     EXPECT_TRUE(waitUntil([&] { return m_engine.isJoined(); }));
     EXPECT_EQ(engineCalls("joinChannelByToken"), 1);
@@ -246,34 +255,23 @@ TEST_F(ClassRoomController, ALongCommandCutByALostSessionCostsNoLaterOne)
     EXPECT_EQ(ClassRoomViews::chatLines(videos).size(), 2) << ClassRoomViews::chatLines(videos).join("|").left(300).toStdString();
 }
 
-// A refused login, at the start or when resuming during the lesson, leaves
-// the student without signaling: it shows the notice each time, and its
-// button logs in once the service accepts again.
-TEST_F(ClassRoomController, ARefusedLoginShowsTheNoticeEachTimeAndItsButtonLogsIn)
+// A key refused at the first login (it expired before the lesson) leaves
+// the student without signaling: the notice's button logs in with the key of
+// a fresh room answer, never with the refused one again.
+TEST_F(ClassRoomController, ARefusedFirstLoginIsTriedAgainWithAFreshKey)
 {
-    for (const bool duringTheLesson : {false, true}) {
-        SCOPED_TRACE(duringTheLesson ? "during the lesson" : "at the start");
-        if (duringTheLesson) {
-            openJoinedClassRoom();
-            m_acceptLogins = false;
-            ASSERT_TRUE(m_server.drop(kStudent));
-        } else {
-            m_acceptLogins = false;
-            makeClassRoom()->view();
-        }
-        ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
-        openDialogs().first()->btnClick(openDialogs().first()->buttons().first()); // refused again
-        ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
-        EXPECT_EQ(openDialogs().first()->infoTextL()->text(), QStringLiteral("无法连接网络，请检查网络"));
-        m_acceptLogins = true;
-        openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
-        ASSERT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) != 0; }));
-        EXPECT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
-        EXPECT_TRUE(waitUntil([&] { return m_engine.isJoined(); }));
-        m_classRoom->closeClassRoom();
-        delete m_classRoom;
-        ASSERT_TRUE(waitUntil([&] { return m_server.hub().connectionOf(kStudent) == 0; }));
-    }
+    m_course.courseUuid = QStringLiteral("course-1");
+    m_api.setReplyFor(QStringLiteral("/client/course/iosGetCourseRoom"),
+                      R"({"hasError":0,"data":{"signalingKey":"fresh-key"}})");
+    m_refusedToken = m_info.signalingKey;
+    makeClassRoom()->view();
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    EXPECT_EQ(openDialogs().first()->infoTextL()->text(), QStringLiteral("无法连接网络，请检查网络"));
+    openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
+    EXPECT_TRUE(waitUntil([&] { return m_server.hub().members(kChannel).contains(kStudent); }));
+    EXPECT_TRUE(waitUntil([&] { return m_engine.isJoined(); }));
+    EXPECT_TRUE(openDialogs().isEmpty());
+    EXPECT_EQ(m_classRoom->livingClassInfo().signalingKey, QStringLiteral("fresh-key"));
 }
 
 // ---- Delivery across an outage longer than the retries
@@ -354,6 +352,81 @@ TEST_F(ClassRoomController, ALineTheClientGivesUpShowsAsNotDelivered)
     EXPECT_TRUE(waitUntil([&] { return showsUndeliveredMark(videos, QStringLiteral("没送到")); }, 20000));
     EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("送到了")));
     EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"我：送到了", "我：没送到"}));
+}
+
+namespace {
+
+// The path from the service to the student held, the other way open: what
+// the student sends arrives, what the service sends is lost, and the
+// student's client takes the connection for dead shortly after the first
+// frame lost, as its pings would.
+class ServiceToStudentHold
+{
+public:
+    SignalingTransportFactory wrap(SignalingTransportFactory inner)
+    {
+        return [this, inner = std::move(inner)] { return std::make_unique<Transport>(inner(), m_holding); };
+    }
+    void hold() { m_holding = true; }
+
+private:
+    class Transport : public SignalingTransport
+    {
+    public:
+        Transport(std::unique_ptr<SignalingTransport> inner, const std::atomic_bool &holding)
+            : m_inner(std::move(inner))
+            , m_holding(holding)
+        {
+            connect(m_inner.get(), &SignalingTransport::opened, this, &SignalingTransport::opened);
+            connect(m_inner.get(), &SignalingTransport::textReceived, this, [this](const QByteArray &frame) {
+                if (!m_holding)
+                    emit textReceived(frame);
+                else if (!m_deadPeer.isActive())
+                    m_deadPeer.start();
+            });
+            connect(m_inner.get(), &SignalingTransport::closed, this, &SignalingTransport::closed);
+            m_deadPeer.setSingleShot(true);
+            m_deadPeer.setInterval(300);
+            m_deadPeer.callOnTimeout(this, &SignalingTransport::closed);
+        }
+        void open() override { m_inner->open(); }
+        void sendText(const QByteArray &frame) override { m_inner->sendText(frame); }
+        void close() override
+        {
+            m_inner.release()->close();
+            deleteLater();
+        }
+
+    private:
+        std::unique_ptr<SignalingTransport> m_inner;
+        const std::atomic_bool &m_holding;
+        QTimer m_deadPeer{this};
+    };
+
+    std::atomic_bool m_holding = false;
+};
+
+} // namespace
+
+// The service had the line, but its acknowledgement never came back before
+// the session was given up: the line may have arrived, and it is not marked
+// lost; a line written after the loss, which the service cannot have had, is.
+TEST_F(ClassRoomController, ALineTheServiceHadBeforeAOneWayOutageIsNotMarkedLost)
+{
+    ServiceToStudentHold path;
+    AgoraAPI::setSharedInstanceForTesting(
+        std::make_unique<AgoraAPI>(appId(), path.wrap(m_server.transportFactory()), kUnreachableSecondMs));
+    KoVideosAreaV *videos = openJoinedClassRoom()->videosAreaV();
+    teacher();
+    path.hold();
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("送到了"));
+    ASSERT_TRUE(waitUntil([&] {
+        return !teacherEvents().events().filter(QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent)).isEmpty();
+    }));
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("没送到"));
+    ASSERT_TRUE(waitUntil([&] { return showsUndeliveredMark(videos, QStringLiteral("没送到")); }, 20000));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("送到了")));
 }
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)

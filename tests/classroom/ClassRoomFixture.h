@@ -82,7 +82,9 @@ protected:
 
     SignalingHub::Policy policy()
     {
-        return {[this](const SignalingHub::LoginRequest &) { return m_acceptLogins.load(); },
+        return {[this](const SignalingHub::LoginRequest &request) {
+                    return m_acceptLogins.load() && request.token != m_refusedToken;
+                },
                 [](const QString &, const QString &) { return true; }};
     }
 
@@ -149,6 +151,7 @@ protected:
     KoUserAgroaInfo m_room;
     KoPenModel m_pen;
     std::atomic_bool m_acceptLogins{true};
+    QString m_refusedToken; // logins with it are refused; read on the main thread, where the server works
     InMemorySignalingServer m_server{policy()};
     KoClassAgoraUidList m_participants;
     KQLivingClassInfo m_info;

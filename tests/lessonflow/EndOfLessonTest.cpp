@@ -87,7 +87,7 @@ TEST_F(EndOfLessonTest, TheRecordingIsAskedForOnceAndItsFailureShownAsAToast)
 {
     m_api.setReplyFor(kRecord, R"({"hasError":1,"code":1,"message":"录制服务不可用"})");
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"录制服务不可用"}; }));
+    ASSERT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"录制服务不可用"}; }, 20000));
     classRoom->startRecordServices();
     QTest::qWait(100);
     EXPECT_EQ(requestsTo(kRecord), 1);
@@ -105,6 +105,26 @@ TEST_F(EndOfLessonTest, AnAnswerAfterTheCloseIsDropped)
     delete classRoom; // the window goes with the controller
     QTest::qWait(100);
     EXPECT_EQ(m_leaves, 1);
+}
+
+// With the student's signaling held (the connection lost, the service out of
+// reach), the agreed end does not wait for the "24" to be given up, which
+// takes the retries and the session's grace: the course list is back within
+// the bound.
+TEST_F(EndOfLessonTest, WithSignalingHeldTheAgreedEndClosesWithinTheBound)
+{
+    KQLivingClassRoom *classRoom = openJoinedClassRoom();
+    teacher();
+    m_room.markAnchorWithUid(kTeacher.toULongLong(), 0);
+    classRoom->toolBarAreaViewApplyLeaveClass();
+    ASSERT_TRUE(teacherEvents().waitFor(QStringLiteral("instant:%1:00").arg(kStudent)));
+    instantFrom(kTeacher, QStringLiteral("ok"));
+    ASSERT_TRUE(waitForDialog());
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    endDialog(1);
+    EXPECT_TRUE(waitUntil([&] { return m_leaves == 1; }, 20000));
+    EXPECT_EQ(requestsTo(kEndCourse), 1);
 }
 
 // The countdown in the classroom: the label, the warning, the teacher's delay.

@@ -463,7 +463,7 @@ TEST_F(SignalingClientFrames, AFrameRefusedTwiceEndsTheSessionInsteadOfResumingF
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(events.events().filter(QRegularExpression("^(reconnect|sendError|logout)")),
               (QStringList{QStringLiteral("reconnecting"), QStringLiteral("reconnected"),
-                           QStringLiteral("sendError:held:102"), QStringLiteral("logout:102")}));
+                           QStringLiteral("sendError:held:309"), QStringLiteral("logout:102")}));
 }
 
 TEST(WebSocketSignalingTransportTest, ATransportDestroyedWhileConnectedReportsNothing)

@@ -243,8 +243,10 @@ TEST_F(SignalingThroughRelayTest, ASilencePastTheGraceFailsEveryHeldSendInOrderA
     ASSERT_TRUE(events->waitFor(QStringLiteral("logout:102"), 30000));
     student->messageChannelSend(channel(), QStringLiteral("lost"), QStringLiteral("d"));
     ASSERT_TRUE(events->waitFor(QStringLiteral("sendError:d:102"), 30000));
-    const QStringList failed{QStringLiteral("logout:102"), QStringLiteral("sendError:a:102"),
-                             QStringLiteral("sendError:b:102"), QStringLiteral("sendError:c:102"),
+    // Those written to the dead connection may have arrived (309); the others
+    // cannot have (102).
+    const QStringList failed{QStringLiteral("logout:102"), QStringLiteral("sendError:a:309"),
+                             QStringLiteral("sendError:b:309"), QStringLiteral("sendError:c:102"),
                              QStringLiteral("sendError:d:102")};
     EXPECT_EQ(events->events().filter(QRegularExpression("^(sendError|logout)")), failed);
 }

@@ -39,8 +39,9 @@ public:
 
     // Makes retry_count attempts within retry_time_in_s; answered by
     // onLoginSuccess, or onLoginFailed (201 unreachable, 202 refused). After
-    // onLogout(102) the service may still hold the session for a while: a
-    // login of the same account then resumes it, requests made meanwhile
+    // onLogout(102), or onLogout(202) when the service refused the session's
+    // key while resuming, the service may still hold the session for a while:
+    // a login of the same account then resumes it, requests made meanwhile
     // included.
     void login2(const QString &appId, const QString &account, const QString &token, quint32 uid,
                 const QString &deviceID, int retry_time_in_s, int retry_count);
@@ -51,7 +52,8 @@ public:
     void messageChannelSend(const QString &channelID, const QString &msg, const SignalingMessageId &msgID);
     // The pieces of one command, in order, admitted or refused together; each
     // piece is answered like a message of its own. failed, if set, runs once,
-    // on the client's thread, if any piece is refused or given up.
+    // on the client's thread, if any piece is refused or given up (309 when
+    // every piece went out before the session was lost: it may have arrived).
     void messageChannelSendAll(const QString &channelID, const QStringList &msgs, const SignalingMessageId &msgID,
                                SignalingSendFailure failed = {});
     // uid is not used: the account names the receiver.

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QSet>
 
 using namespace SignalingProtocol;
 
@@ -32,6 +33,8 @@ QString describe(int code)
         return QStringLiteral("connection lost");
     case Code::logoutRequested:
         return QStringLiteral("logged out");
+    case Code::unconfirmed:
+        return QStringLiteral("connection lost before the service confirmed it");
     default:
         return QStringLiteral("refused by the service (%1)").arg(code);
     }
@@ -195,22 +198,23 @@ void SignalingSession::enqueue(QJsonObject frame, const Request &request)
     queue(std::move(frame));
 }
 
-void SignalingSession::queue(QJsonObject frame)
+void SignalingSession::queue(QJsonObject frame, bool written)
 {
     const qint64 number = m_nextNumber++;
     frame.insert(Key::n, number);
-    m_unacked.push_back({number, frame});
-    if (m_state == State::LoggedIn)
-        write(std::move(frame));
+    m_unacked.push_back({number, frame, written});
+    if (m_state == State::LoggedIn && write(std::move(frame)))
+        m_unacked.back().written = true;
 }
 
-void SignalingSession::write(QJsonObject frame)
+bool SignalingSession::write(QJsonObject frame)
 {
     if (!m_transport)
-        return;
+        return false;
     frame.insert(Key::ack, m_received);
     m_ackTimer.stop();
     m_transport->sendText(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+    return true;
 }
 
 void SignalingSession::acknowledged(qint64 ack)
@@ -247,10 +251,23 @@ void SignalingSession::refuse(const Request &request, int code)
 
 void SignalingSession::refuseWaiting(int code)
 {
-    for (const Outgoing &outgoing : std::exchange(m_unacked, {})) {
+    const std::deque<Outgoing> waiting = std::exchange(m_unacked, {});
+    const auto requestOf = [this](const Outgoing &outgoing) {
+        return m_requests.value(outgoing.frame.value(Key::seq).toInteger());
+    };
+    // A command of several pieces of which one never went out cannot have
+    // arrived whole.
+    QSet<const FailureReport *> incomplete;
+    for (const Outgoing &outgoing : waiting)
+        if (!outgoing.written)
+            incomplete.insert(requestOf(outgoing).failure.get());
+    for (const Outgoing &outgoing : waiting) {
         const auto request = m_requests.constFind(outgoing.frame.value(Key::seq).toInteger());
-        if (request != m_requests.cend())
-            refuse(*request, code);
+        if (request == m_requests.cend())
+            continue;
+        const bool mayHaveArrived = code == Code::connectionLost && outgoing.written
+                                    && (!request->failure || !incomplete.contains(request->failure.get()));
+        refuse(*request, mayHaveArrived ? Code::unconfirmed : code);
     }
     m_requests.clear();
 }
@@ -328,8 +345,8 @@ void SignalingSession::loggedIn(const QJsonObject &answer)
     } else {
         qCInfo(lcSignaling) << "session resumed";
         acknowledged(answer.value(Key::ack).toInteger());
-        for (const Outgoing &outgoing : m_unacked)
-            write(outgoing.frame);
+        for (Outgoing &outgoing : m_unacked)
+            outgoing.written = write(outgoing.frame) || outgoing.written;
         if (!answersLogin)
             m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
     }
@@ -349,7 +366,7 @@ void SignalingSession::startNewSession()
     for (const QString &channel : std::as_const(m_channels))
         enqueue({{QString(Key::op), QString(Op::join)}, {QString(Key::channel), channel}}, Request{Kind::Join, channel, {}, {}});
     for (const Outgoing &outgoing : unacked)
-        queue(outgoing.frame);
+        queue(outgoing.frame, outgoing.written);
     if (m_rejoining.isEmpty())
         m_callbacks.invoke(&SignalingCallbackSet::onReconnected);
 }
@@ -367,8 +384,8 @@ void SignalingSession::giveUp(int loginCode)
     suspend();
     if (answersLogin)
         m_callbacks.invoke(&SignalingCallbackSet::onLoginFailed, loginCode);
-    else
-        m_callbacks.invoke(&SignalingCallbackSet::onLogout, Code::connectionLost);
+    else // 102, or the service's refusal of the session's key (tried no more)
+        m_callbacks.invoke(&SignalingCallbackSet::onLogout, loginCode);
 }
 
 void SignalingSession::suspend()

@@ -78,6 +78,7 @@ private:
     {
         qint64 number = 0;
         QJsonObject frame;
+        bool written = false; // handed to a connection at least once: the service may have it
     };
 
     // Channel or instant messages to the target (a channel, or an account).
@@ -89,13 +90,16 @@ private:
     // logged in, later when reconnecting, else refuses it.
     void submit(QJsonObject frame, const Request &request);
     void enqueue(QJsonObject frame, const Request &request);
-    void queue(QJsonObject frame);
-    void write(QJsonObject frame);
+    void queue(QJsonObject frame, bool written = false);
+    // Sends the frame on the connection, if there is one.
+    bool write(QJsonObject frame);
     void acknowledged(qint64 ack);
     void sendAck();
     // Reports a request that did not reach the service.
     void refuse(const Request &request, int code);
-    // Refuses every request still waiting, in the order they were made.
+    // Refuses every request still waiting, in the order they were made. With
+    // connectionLost, a request all of whose frames went out is reported
+    // unconfirmed instead: the service may have had it.
     void refuseWaiting(int code);
 
     void startAttempts();
@@ -106,7 +110,8 @@ private:
     // what it had not acknowledged is sent again.
     void startNewSession();
     // The attempts ended without a login (the budget ran out, or the service
-    // refused it). A first login fails; a lost session is suspended.
+    // refused it). A first login fails; a lost session is suspended, and a
+    // refusal is reported with its code (the key is not tried again).
     void giveUp(int loginCode);
     // Keeps the session for a later login while the service may still hold it.
     void suspend();

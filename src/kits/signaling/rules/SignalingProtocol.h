@@ -73,6 +73,9 @@ inline constexpr int notAllowed = 305; // a channel the account may not join
 inline constexpr int notPresent = 306; // instant message to an account not logged in
 inline constexpr int notInChannel = 307;
 inline constexpr int queueFull = 308; // too many sends waiting for the service's acknowledgement
+// Given up with the session after it went out unacknowledged: the service may
+// have had it, or not (client only).
+inline constexpr int unconfirmed = 309;
 } // namespace Code
 
 inline constexpr int kMaxMessageBytes = 16384; // UTF-8 bytes of one message text
