@@ -359,19 +359,34 @@ TEST_F(Chat, TallLinesAreDroppedBeforeTheListPassesItsHeight)
 
 namespace {
 
-// Lines a peer may send, each of 10,000 units and different from the last.
+// Characters outside the basic plane from the first one on.
+QString rareCharacters(char32_t first, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::fromUcs4(std::u32string(1, first + i).data(), 1);
+    return text;
+}
+
+// Lines a peer may send, each of 10,000 units and different from the last,
+// of kHostileKinds kinds in turn.
+constexpr int kHostileKinds = 9;
 QString hostileLine(int i)
 {
     const QString number = QString::number(i);
-    const QString kinds[] = {
+    const QString kinds[kHostileKinds] = {
         QStringLiteral("第 %1 行 long words and 汉字 ").arg(i).repeated(500),
         QStringLiteral("สวัสดีครับนักเรียนทุกคน").repeated(500),
         QStringLiteral("a") + QString(9999, QChar(0x0301)),
         QString(10000, u'w'),
         QStringLiteral("\U0001F600").repeated(5000),
         QStringLiteral("مرحبا بالطلاب ").repeated(800),
+        QStringLiteral("नमस्ते छात्रों ").repeated(700),
+        // Characters few fonts have, or none: new ones in every such line.
+        rareCharacters(0x20000 + i * 97, 5000),
+        rareCharacters(0xF0000 + i * 97, 5000),
     };
-    const QString &kind = kinds[i % std::size(kinds)];
+    const QString &kind = kinds[i % kHostileKinds];
     return number + kind.left(ChatTextLayout::kMaxShownUnits - number.size());
 }
 
@@ -405,15 +420,19 @@ void expectNewestRowOnScreen(KoChatAreaView *chat)
 // the newest line shows at the bottom.
 TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
 {
+    // The window as the lesson shows it before the burst: drawn, with a row.
+    receive(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("ok")));
+    m_chat->grab();
     constexpr int kLines = 600;
-    for (int i = 0; i < kLines; ++i) {
-        QMetaObject::invokeMethod(m_chat, [this, i] {
-            m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, hostileLine(i)));
-        }, Qt::QueuedConnection);
-    }
+    // Made before the burst: the probe measures only the chat.
+    QList<KoMessageModel> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << KoMessageModel::messageModelWithMsgType(0, hostileLine(i));
+    const QString newest = ChatTextLayout::boundedText(lines.last().msg());
+    for (const KoMessageModel &line : std::as_const(lines))
+        QMetaObject::invokeMethod(m_chat, [this, line] { m_chat->receivedMsg(line); }, Qt::QueuedConnection);
     MainThreadProbe probe;
-    const QString newest = hostileLine(kLines - 1);
-    ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == ChatTextLayout::boundedText(newest); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == newest; }, 120000));
     probe.stop();
     EXPECT_LE(probe.longestWorkMs(), 100);
     EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
@@ -426,7 +445,7 @@ TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
 TEST_F(Chat, KeptLinesHoldLittleMemory)
 {
     // The fonts of every kind, loaded before measuring.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kHostileKinds; ++i)
         ChatTextLayout(hostileLine(i)).size();
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
