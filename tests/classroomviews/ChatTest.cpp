@@ -459,3 +459,40 @@ TEST_F(Chat, KeptLinesHoldLittleMemory)
     EXPECT_EQ(m_chat->messages().last().msg(), ChatTextLayout::boundedText(hostileLine(499)));
     expectNewestRowOnScreen(m_chat);
 }
+
+// The student's line sent while more received lines wait than the list keeps
+// is never dropped before it shows: it is drawn at the bottom of the list, with
+// its mark of a line not delivered, when its turn comes.
+TEST_F(Chat, TheStudentsOwnLineShowsHoweverManyReceivedLinesWait)
+{
+    for (int i = 0; i < 10; ++i) // the list scrolls from here on
+        receive(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("早 %1").arg(i)));
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("第一行")));
+    type(QStringLiteral("我的问题"));
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_EQ(m_delegate.commands.size(), 1);
+    const qint64 own = m_chat->sendingLine();
+    m_chat->markUndelivered(own);
+    for (int i = 0; i < KoChatAreaView::kMaxRows + 100; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("第 %1 行").arg(i)));
+
+    // Looked at each time the list scrolls to a new row, as it is drawn.
+    int seen = 0;
+    QObject watcher;
+    QObject::connect(m_chat->scrollView()->verticalScrollBar(), &QScrollBar::valueChanged, &watcher, [&] {
+        KoBaseMessageCell *newest = m_chat->cells().last();
+        if (newest->messageModel().sentLine() != own)
+            return;
+        ++seen;
+        EXPECT_EQ(newest->messageModel().msg(), QStringLiteral("我的问题"));
+        expectNewestRowOnScreen(m_chat);
+        const QRectF mark = newest->undeliveredMarkRect(); // its left part: the middle holds a white "!"
+        const QPoint markLeft = newest->mapTo(m_chat, QPointF(mark.left() + 4, mark.center().y()).toPoint());
+        const QColor seenColor = m_chat->grab().toImage().pixelColor(markLeft);
+        EXPECT_LT(std::abs(seenColor.red() - KoBaseMessageCell::kUndeliveredColor.red()), 30);
+        EXPECT_LT(std::abs(seenColor.green() - KoBaseMessageCell::kUndeliveredColor.green()), 30);
+    });
+    ASSERT_TRUE(waitUntil([&] { return m_chat->pendingLineCount() == 0; }, 60000));
+    EXPECT_EQ(seen, 1) << "the student's line never showed";
+    EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("第 %1 行").arg(KoChatAreaView::kMaxRows + 99));
+}

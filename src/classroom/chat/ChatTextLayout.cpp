@@ -197,9 +197,9 @@ void ChatTextLayout::draw(QPainter *painter, const QPointF &topLeft, const QRect
 QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio) const
 {
     const QSize pixels = (area.size() * devicePixelRatio).toSize();
-    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::transparent);
+    picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.setPen(Qt::black);
     painter.translate(-area.topLeft());
