@@ -38,6 +38,16 @@ void showPending(KoChatAreaView &chat)
 
 double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs = nullptr);
 
+// A chat of the classroom's size, shown and drawn.
+std::unique_ptr<KoChatAreaView> shownChat()
+{
+    std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+    chat->resize(300, 329);
+    chat->show();
+    QCoreApplication::processEvents();
+    return chat;
+}
+
 // Characters outside the basic plane from the first one on.
 QString rareCharacters(char32_t first, int count)
 {
@@ -62,10 +72,7 @@ void BM_FirstLinesOfNewScripts(benchmark::State &state)
     double work = 0;
     double total = 0;
     for (auto _ : state) {
-        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
-        chat->resize(300, 329);
-        chat->show();
-        QCoreApplication::processEvents();
+        std::unique_ptr<KoChatAreaView> chat = shownChat();
         for (const QString &text : texts)
             chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
         double stall = 0;
@@ -233,10 +240,7 @@ void BM_BurstOf600LongLines(benchmark::State &state)
     double work = 0;
     double total = 0;
     for (auto _ : state) {
-        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
-        chat->resize(300, 329);
-        chat->show();
-        QCoreApplication::processEvents();
+        std::unique_ptr<KoChatAreaView> chat = shownChat();
         for (const QString &text : std::as_const(lines)) {
             QMetaObject::invokeMethod(chat.get(), [&chat, text] {
                 chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
