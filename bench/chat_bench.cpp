@@ -1,7 +1,7 @@
-// Cost of a chat line reaching the list: the 1000th row appended (laid out,
-// placed and scrolled to), the row that makes room by dropping the oldest,
-// lines of 20 000 characters and hostile ones (no spaces, only line breaks)
-// laid out and drawn.
+// Cost of a chat line reaching the list: the first lines of scripts not yet
+// drawn, the 1000th row appended (laid out, placed and scrolled to), the row
+// that makes room by dropping the oldest, lines of 20 000 characters and
+// hostile ones (no spaces, only line breaks) laid out and drawn.
 #include "classroom/KoMessageModel.h"
 #include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoChatAreaView.h"
@@ -19,6 +19,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <string>
 #include <memory>
 
 namespace {
@@ -34,6 +35,53 @@ void showPending(KoChatAreaView &chat)
     while (chat.pendingLineCount() > 0)
         QCoreApplication::processEvents();
 }
+
+double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs = nullptr);
+
+// A chat of the classroom's size, shown and drawn.
+std::unique_ptr<KoChatAreaView> shownChat()
+{
+    std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+    chat->resize(300, 329);
+    chat->show();
+    QCoreApplication::processEvents();
+    return chat;
+}
+
+// Characters outside the basic plane from the first one on.
+QString rareCharacters(char32_t first, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::fromUcs4(std::u32string(1, first + i).data(), 1);
+    return text;
+}
+
+// The first lines of scripts the process has not drawn yet, and of characters
+// few fonts have or none, received at once right after the chat opens: the
+// longest the main thread worked between two ticks of a 1 ms timer. Run
+// first, while no font of these scripts is loaded.
+void BM_FirstLinesOfNewScripts(benchmark::State &state)
+{
+    const QStringList texts{
+        QStringLiteral("hello class"), QStringLiteral("请看黑板上的第二题"), QStringLiteral("สวัสดีครับนักเรียน"),
+        QStringLiteral("مرحبا بالطلاب"), QStringLiteral("नमस्ते छात्रों"), QStringLiteral("안녕하세요 학생 여러분"),
+        QStringLiteral("Здравствуйте, ученики"), QStringLiteral("\U0001F600 ok"), rareCharacters(0x20000, 20),
+        rareCharacters(0xF0000, 20),
+    };
+    double work = 0;
+    double total = 0;
+    for (auto _ : state) {
+        std::unique_ptr<KoChatAreaView> chat = shownChat();
+        for (const QString &text : texts)
+            chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
+        double stall = 0;
+        total = runUntilShown(*chat, texts.last(), &stall, &work);
+    }
+    state.counters["longest_work_ms"] = work;
+    state.counters["until_shown_ms"] = total;
+}
+BENCHMARK(BM_FirstLinesOfNewScripts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Times one row appended to a chat that already holds `before` rows.
 void appendRowAfter(benchmark::State &state, int before)
@@ -148,7 +196,7 @@ double threadCpuMs()
 // main thread went between two ticks of a 1 ms timer (a stall the student
 // would feel as a window that does not answer): as wall-clock time, and as the
 // CPU time the thread worked (which a loaded machine does not stretch).
-double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs = nullptr)
+double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *longestStallMs, double *longestWorkMs)
 {
     QElapsedTimer sinceTick;
     double longest = 0;
@@ -184,22 +232,23 @@ double runUntilShown(KoChatAreaView &chat, const QString &lastLine, double *long
 // shows and the longest stall of the main thread meanwhile.
 void BM_BurstOf600LongLines(benchmark::State &state)
 {
+    // Made beforehand: only the chat's work is measured.
+    QStringList lines;
+    for (int i = 0; i < 600; ++i)
+        lines << longLine(i);
     double stall = 0;
     double work = 0;
     double total = 0;
     for (auto _ : state) {
-        std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
-        chat->resize(300, 329);
-        chat->show();
-        QCoreApplication::processEvents();
-        for (int i = 0; i < 600; ++i) {
-            QMetaObject::invokeMethod(chat.get(), [&chat, i] {
-                chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, longLine(i)));
+        std::unique_ptr<KoChatAreaView> chat = shownChat();
+        for (const QString &text : std::as_const(lines)) {
+            QMetaObject::invokeMethod(chat.get(), [&chat, text] {
+                chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, text));
             }, Qt::QueuedConnection);
         }
         double longest = 0;
         double longestWork = 0;
-        total = std::max(total, runUntilShown(*chat, longLine(599), &longest, &longestWork));
+        total = std::max(total, runUntilShown(*chat, lines.last(), &longest, &longestWork));
         stall = std::max(stall, longest);
         work = std::max(work, longestWork);
     }

@@ -4,8 +4,7 @@
 #include <QString>
 
 // One chat line and the role of its sender (the role numbers of the room
-// state); the own lines have role 1. Made on any thread; its text is measured
-// on the main thread, where the chat shows it.
+// state); the own lines have role 1. Made and measured on any thread.
 class KoMessageModel
 {
 public:

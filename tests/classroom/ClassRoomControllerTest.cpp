@@ -82,7 +82,8 @@ TEST_F(ClassRoomController, TheTeachersCommandsReachTheirHandlers)
     EXPECT_TRUE(m_pen.authDraw());
     EXPECT_TRUE(ClassRoomViews::toolsEnabled(classRoom->toolBarAreaView()));
     EXPECT_TRUE(canvas->userInteractionEnabled());
-    EXPECT_EQ(ClassRoomViews::chatLines(videos), (QStringList{"老师：同学好", "老师：" + longLine}));
+    // Laid out on the chat's own thread: shown once it is done.
+    EXPECT_TRUE(waitUntil([&] { return ClassRoomViews::chatLines(videos) == QStringList{"老师：同学好", "老师：" + longLine}; }));
     // A picture of the classroom at 1440 x 900, kept beside the build for a look.
     m_engine.fireFirstRemoteVideoDecoded(kTeacher.toULongLong(), QSize(640, 480));
     classRoom->view()->show();

@@ -359,19 +359,34 @@ TEST_F(Chat, TallLinesAreDroppedBeforeTheListPassesItsHeight)
 
 namespace {
 
-// Lines a peer may send, each of 10,000 units and different from the last.
+// Characters outside the basic plane from the first one on.
+QString rareCharacters(char32_t first, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QString::fromUcs4(std::u32string(1, first + i).data(), 1);
+    return text;
+}
+
+// Lines a peer may send, each of 10,000 units and different from the last,
+// of kHostileKinds kinds in turn.
+constexpr int kHostileKinds = 9;
 QString hostileLine(int i)
 {
     const QString number = QString::number(i);
-    const QString kinds[] = {
+    const QString kinds[kHostileKinds] = {
         QStringLiteral("第 %1 行 long words and 汉字 ").arg(i).repeated(500),
         QStringLiteral("สวัสดีครับนักเรียนทุกคน").repeated(500),
         QStringLiteral("a") + QString(9999, QChar(0x0301)),
         QString(10000, u'w'),
         QStringLiteral("\U0001F600").repeated(5000),
         QStringLiteral("مرحبا بالطلاب ").repeated(800),
+        QStringLiteral("नमस्ते छात्रों ").repeated(700),
+        // Characters few fonts have, or none: new ones in every such line.
+        rareCharacters(0x20000 + i * 97, 5000),
+        rareCharacters(0xF0000 + i * 97, 5000),
     };
-    const QString &kind = kinds[i % std::size(kinds)];
+    const QString &kind = kinds[i % kHostileKinds];
     return number + kind.left(ChatTextLayout::kMaxShownUnits - number.size());
 }
 
@@ -405,15 +420,19 @@ void expectNewestRowOnScreen(KoChatAreaView *chat)
 // the newest line shows at the bottom.
 TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
 {
+    // The window as the lesson shows it before the burst: drawn, with a row.
+    receive(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("ok")));
+    m_chat->grab();
     constexpr int kLines = 600;
-    for (int i = 0; i < kLines; ++i) {
-        QMetaObject::invokeMethod(m_chat, [this, i] {
-            m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, hostileLine(i)));
-        }, Qt::QueuedConnection);
-    }
+    // Made before the burst: the probe measures only the chat.
+    QList<KoMessageModel> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << KoMessageModel::messageModelWithMsgType(0, hostileLine(i));
+    const QString newest = ChatTextLayout::boundedText(lines.last().msg());
+    for (const KoMessageModel &line : std::as_const(lines))
+        QMetaObject::invokeMethod(m_chat, [this, line] { m_chat->receivedMsg(line); }, Qt::QueuedConnection);
     MainThreadProbe probe;
-    const QString newest = hostileLine(kLines - 1);
-    ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == ChatTextLayout::boundedText(newest); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == newest; }, 120000));
     probe.stop();
     EXPECT_LE(probe.longestWorkMs(), 100);
     EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
@@ -426,7 +445,7 @@ TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
 TEST_F(Chat, KeptLinesHoldLittleMemory)
 {
     // The fonts of every kind, loaded before measuring.
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kHostileKinds; ++i)
         ChatTextLayout(hostileLine(i)).size();
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
@@ -439,4 +458,41 @@ TEST_F(Chat, KeptLinesHoldLittleMemory)
     ASSERT_EQ(m_chat->messages().size(), 500);
     EXPECT_EQ(m_chat->messages().last().msg(), ChatTextLayout::boundedText(hostileLine(499)));
     expectNewestRowOnScreen(m_chat);
+}
+
+// The student's line sent while more received lines wait than the list keeps
+// is never dropped before it shows: it is drawn at the bottom of the list, with
+// its mark of a line not delivered, when its turn comes.
+TEST_F(Chat, TheStudentsOwnLineShowsHoweverManyReceivedLinesWait)
+{
+    for (int i = 0; i < 10; ++i) // the list scrolls from here on
+        receive(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("早 %1").arg(i)));
+    m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("第一行")));
+    type(QStringLiteral("我的问题"));
+    QTest::keyClick(input(), Qt::Key_Return);
+    ASSERT_EQ(m_delegate.commands.size(), 1);
+    const qint64 own = m_chat->sendingLine();
+    m_chat->markUndelivered(own);
+    for (int i = 0; i < KoChatAreaView::kMaxRows + 100; ++i)
+        m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("第 %1 行").arg(i)));
+
+    // Looked at each time the list scrolls to a new row, as it is drawn.
+    int seen = 0;
+    QObject watcher;
+    QObject::connect(m_chat->scrollView()->verticalScrollBar(), &QScrollBar::valueChanged, &watcher, [&] {
+        KoBaseMessageCell *newest = m_chat->cells().last();
+        if (newest->messageModel().sentLine() != own)
+            return;
+        ++seen;
+        EXPECT_EQ(newest->messageModel().msg(), QStringLiteral("我的问题"));
+        expectNewestRowOnScreen(m_chat);
+        const QRectF mark = newest->undeliveredMarkRect(); // its left part: the middle holds a white "!"
+        const QPoint markLeft = newest->mapTo(m_chat, QPointF(mark.left() + 4, mark.center().y()).toPoint());
+        const QColor seenColor = m_chat->grab().toImage().pixelColor(markLeft);
+        EXPECT_LT(std::abs(seenColor.red() - KoBaseMessageCell::kUndeliveredColor.red()), 30);
+        EXPECT_LT(std::abs(seenColor.green() - KoBaseMessageCell::kUndeliveredColor.green()), 30);
+    });
+    ASSERT_TRUE(waitUntil([&] { return m_chat->pendingLineCount() == 0; }, 60000));
+    EXPECT_EQ(seen, 1) << "the student's line never showed";
+    EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("第 %1 行").arg(KoChatAreaView::kMaxRows + 99));
 }

@@ -369,10 +369,7 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
                                         [](const auto &shape) { return shape->color() == kAfterStrokeColor; });
         return inList && afterStrokePixels(canvas) >= 10;
     };
-    const auto lineShown = [&] {
-        const QStringList lines = ClassRoomViews::chatLines(videos);
-        return !lines.isEmpty() && lines.last() == QStringLiteral("老师：") + kAfterLine;
-    };
+    const auto lineShown = [&] { return ClassRoomViews::chatShowsNewestTeacherLine(videos, kAfterLine); };
 
     // Everything sent shows well within this, however loaded the machine;
     // work that holds the board for minutes does not.

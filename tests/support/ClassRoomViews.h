@@ -1,9 +1,13 @@
 #pragma once
 
+#include "classroom/chat/ChatTextLayout.h"
 #include "classroom/chat/KoChatAreaView.h"
+#include "classroom/chat/KoOtherMessageCell.h"
 #include "classroom/toolbar/KoToolBarAreaView.h"
 #include "classroom/videos/KoVideosAreaV.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
@@ -18,6 +22,43 @@ inline QStringList chatLines(const KoVideosAreaV *videos)
     for (const KoMessageModel &message : videos->chatAreaV()->messages())
         lines << message.roleName() + QStringLiteral("：") + message.msg();
     return lines;
+}
+
+// Whether the chat shows the teacher's line as its newest row, on screen at
+// the bottom of the list: under the name "老师", its text's dark pixels are
+// where the text laid out alone puts them.
+inline bool chatShowsNewestTeacherLine(const KoVideosAreaV *videos, const QString &text)
+{
+    KoChatAreaView *chat = videos->chatAreaV();
+    if (chat->cells().isEmpty())
+        return false;
+    const auto *newest = qobject_cast<const KoOtherMessageCell *>(chat->cells().last());
+    if (!newest || newest->nameL()->text() != QStringLiteral("老师"))
+        return false;
+    const ChatTextLayout layout(text);
+    const QRect textRect(newest->textRect().topLeft().toPoint(), layout.size().toSize());
+    const QRect onScreen(newest->mapTo(chat, textRect.topLeft()), textRect.size());
+    const QWidget *viewport = chat->scrollView()->viewport();
+    if (!QRect(viewport->mapTo(chat, QPoint(0, 0)), viewport->size()).contains(onScreen))
+        return false;
+    const QImage screen = chat->grab(onScreen).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage expected(textRect.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    layout.draw(&painter, QPointF(0, 0));
+    painter.end();
+    if (screen.size() != expected.size())
+        return false;
+    int dark = 0;
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const bool expectedDark = qGray(expected.pixel(x, y)) < 128;
+            dark += expectedDark;
+            differing += expectedDark != (qGray(screen.pixel(x, y)) < 128);
+        }
+    }
+    return dark > 10 && differing <= dark / 10;
 }
 
 // Types the line into the chat's input box and presses Return.

@@ -193,3 +193,16 @@ void ChatTextLayout::draw(QPainter *painter, const QPointF &topLeft, const QRect
         alone.draw(painter, topLeft);
     }
 }
+
+QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio) const
+{
+    const QSize pixels = (area.size() * devicePixelRatio).toSize();
+    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    picture.setDevicePixelRatio(devicePixelRatio);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setPen(Qt::black);
+    painter.translate(-area.topLeft());
+    draw(&painter, QPointF(0, 0), area);
+    return picture;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -20,8 +21,9 @@ class QPointF;
 //
 // Only where each line starts and its height are kept: a line's glyphs are
 // laid out again when it is drawn, so a kept line costs little more than its
-// text, and drawing a tall line costs only the lines that show. Main thread
-// only (fonts).
+// text, and drawing a tall line costs only the lines that show. Any thread:
+// each layout and drawing uses fonts and text layouts of its own, and a made
+// layout is never changed, so threads may share one.
 class ChatTextLayout
 {
 public:
@@ -45,6 +47,11 @@ public:
     // Draws the lines that meet the clip (none: all) with the text's top-left
     // corner at the point.
     void draw(QPainter *painter, const QPointF &topLeft, const QRectF &clip = QRectF()) const;
+    // The part of the text within the area (in the text's coordinates), drawn
+    // in black on a white picture of the area's size at that pixel ratio.
+    // Text is blended best on an opaque picture: multiplied onto the bubble,
+    // it looks as if drawn there.
+    QImage picture(const QRectF &area, qreal devicePixelRatio) const;
 
 private:
     struct Line

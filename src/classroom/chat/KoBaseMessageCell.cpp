@@ -1,6 +1,5 @@
 #include "classroom/chat/KoBaseMessageCell.h"
 
-#include "classroom/chat/ChatTextLayout.h"
 #include "ui/BackgroundColor.h"
 #include "ui/BundleImage.h"
 #include "ui/ColorCustom.h"
@@ -12,6 +11,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,17 +44,28 @@ void KoBaseMessageCell::setUpSubViews()
 {
     KoFlippedView::setUpSubViews();
     BackgroundColor::setBackgroundColor(this, ColorCustom::rgbColor(229, 229, 229));
-    m_textLayout = std::make_unique<ChatTextLayout>(QStringLiteral("Vantiko"));
 }
 
-void KoBaseMessageCell::setMessageModel(const KoMessageModel &model)
+void KoBaseMessageCell::setMessageModel(const ChatRow &row, ChatTextWorker *worker)
 {
-    m_textLayout = std::make_unique<ChatTextLayout>(model.msg());
-    m_messageModel = KoMessageModel::messageModelWithMsgType(model.roleType(), m_textLayout->shownText());
-    m_messageModel.setMsgSize(m_textLayout->size());
-    m_messageModel.setSentLine(model.sentLine());
-    setUndelivered(model.isUndelivered());
+    m_messageModel = row.model;
+    m_textLayout = row.layout;
+    m_textPicture = row.picture;
+    m_textWorker = worker;
+    setUndelivered(row.model.isUndelivered());
     update();
+}
+
+void KoBaseMessageCell::askForTextPicture(double from, double to)
+{
+    if (m_textPictureAsked || !m_textWorker || !m_textLayout)
+        return;
+    m_textPictureAsked = true;
+    m_textWorker->draw(m_textLayout, from, to, devicePixelRatioF(), this, [this](const ChatTextPicture &picture) {
+        m_textPictureAsked = false;
+        m_textPicture = picture;
+        update();
+    });
 }
 
 void KoBaseMessageCell::setUndelivered(bool undelivered)
@@ -108,7 +120,16 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
         painter.restore();
     }
 
-    painter.setPen(Qt::black);
+    // The text's span that the paint needs, in the text's coordinates.
     const QRectF text = textRect();
-    m_textLayout->draw(&painter, text.topLeft(), QRectF(event->rect()).translated(-text.topLeft()));
+    const double from = std::max(0.0, event->rect().top() - text.top());
+    const double to = std::min(text.height(), event->rect().top() + event->rect().height() - text.top());
+    if (to <= from)
+        return;
+    if (!m_textPicture.covers(from, to))
+        askForTextPicture(from, to);
+    if (!m_textPicture.image.isNull()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        painter.drawImage(QPointF(text.left(), text.top() + m_textPicture.top), m_textPicture.image);
+    }
 }

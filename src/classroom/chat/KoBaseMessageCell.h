@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classroom/KoMessageModel.h"
+#include "classroom/chat/ChatTextWorker.h"
 #include "ui/KoFlippedView.h"
 
 #include <QColor>
@@ -9,13 +10,12 @@
 
 #include <memory>
 
-class ChatTextLayout;
 class KoLabel;
 
 // One row of the chat: the sender's avatar, the text in a bubble and, in the
-// other kind, the sender's role name. The text is laid out once, when the
-// model is set, and the model learns its size from that layout; the model
-// keeps the text as shown (a very long one bounded).
+// other kind, the sender's role name. The row gets its text measured and
+// drawn (ChatTextWorker) and only places the picture: the part of a tall text
+// that scrolls into view is drawn on the worker and shows when it comes back.
 class KoBaseMessageCell : public KoFlippedView
 {
     Q_OBJECT
@@ -31,7 +31,11 @@ public:
     ~KoBaseMessageCell() override;
 
     const KoMessageModel &messageModel() const { return m_messageModel; }
-    virtual void setMessageModel(const KoMessageModel &model);
+    // The worker draws further parts of the text; it outlives the row.
+    virtual void setMessageModel(const ChatRow &row, ChatTextWorker *worker);
+    // Lets go of the text's picture while the row is out of view; the part
+    // that shows is drawn again when it comes back into view.
+    void releaseTextPicture() { m_textPicture = {}; }
 
     virtual QString identifier() const = 0;
     // Element frames for the cell's current width.
@@ -52,6 +56,11 @@ protected:
     virtual QColor avatarBorderColor() const = 0;
 
 private:
+    void askForTextPicture(double from, double to);
+
     KoMessageModel m_messageModel;
-    std::unique_ptr<ChatTextLayout> m_textLayout;
+    std::shared_ptr<const ChatTextLayout> m_textLayout;
+    ChatTextPicture m_textPicture;
+    ChatTextWorker *m_textWorker = nullptr;
+    bool m_textPictureAsked = false;
 };

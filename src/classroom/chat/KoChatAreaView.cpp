@@ -9,10 +9,9 @@
 #include "ui/ColorCustom.h"
 #include "whiteboard/FlippedScrollView.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 void KoChatAreaView::setUpSubViews()
@@ -34,6 +33,7 @@ void KoChatAreaView::setUpSubViews()
     BackgroundColor::setBackgroundColor(m_strip, ColorCustom::rgbColor(205, 203, 203));
     m_chatToolBar = ::create<KoChatToolBar>(this);
     m_chatToolBar->setDelegate(this);
+    connect(m_scrollView->verticalScrollBar(), &QScrollBar::valueChanged, this, &KoChatAreaView::releaseHiddenPictures);
 }
 
 void KoChatAreaView::resizeEvent(QResizeEvent *)
@@ -56,16 +56,24 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
         delegate->chatAreaViewSendMessage(this, ChannelCommands::chat(text, KoUserAgroaInfo::shareRole().timeStampNUM()));
     KoMessageModel own = KoMessageModel::messageModelWithMsgType(KoUserAgroaInfo::kStudentRole, text);
     own.setSentLine(m_sentLines);
-    // The student's line shows at once, unless received ones wait before it.
-    if (!m_pending.isEmpty())
-        return receivedMsg(own);
-    appendRow(own);
+    // The student's line shows at once, unless lines wait before it. It is
+    // laid out here: the input box has just laid out the same text in the
+    // same font on this thread, so its fonts are loaded already.
+    if (pendingLineCount() > 0) {
+        m_waiting.append(own);
+        return;
+    }
+    appendRow(ChatTextWorker::finishedRow(own, devicePixelRatioF()));
     fitRowsAndScroll();
 }
 
 void KoChatAreaView::markUndelivered(qint64 sentLine)
 {
-    for (KoMessageModel &waiting : m_pending) {
+    if (m_atWorker && m_atWorker->sentLine() == sentLine) {
+        m_atWorker->setUndelivered(true);
+        return;
+    }
+    for (KoMessageModel &waiting : m_waiting) {
         if (waiting.sentLine() == sentLine) {
             waiting.setUndelivered(true);
             return;
@@ -87,36 +95,39 @@ void KoChatAreaView::receivedMsg(const KoMessageModel &model)
     const KoMessageModel bounded = text.size() > ChatTextLayout::kMaxShownUnits + 1
         ? KoMessageModel::messageModelWithMsgType(model.roleType(), text.left(ChatTextLayout::kMaxShownUnits + 1))
         : model;
-    // Lines past the most kept would be dropped as soon as shown.
-    if (m_pending.size() == kMaxRows)
-        m_pending.removeFirst();
-    m_pending.append(bounded);
-    if (m_pending.size() == 1)
-        QTimer::singleShot(0, this, &KoChatAreaView::showPendingLines);
+    // Received lines past the most kept would be dropped as soon as shown:
+    // the oldest waiting one goes now. The student's own lines stay.
+    const auto isReceived = [](const KoMessageModel &line) { return line.sentLine() == 0; };
+    if (std::count_if(m_waiting.cbegin(), m_waiting.cend(), isReceived) >= kMaxRows)
+        m_waiting.erase(std::find_if(m_waiting.cbegin(), m_waiting.cend(), isReceived));
+    m_waiting.append(bounded);
+    layOutNextLine();
 }
 
-void KoChatAreaView::showPendingLines()
+void KoChatAreaView::layOutNextLine()
 {
-    QElapsedTimer slice;
-    slice.start();
-    while (!m_pending.isEmpty() && slice.elapsed() < kSliceMs)
-        appendRow(m_pending.takeFirst());
-    fitRowsAndScroll();
-    if (!m_pending.isEmpty())
-        QTimer::singleShot(0, this, &KoChatAreaView::showPendingLines);
+    if (m_atWorker || m_waiting.isEmpty())
+        return;
+    m_atWorker = m_waiting.takeFirst();
+    m_textWorker.layOut(*m_atWorker, devicePixelRatioF(), this, [this](ChatRow row) {
+        row.model.setUndelivered(m_atWorker->isUndelivered());
+        m_atWorker.reset();
+        appendRow(row);
+        fitRowsAndScroll();
+        layOutNextLine();
+    });
 }
 
-void KoChatAreaView::appendRow(const KoMessageModel &model)
+void KoChatAreaView::appendRow(const ChatRow &row)
 {
-    KoBaseMessageCell *cell = model.isOwn() ? static_cast<KoBaseMessageCell *>(::create<KoMeMessageCell>(m_tableView.data()))
-                                            : ::create<KoOtherMessageCell>(m_tableView.data());
-    cell->setMessageModel(model);
-    const KoMessageModel &measured = cell->messageModel();
+    KoBaseMessageCell *cell = row.model.isOwn() ? static_cast<KoBaseMessageCell *>(::create<KoMeMessageCell>(m_tableView.data()))
+                                                : ::create<KoOtherMessageCell>(m_tableView.data());
+    cell->setMessageModel(row, &m_textWorker);
     const int top = int(std::round(m_rowsHeight));
-    m_rowsHeight += measured.cellHeight();
+    m_rowsHeight += row.model.cellHeight();
     cell->setGeometry(0, top, width(), int(std::round(m_rowsHeight)) - top);
     cell->show();
-    m_messages.append(measured);
+    m_messages.append(row.model);
     m_cells.append(cell);
     while ((m_cells.size() > kMaxRows || m_rowsHeight > kMaxRowsHeight) && m_cells.size() > 1)
         dropOldestRows(int(std::min<qsizetype>(kDroppedRows, m_cells.size() - 1)));
@@ -126,6 +137,17 @@ void KoChatAreaView::fitRowsAndScroll()
 {
     m_tableView->resize(width(), int(std::ceil(m_rowsHeight)));
     scrollTobottom();
+    releaseHiddenPictures();
+}
+
+void KoChatAreaView::releaseHiddenPictures()
+{
+    const int top = m_scrollView->verticalScrollBar()->value();
+    const int bottom = top + m_scrollView->viewport()->height();
+    for (KoBaseMessageCell *cell : std::as_const(m_cells)) {
+        if (cell->y() + cell->height() <= top || cell->y() >= bottom)
+            cell->releaseTextPicture();
+    }
 }
 
 void KoChatAreaView::dropOldestRows(int count)

@@ -32,10 +32,10 @@ void KoOtherMessageCell::setUpSubViews()
     m_nameL->setPalette(colors);
 }
 
-void KoOtherMessageCell::setMessageModel(const KoMessageModel &model)
+void KoOtherMessageCell::setMessageModel(const ChatRow &row, ChatTextWorker *worker)
 {
-    KoBaseMessageCell::setMessageModel(model);
-    m_nameL->setText(model.roleName());
+    KoBaseMessageCell::setMessageModel(row, worker);
+    m_nameL->setText(row.model.roleName());
 }
 
 void KoOtherMessageCell::resizeEvent(QResizeEvent *)

@@ -22,7 +22,7 @@ public:
     QRectF avatarRect() const override;
     QRectF textRect() const override;
     KoLabel *nameL() const { return m_nameL; }
-    void setMessageModel(const KoMessageModel &model) override;
+    void setMessageModel(const ChatRow &row, ChatTextWorker *worker) override;
 
 protected:
     void setUpSubViews() override;
