@@ -170,8 +170,8 @@ void KoBaseWindow::mouseMoveEvent(QMouseEvent *event)
         // quick drag, a remote-desktop tool, a busy moment). A move handed to
         // the window manager would start after such a release and leave the
         // window stuck to the pointer. Only where windows cannot place
-        // themselves does the window manager move it; there it checks that
-        // the button is still held.
+        // themselves (Wayland) does the compositor move it, and it starts a
+        // move only while the button is held.
         if (!canPlaceItself()) {
             m_drag = Drag::None;
             if (windowHandle())

@@ -17,6 +17,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 // Cycles of one run; VANTIKO_QUICK_CLOSE_CYCLES asks for a longer run.
@@ -80,7 +83,7 @@ protected:
             QTest::qWait(int(std::max<qint64>(0, delayMs - opened.elapsed())));
             ASSERT_TRUE(closeByWindowManager(window));
         }
-        std::printf("%d cycles closed\n", cycles);
+        std::printf("closed %d cycles\n", cycles);
     }
 };
 
@@ -108,4 +111,7 @@ TEST(DeviceTestQuickClose, OpenedAndClosedAgainWithinASecondOverAndOverTheProgra
         = desktop.runOnDesktop(QStringLiteral("DeviceTestQuickCloseOnDesktop.*"), cycleCount() * 10000 + 60000);
     EXPECT_TRUE(run.finished) << run.output;
     EXPECT_TRUE(run.exitedCleanly) << run.output;
+    // The run went through every cycle.
+    const std::string closed = "closed " + std::to_string(cycleCount()) + " cycles";
+    EXPECT_NE(run.output.find(closed), std::string::npos) << run.output;
 }
