@@ -146,10 +146,8 @@ void KoBaseWindow::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
-    // The move waits for the pointer to travel with the button held: a move
-    // started at the press would begin after a release that came with it (as
-    // remote-desktop tools send clicks), and the window would stick to the
-    // pointer until the next click.
+    // The move waits for the pointer to travel with the button held, so a
+    // click leaves the window where it is.
     m_drag = Drag::Pressed;
     m_pressPosition = event->globalPosition().toPoint();
 }
@@ -165,15 +163,30 @@ void KoBaseWindow::mouseMoveEvent(QMouseEvent *event)
     if (m_drag == Drag::Pressed) {
         if ((pointer - m_pressPosition).manhattanLength() < QApplication::startDragDistance())
             return;
-        // Let the window manager move the window where it can; else move it here.
-        if (windowHandle() && windowHandle()->startSystemMove()) {
+        // The window follows the pointer from here on, by the pointer's travel.
+        // It moves itself wherever windows can place themselves: the pointer
+        // stays with the window while the button is held, so the release ends
+        // the move, even when it comes in the same burst as this motion (a
+        // quick drag, a remote-desktop tool, a busy moment). A move handed to
+        // the window manager would start after such a release and leave the
+        // window stuck to the pointer. Only where windows cannot place
+        // themselves (Wayland) does the compositor move it, and it starts a
+        // move only while the button is held.
+        if (!canPlaceItself()) {
             m_drag = Drag::None;
+            if (windowHandle())
+                windowHandle()->startSystemMove();
             return;
         }
         m_drag = Drag::MovingHere;
-        m_dragOffset = m_pressPosition - pos();
+        m_dragOffset = pointer - pos();
     }
     move(pointer - m_dragOffset);
+}
+
+bool KoBaseWindow::canPlaceItself()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void KoBaseWindow::mouseReleaseEvent(QMouseEvent *event)

@@ -71,6 +71,8 @@ protected:
 
 private:
     void announceClose(bool byUser);
+    // Whether a window may move itself on this platform.
+    static bool canPlaceItself();
 
     QPointer<QWidget> m_contentView;
     QPointer<KoBaseViewController> m_contentViewController;
@@ -81,7 +83,8 @@ private:
     // A window reports its close once per showing.
     bool m_closeAnnounced = true;
     // A press on the background moves the window once the pointer has
-    // travelled the drag distance with the button held.
+    // travelled the drag distance with the button held, by the pointer's
+    // travel from there.
     enum class Drag { None, Pressed, MovingHere };
     Drag m_drag = Drag::None;
     QPoint m_pressPosition;

@@ -1,10 +1,8 @@
-// The side windows on a desktop of their own: an X server and a window manager
-// started for the test, the pointer driven through the X server as a user's
-// (or a remote-desktop tool's) mouse drives it. The windows run in a second
-// process of this program, connected to that desktop.
-#include "TestSupport.h"
+// The side windows dragged by their background on a private desktop.
+#include "PrivateDesktop.h"
 
 #include "about/KoAboutUsViewController.h"
+#include "devicetest/KoDeviceViewController.h"
 #include "feedback/KoFeedbackViewController.h"
 #include "ui/KoModalWindow.h"
 
@@ -13,33 +11,17 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QThread>
 #include <QTest>
 #include <QWindow>
 
 #include <functional>
-#include <optional>
 
 namespace {
-
-constexpr char kDesktopVariable[] = "VANTIKO_TEST_PRIVATE_DESKTOP";
-constexpr int kDesktopTimeoutMs = 30000;
 
 // The window manager in a second process may take a while on a busy machine;
 // waits end as soon as their condition holds.
 constexpr int kPointerTimeoutMs = 20000;
-
-// Runs xdotool, which moves and clicks the desktop's pointer and reads window
-// positions through the X server; answers what it printed, or nothing when it
-// failed.
-std::optional<QByteArray> xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(kPointerTimeoutMs) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
-        return std::nullopt;
-    return tool.readAllStandardOutput();
-}
 
 bool movePointerTo(const QPoint &at)
 {
@@ -106,6 +88,43 @@ bool travelPointer(QWidget *window, PointerEvents &events, const QPoint &from, c
     return true;
 }
 
+// A quick gesture on the window's background, from the point given, whose
+// release reaches the window together with what came before it.
+struct Gesture
+{
+    const char *name;
+    std::function<bool(const QPoint &from)> perform;
+};
+
+const QList<Gesture> &quickGestures()
+{
+    static const QList<Gesture> gestures = {
+        // Press and release reach the X server together.
+        {"a quick click", [](const QPoint &) { return xdotool({"mousedown", "1", "mouseup", "1"}).has_value(); }},
+        // Press, a 30-pixel move and release sent at once, as remote-desktop
+        // and automation tools send them.
+        {"a flick",
+         [](const QPoint &) {
+             return xdotool({"mousedown", "1", "mousemove_relative", "--", "30", "0", "mouseup", "1"}).has_value();
+         }},
+        // An ordinary 120 ms drag while the program is busy with something
+        // else: the whole drag waits in the queue behind the busy moment.
+        {"a drag while the program is busy",
+         [](const QPoint &from) {
+             QProcess drag;
+             drag.start(QStringLiteral("xdotool"),
+                        {"mousedown", "1", "sleep", "0.04", "mousemove", QString::number(from.x() + 15),
+                         QString::number(from.y() + 5), "sleep", "0.04", "mousemove", QString::number(from.x() + 30),
+                         QString::number(from.y() + 10), "sleep", "0.04", "mouseup", "1"});
+             // Blocks the event loop until the drag is over, and a little longer.
+             const bool done = drag.waitForFinished(kPointerTimeoutMs) && drag.exitCode() == 0;
+             QThread::msleep(100);
+             return done;
+         }},
+    };
+    return gestures;
+}
+
 // The windows on the private desktop; run in the second process only.
 class WindowDragOnDesktop : public testing::Test
 {
@@ -121,6 +140,7 @@ protected:
         const QList<Case> cases = {
             {"Feedback", [] { return new KoFeedbackViewController; }},
             {"About", [] { return new KoAboutUsViewController; }},
+            {"Device test", [] { return new KoDeviceViewController; }},
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
@@ -128,49 +148,71 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(window, kDesktopTimeoutMs));
             // Placed once the window manager has framed it.
             ASSERT_TRUE(waitUntil([&] { return window->frameGeometry() != window->geometry(); }, kDesktopTimeoutMs));
-            checkWindow(window);
+            PointerEvents events(window->windowHandle());
+            for (const Gesture &gesture : quickGestures()) {
+                SCOPED_TRACE(gesture.name);
+                checkGestureLeavesNoMove(window, events, gesture);
+            }
+            checkHeldDragMovesWindow(window, events);
             window->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 
-    static void checkWindow(QWidget *window)
-    {
-        PointerEvents events(window->windowHandle());
-        const QPoint placed = onScreen(window);
-        const QPoint placedAsTheWindowKnows = window->mapToGlobal(QPoint());
-        // The top-left corner of both windows is bare background.
-        const QPoint background = placedAsTheWindowKnows + QPoint(6, 6);
-        ASSERT_TRUE(movePointerAndWait(window, events, background));
+    // The top-left corner of each window is bare background.
+    static QPoint background(const QWidget *window) { return window->mapToGlobal(QPoint(6, 6)); }
 
-        // A quick click: press and release reach the X server together.
-        ASSERT_TRUE(xdotool({"mousedown", "1", "mouseup", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return events.releases == 1; }, kPointerTimeoutMs));
+    // Once the gesture is over, the pointer moves on its own and the window
+    // stays where the gesture left it.
+    static void checkGestureLeavesNoMove(QWidget *window, PointerEvents &events, const Gesture &gesture)
+    {
+        const QPoint from = background(window);
+        const QPoint knownToScreen = onScreen(window) - window->mapToGlobal(QPoint());
+        ASSERT_TRUE(movePointerAndWait(window, events, from));
+        const int releasesBefore = events.releases;
+        ASSERT_TRUE(gesture.perform(from));
+        // A window manager's move that started after the release swallows it.
+        EXPECT_TRUE(waitUntil([&] { return events.releases == releasesBefore + 1; }, kPointerTimeoutMs))
+            << "the release did not reach the window";
         // Whatever the window asked of the window manager has reached the X
         // server, and so the window manager.
         QGuiApplication::sync();
-        ASSERT_TRUE(travelPointer(window, events, background, QPoint(120, 80)));
-        const QPoint afterClick = onScreen(window);
-        if (afterClick != placed) {
+        QTest::qWait(50);
+        const QPoint rest = onScreen(window);
+        // Away from where each gesture ends.
+        const QPoint pointer = from + QPoint(40, 20);
+        ASSERT_TRUE(movePointerAndWait(window, events, pointer));
+        ASSERT_TRUE(travelPointer(window, events, pointer, QPoint(120, 80)));
+        const QPoint followed = onScreen(window) - rest;
+        if (!followed.isNull()) {
             // The click that ends the window manager's move.
             xdotool({"click", "1"});
-            FAIL() << "the window followed the pointer after a click, by " << (afterClick - placed).x() << ", "
-                   << (afterClick - placed).y();
+            FAIL() << "the window followed the pointer afterwards, by " << followed.x() << ", " << followed.y();
         }
+        // The window knows where it is before the next gesture starts there.
+        ASSERT_TRUE(waitUntil([&] { return window->mapToGlobal(QPoint()) + knownToScreen == rest; },
+                              kPointerTimeoutMs));
+    }
 
-        // A press held and dragged moves the window with the pointer. The
-        // window manager moves it by the pointer's travel from where the move
-        // started, once the pointer had travelled the drag distance.
-        ASSERT_TRUE(movePointerAndWait(window, events, background));
+    // A press held and dragged moves the window with the pointer, by the
+    // pointer's travel from where the move started, once the pointer had
+    // travelled the drag distance.
+    static void checkHeldDragMovesWindow(QWidget *window, PointerEvents &events)
+    {
+        const QPoint placed = onScreen(window);
+        const QPoint placedAsTheWindowKnows = window->mapToGlobal(QPoint());
+        const QPoint from = background(window);
+        ASSERT_TRUE(movePointerAndWait(window, events, from));
+        const int pressesBefore = events.presses;
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
-        ASSERT_TRUE(waitUntil([&] { return events.presses == 2; }, kPointerTimeoutMs));
-        const QPoint moveStart = background + QPoint(QApplication::startDragDistance() + 2, 0);
+        ASSERT_TRUE(waitUntil([&] { return events.presses == pressesBefore + 1; }, kPointerTimeoutMs));
+        const QPoint moveStart = from + QPoint(QApplication::startDragDistance() + 2, 0);
         ASSERT_TRUE(movePointerAndWait(window, events, moveStart));
         const QPoint travel(120, 80);
         const QPoint target = onScreen(window) + travel;
-        // The window manager takes the pointer over a moment after the move
-        // starts, and a motion made before it did moves nothing: the pointer
-        // nudges at the end until the window has arrived.
+        // A window manager that moves the window takes the pointer over a
+        // moment after the move starts, and a motion made before it did moves
+        // nothing: the pointer nudges at the end until the window has arrived.
         const auto arrived = [&] { return (onScreen(window) - target).manhattanLength() <= 1; };
         bool dragged = travelPointer(window, events, moveStart, travel);
         for (int nudge = 1; dragged && !arrived() && nudge < 200; ++nudge)
@@ -186,90 +228,21 @@ protected:
 
 // Registered only in the second process, which the test below starts.
 [[maybe_unused]] const bool registered = [] {
-    if (!qEnvironmentVariableIsSet(kDesktopVariable))
+    if (!onPrivateDesktop())
         return false;
-    testing::RegisterTest("WindowDragOnDesktop", "QuickClicksLeaveEachSideWindowAndHeldDragsMoveIt", nullptr,
+    testing::RegisterTest("WindowDragOnDesktop", "QuickGesturesLeaveEachSideWindowAndHeldDragsMoveIt", nullptr,
                           nullptr, __FILE__, __LINE__, []() -> testing::Test * { return new WindowDragOnDesktop; });
     return true;
 }();
 
-// An X server and a window manager of the test's own, stopped with it.
-class PrivateDesktop
-{
-public:
-    ~PrivateDesktop()
-    {
-        for (QProcess *process : {&m_windowManager, &m_server}) {
-            process->terminate();
-            if (!process->waitForFinished(kDesktopTimeoutMs))
-                process->kill();
-        }
-    }
-
-    // Starts both; answers an error, or an empty text once the window
-    // manager runs.
-    QString start()
-    {
-        for (const char *program : {"Xvfb", "openbox", "xdotool"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                return QStringLiteral("%1 is missing (scripts/setup installs it)").arg(program);
-        }
-        // The server writes the number of a free display once it listens.
-        m_server.start(QStringLiteral("Xvfb"),
-                       {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
-        if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
-                       kDesktopTimeoutMs)
-            || !m_server.canReadLine())
-            return QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(m_server.readAllStandardError());
-        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
-
-        m_windowManager.setProcessEnvironment(environment());
-        m_windowManager.setProcessChannelMode(QProcess::MergedChannels);
-        // The start-up command runs once the window manager manages the screen.
-        m_windowManager.start(QStringLiteral("openbox"), {"--sm-disable", "--startup", "echo window-manager-ready"});
-        QByteArray said;
-        if (!waitUntil([&] {
-                said += m_windowManager.readAll();
-                return said.contains("window-manager-ready") || m_windowManager.state() == QProcess::NotRunning;
-            }, kDesktopTimeoutMs)
-            || m_windowManager.state() == QProcess::NotRunning)
-            return QStringLiteral("openbox did not start");
-        return QString();
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), m_display);
-        environment.remove(QStringLiteral("XAUTHORITY"));
-        return environment;
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_windowManager;
-    QString m_display;
-};
-
 } // namespace
 
-TEST(WindowDrag, UnderAWindowManagerQuickClicksLeaveEachSideWindowAndHeldDragsMoveIt)
+TEST(WindowDrag, UnderAWindowManagerQuickGesturesLeaveEachSideWindowAndHeldDragsMoveIt)
 {
     PrivateDesktop desktop;
     const QString error = desktop.start();
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-
-    QProcess windows;
-    QProcessEnvironment environment = desktop.environment();
-    environment.insert(QString::fromLatin1(kDesktopVariable), QStringLiteral("1"));
-    windows.setProcessEnvironment(environment);
-    windows.setProcessChannelMode(QProcess::MergedChannels);
-    windows.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=WindowDragOnDesktop.*"});
-    const bool finished = waitUntil([&] { return windows.state() == QProcess::NotRunning; }, 4 * kDesktopTimeoutMs);
-    if (!finished)
-        windows.kill();
-    windows.waitForFinished();
-    const std::string output = windows.readAll().toStdString();
-    EXPECT_TRUE(finished) << output;
-    EXPECT_TRUE(windows.exitStatus() == QProcess::NormalExit && windows.exitCode() == 0) << output;
+    const PrivateDesktop::Run run = desktop.runOnDesktop(QStringLiteral("WindowDragOnDesktop.*"), 8 * kDesktopTimeoutMs);
+    EXPECT_TRUE(run.finished) << run.output;
+    EXPECT_TRUE(run.exitedCleanly) << run.output;
 }
