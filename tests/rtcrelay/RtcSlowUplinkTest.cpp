@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -42,7 +43,7 @@ protected:
 };
 
 // A media relay at the end of a slow uplink. It answers a join and notes when
-// each packet arrives. The client's bytes reach it through a forwarder that
+// each sound, and each picture once all its pieces are in, arrives. The client's bytes reach it through a forwarder that
 // takes them from the connection no faster than the link's rate and keeps
 // next to nothing in its own buffers, as a slow link with a short queue does:
 // what the client itself lets pile up shows as late sound.
@@ -78,6 +79,7 @@ public:
     }
 
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_front.serverPort())); }
+    void setRate(int bytesPerSecond) { m_bytesPerSecond = bytesPerSecond; }
 
     QList<Arrival> arrivals;
 
@@ -123,13 +125,22 @@ private:
                     {"users", QJsonArray()}}).toJson(QJsonDocument::Compact)));
         });
         connect(member, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
-            if (const std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message))
+            std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+            if (packet && packet->kind == RtcMediaPacket::VideoPiece) {
+                const std::optional<QByteArray> picture = m_pictures.add(packet->payload);
+                packet->kind = RtcMediaPacket::Video;
+                packet->payload = picture.value_or(QByteArray());
+                if (!picture)
+                    return;
+            }
+            if (packet)
                 arrivals.append({packet->kind, packet->payload, m_clock.elapsed()});
         });
     }
 
     const QElapsedTimer &m_clock;
-    const int m_bytesPerSecond;
+    int m_bytesPerSecond;
+    RtcPictureAssembler m_pictures;
     QWebSocketServer m_relay;
     RawTcpServer m_front;
     int m_client = -1;
@@ -164,6 +175,11 @@ public:
 
     bool isListening() const { return m_listening; }
     QUrl url() const { return m_url; }
+
+    void setRate(int bytesPerSecond)
+    {
+        run([&] { m_relay->setRate(bytesPerSecond); });
+    }
 
     QList<Arrival> arrivals()
     {
@@ -204,15 +220,56 @@ struct UplinkCase
     int linkBytesPerSecond;
     int soundBytes;   // every 20 ms
     int pictureBytes; // about 15 a second; 0 for none
+    // At least this share of the sound arrives, 90 % of it at most this late.
+    double leastShare;
+    qint64 mostlyLateMs;
+    // Whether the link leaves room for a picture within the time.
+    bool picturesArrive;
+    // The link's rate afterwards; 0 for none.
+    int recoveredBytesPerSecond = 0;
 };
 
 class SlowUplink : public testing::TestWithParam<UplinkCase>
 {
 };
 
+// Sound and pictures as the engine hands them over, each stamped with the
+// time it was handed over.
+class MediaSource
+{
+public:
+    MediaSource(RtcMediaChannel &channel, const QElapsedTimer &clock, const UplinkCase &uplink)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [&channel, &clock, &uplink, this] {
+            const qint64 now = clock.elapsed();
+            if (m_from < 0)
+                m_from = now;
+            for (; m_from + soundsSent * 20 <= now; ++soundsSent)
+                channel.sendAudio(stamped(now, uplink.soundBytes), now);
+            for (; uplink.pictureBytes && m_from + m_picturesSent * 66 <= now; ++m_picturesSent)
+                channel.sendVideo(stamped(now, uplink.pictureBytes), now);
+        });
+        m_timer.start(5);
+    }
+
+    int soundsSent = 0;
+
+private:
+    QTimer m_timer;
+    qint64 m_from = -1;
+    int m_picturesSent = 0;
+};
+
+QList<Arrival> ofKind(QList<Arrival> arrivals, quint8 kind)
+{
+    arrivals.removeIf([kind](const Arrival &arrival) { return arrival.kind != kind; });
+    return arrivals;
+}
+
 } // namespace
 
-TEST_P(SlowUplink, TheStudentsSoundArrivesAtMostHalfASecondLateOlderSoundDropped)
+TEST_P(SlowUplink, TheStudentsSoundArrivesSoonPicturesTakeWhatTheLinkHasLeft)
 {
     const UplinkCase &uplink = GetParam();
     QElapsedTimer clock;
@@ -223,58 +280,69 @@ TEST_P(SlowUplink, TheStudentsSoundArrivesAtMostHalfASecondLateOlderSoundDropped
     channel.start();
     ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
 
-    // Sound and pictures as the engine hands them over, for 6 seconds.
-    constexpr qint64 kSendingMs = 6000;
+    constexpr qint64 kSendingMs = 10000;
     const qint64 from = clock.elapsed();
-    int soundsSent = 0, picturesSent = 0;
-    QTimer sender;
-    sender.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&sender, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        for (; from + soundsSent * 20 <= now; ++soundsSent)
-            channel.sendAudio(stamped(now, uplink.soundBytes), now);
-        for (; uplink.pictureBytes && from + picturesSent * 66 <= now; ++picturesSent)
-            channel.sendVideo(stamped(now, uplink.pictureBytes), now);
-    });
-    sender.start(5);
+    std::optional<MediaSource> source(std::in_place, channel, clock, uplink);
     waitUntil([&] { return clock.elapsed() - from >= kSendingMs; }, 2 * kSendingMs);
-    sender.stop();
+    const int soundsSent = source->soundsSent;
     const qint64 lastSent = clock.elapsed();
+    if (!uplink.recoveredBytesPerSecond)
+        source.reset();
 
-    const auto sounds = [&relay] {
-        QList<Arrival> arrivals = relay.arrivals();
-        arrivals.removeIf([](const Arrival &arrival) { return arrival.kind != RtcMediaPacket::OpusAudio; });
-        return arrivals;
-    };
     // Sound keeps flowing to the end.
     EXPECT_TRUE(waitUntil([&] {
-        const QList<Arrival> arrived = sounds();
+        const QList<Arrival> arrived = ofKind(relay.arrivals(), RtcMediaPacket::OpusAudio);
         return !arrived.isEmpty() && stampOf(arrived.last().payload) >= lastSent - 1000;
     }, 10000));
 
     QList<qint64> lateMs;
     qint64 newestSent = 0;
-    for (const Arrival &arrival : sounds()) {
+    for (const Arrival &arrival : ofKind(relay.arrivals(), RtcMediaPacket::OpusAudio)) {
         const qint64 sent = stampOf(arrival.payload);
         EXPECT_GE(sent, newestSent) << "sound out of order";
         newestSent = sent;
-        lateMs.append(arrival.atMs - sent);
+        if (sent < lastSent)
+            lateMs.append(arrival.atMs - sent);
     }
     ASSERT_FALSE(lateMs.isEmpty());
     std::sort(lateMs.begin(), lateMs.end());
     const qint64 mostlyAtMost = lateMs.at(lateMs.size() * 9 / 10);
+    const int pictures = int(ofKind(relay.arrivals(), RtcMediaPacket::Video).size());
     std::cout << lateMs.size() << " of " << soundsSent << " sounds arrived, 90 % at most " << mostlyAtMost
-              << " ms late, all at most " << lateMs.last() << " ms" << std::endl;
-    // The link cannot carry everything: only by dropping older sound does
-    // what arrives stay recent. (A busy machine may delay a few sounds more.)
-    EXPECT_LE(mostlyAtMost, 500);
+              << " ms late, all at most " << lateMs.last() << " ms; " << pictures << " pictures" << std::endl;
+    EXPECT_GE(lateMs.size(), uplink.leastShare * soundsSent);
+    EXPECT_LE(mostlyAtMost, uplink.mostlyLateMs);
+    if (uplink.picturesArrive)
+        EXPECT_GT(pictures, 0) << "pictures take what the link has left";
+
+    if (uplink.recoveredBytesPerSecond) {
+        // Once the link is fast again, pictures come back at (nearly) the
+        // camera's rate: 10 within a second.
+        relay.setRate(uplink.recoveredBytesPerSecond);
+        const qint64 recoveredAt = clock.elapsed();
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<Arrival> arrived = ofKind(relay.arrivals(), RtcMediaPacket::Video);
+            return arrived.size() >= 10 && stampOf(arrived.at(arrived.size() - 10).payload) > recoveredAt
+                   && arrived.last().atMs - arrived.at(arrived.size() - 10).atMs <= 1000;
+        }, 20000)) << "pictures did not come back";
+        std::cout << "pictures back at the camera's rate " << clock.elapsed() - recoveredAt
+                  << " ms after the link recovered" << std::endl;
+    }
 }
 
+// The sound: 60 bytes every 20 ms is Opus at 24 kbit/s, 20 bytes at 8 kbit/s;
+// with the headers, each link below carries it alone with about a third to spare.
 INSTANTIATE_TEST_SUITE_P(
     RtcMediaChannel, SlowUplink,
     testing::Values(
-        // The link carries half the sound.
-        UplinkCase{"SoundAlone", 64 * 1024, 2560, 0},
+        // The link carries half the sound: only by dropping older sound does
+        // what arrives stay recent.
+        UplinkCase{"SoundAlone", 64 * 1024, 2560, 0, 0.0, 500, false},
         // The link carries the sound but not the pictures besides.
-        UplinkCase{"SoundAndPictures", 128 * 1024, 80, 12 * 1024}),
+        UplinkCase{"SoundAndPictures", 128 * 1024, 80, 12 * 1024, 0.95, 300, true},
+        UplinkCase{"At48kbitsWithPictures", 6000, 60, 4 * 1024, 0.95, 300, true},
+        UplinkCase{"At24kbitsWithPictures", 3000, 20, 4 * 1024, 0.95, 300, true},
+        // What the link leaves takes longer than the time for a picture.
+        UplinkCase{"At24kbitsWithLargePictures", 3000, 20, 12 * 1024, 0.95, 300, false},
+        UplinkCase{"At48kbitsThenRecoveringTo1Mbits", 6000, 60, 4 * 1024, 0.95, 300, true, 125000}),
     [](const testing::TestParamInfo<UplinkCase> &info) { return std::string(info.param.name); });
