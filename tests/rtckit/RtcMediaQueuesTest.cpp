@@ -5,6 +5,7 @@
 #include "kits/rtc/wire/RtcSendQueue.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(RtcSendQueue, APictureGoesInPiecesSoundBetweenThemAndArrivesWhole)
     std::optional<QByteArray> assembled;
     QByteArray order;
     auto takePiece = [&] {
-        const std::optional<RtcMediaPacket> piece = RtcMediaPacket::decode(queue.takePicturePiece(400).value());
+        const std::optional<RtcMediaPacket> piece = RtcMediaPacket::decode(queue.takePicturePiece(400).value_or(""));
         ASSERT_TRUE(piece);
         EXPECT_EQ(piece->kind, RtcMediaPacket::VideoPiece);
         EXPECT_EQ(piece->uid, 7u);
@@ -133,12 +134,20 @@ TEST(RtcSendQueue, APictureGoesInPiecesSoundBetweenThemAndArrivesWhole)
 TEST(RtcPictureAssembler, KeepsOnlyPicturesWhosePiecesAllCameInOrder)
 {
     const QByteArray one(900, '1'), two(900, '2');
-    const QList<QByteArray> ofOne = RtcPicturePieces::cut(one, 1, 300);
-    const QList<QByteArray> ofTwo = RtcPicturePieces::cut(two, 2, 300);
-    ASSERT_EQ(ofOne.size(), 3);
+    auto pieces = [](const QByteArray &picture, quint16 number, QList<int> sizes) {
+        QList<QByteArray> pieces;
+        qsizetype offset = 0;
+        for (int size : sizes) {
+            pieces.append(RtcPicturePieces::piece(picture, number, offset, size));
+            offset += size;
+        }
+        return pieces;
+    };
+    const QList<QByteArray> ofOne = pieces(one, 1, {300, 100, 500});
+    const QList<QByteArray> ofTwo = pieces(two, 2, {300, 300, 300});
     RtcPictureAssembler assembler;
     // A picture whose last piece went missing is dropped when the next begins;
-    // a piece out of order, short or beyond the count drops the picture too.
+    // a piece out of order, short or beyond the size drops the picture too.
     EXPECT_FALSE(assembler.add(ofOne[0]));
     EXPECT_FALSE(assembler.add(ofOne[1]));
     EXPECT_FALSE(assembler.add(ofTwo[0]));
@@ -148,8 +157,9 @@ TEST(RtcPictureAssembler, KeepsOnlyPicturesWhosePiecesAllCameInOrder)
     EXPECT_FALSE(assembler.add(ofOne[2]));
     EXPECT_FALSE(assembler.add(ofOne[1]));
     EXPECT_FALSE(assembler.add("xy"));
+    EXPECT_FALSE(assembler.add(ofOne[0]));
     QByteArray beyond = ofOne[0];
-    beyond[5] = 0; // none of none
+    qToBigEndian<quint32>(200, beyond.data() + 6); // a size smaller than the piece
     EXPECT_FALSE(assembler.add(beyond));
     EXPECT_FALSE(assembler.add(ofOne[0]));
     EXPECT_FALSE(assembler.add(ofOne[1]));

@@ -16,11 +16,13 @@ void RtcPicturePacer::noteRoundTrip(qint64 roundTripMs, qint64 nowMs)
         if (nowMs >= m_noFallBeforeMs) {
             m_rate = std::max(kMinBytesPerSecond, m_rate * kFall);
             m_noFallBeforeMs = nowMs + roundTripMs;
+            m_fell = true;
             refill(nowMs);
             m_allowance = std::min(m_allowance, -double(m_waitMs) * m_rate / 1000.0);
         }
     } else if (m_waitMs < kShortWaitMs && m_heldBack) {
-        m_rate = std::min(kMaxBytesPerSecond, m_rate * kGrowth);
+        const bool fast = !m_fell && m_waitMs <= kEmptyWaitMs;
+        m_rate = std::min(kMaxBytesPerSecond, m_rate * (fast ? kFastGrowth : kGrowth));
     }
     m_heldBack = false;
 }

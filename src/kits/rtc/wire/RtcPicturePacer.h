@@ -9,7 +9,7 @@
 // own round trip (a ping sent behind the media written before it): above its
 // least value of the last seconds it shows how long the media waits in the
 // link's queue. While that wait stays short and pictures were held back, the
-// rate grows; once it grows long, the rate falls, at most once per round trip
+// rate grows (fast at first); once it grows long, the rate falls, at most once per round trip
 // so that a fall can take effect, and pictures pause for as long as the media
 // waits, so that the link's queue drains. Times are milliseconds on one
 // steady clock.
@@ -22,9 +22,13 @@ public:
     // The rate grows while the wait stays below the first, falls above the
     // second. A ping may find a piece being written before it: the second is
     // well above the time a piece takes at the slowest link that carries sound.
-    static constexpr qint64 kShortWaitMs = 30;
-    static constexpr qint64 kLongWaitMs = 100;
+    static constexpr qint64 kShortWaitMs = 20;
+    static constexpr qint64 kLongWaitMs = 60;
     static constexpr double kGrowth = 1.08;
+    // A new connection finds its rate faster: until the rate first falls, it
+    // doubles per measure while the link's queue is empty.
+    static constexpr double kFastGrowth = 2;
+    static constexpr qint64 kEmptyWaitMs = 10;
     static constexpr double kFall = 0.7;
     // How long the least round trip is remembered.
     static constexpr qint64 kBaseWindowMs = 10000;
@@ -58,6 +62,7 @@ private:
     bool m_heldBack = false;
     qint64 m_waitMs = 0;
     qint64 m_noFallBeforeMs = 0;
+    bool m_fell = false;
     struct Sample
     {
         qint64 atMs;

@@ -2,55 +2,38 @@
 
 #include <QtEndian>
 
-QList<QByteArray> RtcPicturePieces::cut(const QByteArray &picture, quint16 number, int pieceBytes)
+QByteArray RtcPicturePieces::piece(const QByteArray &picture, quint16 number, qsizetype offset, qsizetype maxBytes)
 {
-    const qsizetype size = std::max<qsizetype>(
-        {1, pieceBytes, (picture.size() + kMaxPieces - 1) / kMaxPieces});
-    const int count = int(std::max<qsizetype>(1, (picture.size() + size - 1) / size));
-    QList<QByteArray> pieces;
-    pieces.reserve(count);
-    for (int index = 0; index < count; ++index) {
-        QByteArray piece(kHeaderSize, Qt::Uninitialized);
-        qToBigEndian<quint16>(number, piece.data());
-        qToBigEndian<quint16>(quint16(index), piece.data() + 2);
-        qToBigEndian<quint16>(quint16(count), piece.data() + 4);
-        piece.append(picture.mid(index * size, size));
-        pieces.append(piece);
-    }
-    return pieces;
+    QByteArray piece(kHeaderSize, Qt::Uninitialized);
+    qToBigEndian<quint16>(number, piece.data());
+    qToBigEndian<quint32>(quint32(offset), piece.data() + 2);
+    qToBigEndian<quint32>(quint32(picture.size()), piece.data() + 6);
+    piece.append(picture.mid(offset, maxBytes));
+    return piece;
 }
 
 std::optional<QByteArray> RtcPictureAssembler::add(const QByteArray &piece)
 {
-    if (piece.size() < RtcPicturePieces::kHeaderSize)
+    if (piece.size() <= RtcPicturePieces::kHeaderSize)
         return std::nullopt;
     const auto number = qFromBigEndian<quint16>(piece.constData());
-    const int index = qFromBigEndian<quint16>(piece.constData() + 2);
-    const int count = qFromBigEndian<quint16>(piece.constData() + 4);
-    if (index == 0) {
-        reset();
+    const qsizetype offset = qFromBigEndian<quint32>(piece.constData() + 2);
+    const qsizetype size = qFromBigEndian<quint32>(piece.constData() + 6);
+    const qsizetype length = piece.size() - RtcPicturePieces::kHeaderSize;
+    if (offset == 0) {
         m_number = number;
-        m_count = count;
-    } else if (number != m_number || index != m_next || count != m_count) {
-        reset();
+        m_size = size;
+        m_bytes.clear();
+    }
+    if (number != m_number || size != m_size || offset != m_bytes.size() || size > kMaxPictureBytes
+        || offset + length > size) {
+        m_size = 0;
+        m_bytes.clear();
         return std::nullopt;
     }
-    if (index >= count || m_bytes.size() + piece.size() - RtcPicturePieces::kHeaderSize > kMaxPictureBytes) {
-        reset();
+    m_bytes.append(piece.constData() + RtcPicturePieces::kHeaderSize, length);
+    if (m_bytes.size() < m_size)
         return std::nullopt;
-    }
-    m_bytes.append(piece.constData() + RtcPicturePieces::kHeaderSize, piece.size() - RtcPicturePieces::kHeaderSize);
-    m_next = index + 1;
-    if (m_next < m_count)
-        return std::nullopt;
-    QByteArray picture = std::exchange(m_bytes, QByteArray());
-    reset();
-    return picture;
-}
-
-void RtcPictureAssembler::reset()
-{
-    m_count = 0;
-    m_next = 0;
-    m_bytes.clear();
+    m_size = 0;
+    return std::exchange(m_bytes, QByteArray());
 }

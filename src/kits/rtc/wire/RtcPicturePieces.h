@@ -1,22 +1,20 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 
 #include <optional>
 
 // A picture larger than one piece travels as VideoPiece messages, so that
 // sound can be written between them. Each piece's payload is the picture's
-// number (2 bytes, big-endian, one up per picture, wrapping), the piece's
-// index and the number of pieces (2 bytes each), then the picture's bytes.
+// number (2 bytes, one up per picture, wrapping), where the piece starts in
+// the picture and the picture's size (4 bytes each), all big-endian, then
+// the picture's bytes from there on. Pieces may differ in size.
 namespace RtcPicturePieces {
 
-constexpr int kHeaderSize = 6;
-constexpr int kMaxPieces = 0xffff;
+constexpr int kHeaderSize = 10;
 
-// The piece payloads of a picture cut into parts of at most pieceBytes
-// (larger when the picture needs more than kMaxPieces of them).
-QList<QByteArray> cut(const QByteArray &picture, quint16 number, int pieceBytes);
+// The payload of the piece of at most maxBytes that starts at offset.
+QByteArray piece(const QByteArray &picture, quint16 number, qsizetype offset, qsizetype maxBytes);
 
 } // namespace RtcPicturePieces
 
@@ -32,10 +30,7 @@ public:
     std::optional<QByteArray> add(const QByteArray &piece);
 
 private:
-    void reset();
-
     quint16 m_number = 0;
-    int m_count = 0;
-    int m_next = 0;
+    qsizetype m_size = 0;
     QByteArray m_bytes;
 };

@@ -5,13 +5,13 @@
 void RtcSendQueue::pushPicture(const RtcMediaPacket &picture)
 {
     m_bytes += picture.payload.size();
-    m_pictures.push_back({picture, {}, picture.payload.size()});
+    m_pictures.push_back({picture});
     // The picture being written is finished; older ones waiting give way.
     while (int(m_pictures.size()) > kMaxPictures) {
-        if (m_pictures.front().messages.isEmpty()) {
+        if (m_pictures.front().written == 0) {
             dropFrontPicture();
         } else {
-            m_bytes -= m_pictures[1].bytes;
+            m_bytes -= m_pictures[1].left();
             m_pictures.erase(m_pictures.begin() + 1);
         }
     }
@@ -52,28 +52,22 @@ std::optional<QByteArray> RtcSendQueue::takePicturePiece(int pieceBytes)
     if (m_pictures.empty())
         return std::nullopt;
     Picture &picture = m_pictures.front();
-    if (picture.messages.isEmpty()) {
-        if (picture.packet.payload.size() <= pieceBytes) {
-            picture.messages.append(picture.packet.encode());
-        } else {
-            RtcMediaPacket piece = picture.packet;
-            piece.kind = RtcMediaPacket::VideoPiece;
-            for (const QByteArray &payload : RtcPicturePieces::cut(picture.packet.payload, m_pictureNumber++, pieceBytes)) {
-                piece.payload = payload;
-                picture.messages.append(piece.encode());
-            }
-        }
-        picture.packet.payload.clear();
-        m_bytes -= picture.bytes;
-        picture.bytes = 0;
-        for (const QByteArray &message : std::as_const(picture.messages))
-            picture.bytes += message.size();
-        m_bytes += picture.bytes;
+    const qsizetype leftBefore = picture.left();
+    QByteArray message;
+    if (picture.written == 0 && picture.packet.payload.size() <= pieceBytes) {
+        message = picture.packet.encode();
+        picture.written = picture.packet.payload.size();
+    } else {
+        if (picture.written == 0)
+            picture.number = m_pictureNumber++;
+        RtcMediaPacket piece = picture.packet;
+        piece.kind = RtcMediaPacket::VideoPiece;
+        piece.payload = RtcPicturePieces::piece(picture.packet.payload, picture.number, picture.written, pieceBytes);
+        message = piece.encode();
+        picture.written += piece.payload.size() - RtcPicturePieces::kHeaderSize;
     }
-    QByteArray message = picture.messages.takeFirst();
-    picture.bytes -= message.size();
-    m_bytes -= message.size();
-    if (picture.messages.isEmpty())
+    m_bytes -= leftBefore - picture.left();
+    if (picture.left() == 0)
         m_pictures.pop_front();
     return message;
 }
@@ -87,7 +81,7 @@ void RtcSendQueue::clear()
 
 void RtcSendQueue::dropFrontPicture()
 {
-    m_bytes -= m_pictures.front().bytes;
+    m_bytes -= m_pictures.front().left();
     m_pictures.pop_front();
 }
 

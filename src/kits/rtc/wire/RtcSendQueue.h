@@ -8,8 +8,8 @@
 #include <optional>
 
 // Media waiting to be written while the connection is behind. A picture is
-// written in pieces (RtcPicturePieces) of the size asked for when its first
-// one is taken, whole when it fits in one; sound goes before the next piece.
+// written in pieces (RtcPicturePieces) of the size asked for at each, whole
+// when it fits in the first; sound goes before the next piece.
 // Besides the picture being written, only the newest waits (a picture is
 // worth less than the next one), and sound waits at most 300 ms (late media
 // is worth nothing in a conversation); all of it stays within a byte budget
@@ -27,7 +27,8 @@ public:
     void pushSound(const QByteArray &message, qint64 nowMs);
     // The next sound message to write; nothing when none waits.
     std::optional<QByteArray> takeSound(qint64 nowMs);
-    // The next message of the oldest picture; nothing when none waits.
+    // The next message of the oldest picture, with at most pieceBytes of it;
+    // nothing when none waits.
     std::optional<QByteArray> takePicturePiece(int pieceBytes);
     void clear();
 
@@ -44,8 +45,9 @@ private:
     struct Picture
     {
         RtcMediaPacket packet;
-        QList<QByteArray> messages; // cut when the first is taken
-        qsizetype bytes = 0; // the payload's, then those of the messages left
+        qsizetype written = 0; // of the payload, in pieces
+        quint16 number = 0;
+        qsizetype left() const { return packet.payload.size() - written; }
     };
 
     void dropOverBudget();
