@@ -314,9 +314,10 @@ QJsonObject getJson(QNetworkAccessManager &network, const QUrl &url)
 // time it was handed over) and camera pictures (15 a second) through the real
 // media channel to the local service's relay, for 20 s. Reports the share of
 // the sound the relay got, and how late the newest sound at the relay was
-// (sampled once a second from media/sound). Run it with the uplink limited:
-// the relay listens on media port 18555, so `tc` can limit that port alone
-// (scripts/slow-uplink shows how).
+// (sampled once a second from media/sound). Run it in a network namespace
+// with the uplink limited: the relay listens on media port 18555, so `tc` can
+// limit that port alone (an htb class on lo, and a u32 filter on destination
+// port 18555 leading to it).
 void BM_StudentUplinkWithCamera(benchmark::State &state)
 {
     QProcess service;
