@@ -4,6 +4,7 @@
 // packet takes through the local service's relay.
 #include "kits/rtc/RtcAudioProcessor.h"
 #include "kits/rtc/RtcJitterBuffer.h"
+#include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/RtcPlayoutMixer.h"
 #include "kits/rtc/RtcRemoteVoice.h"
 #include "kits/rtc/RtcVideoEncoder.h"
@@ -19,12 +20,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QWebSocket>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -297,6 +302,85 @@ void BM_RelayLatency(benchmark::State &state)
     service.waitForFinished();
 }
 BENCHMARK(BM_RelayLatency)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+QJsonObject getJson(QNetworkAccessManager &network, const QUrl &url)
+{
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(url)));
+    waitFor([&] { return reply->isFinished(); }, 10000);
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+// The student's sound (Opus-sized, 60 bytes every 20 ms, each carrying the
+// time it was handed over) and camera pictures (15 a second) through the real
+// media channel to the local service's relay, for 20 s. Reports the share of
+// the sound the relay got, and how late the newest sound at the relay was
+// (sampled once a second from media/sound). Run it in a network namespace
+// with the uplink limited: the relay listens on media port 18555, so `tc` can
+// limit that port alone (an htb class on lo, and a u32 filter on destination
+// port 18555 leading to it).
+void BM_StudentUplinkWithCamera(benchmark::State &state)
+{
+    QProcess service;
+    service.start(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
+                  {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--push-port"), QStringLiteral("0"),
+                   QStringLiteral("--media-port"), QStringLiteral("18555")});
+    if (!service.waitForStarted() || !waitFor([&] { return service.canReadLine(); }, 15000)) {
+        state.SkipWithError("the local service did not start");
+        return;
+    }
+    const QString ready = QString::fromUtf8(service.readLine());
+    const QUrl relay(QRegularExpression(QStringLiteral("media=(\\S+)")).match(ready).captured(1));
+    const QUrl http(QStringLiteral("http://") + QRegularExpression(QStringLiteral("http=(\\S+)")).match(ready).captured(1) + u'/');
+    QNetworkAccessManager network;
+    const QByteArray picture = RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(cameraPicture()));
+
+    for (auto _ : state) {
+        RtcMediaChannel channel(relay, {QStringLiteral("dev-channel-key-course-1001"), QStringLiteral("rtc-course-1001"), 200001});
+        channel.start();
+        if (!waitFor([&] { return channel.isJoined(); }, 10000)) {
+            state.SkipWithError("could not join the relay");
+            break;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        int sounds = 0, pictures = 0;
+        QList<double> newestLateMs;
+        QTimer source;
+        source.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&source, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            for (; sounds * 20 <= now; ++sounds) {
+                QByteArray sound(60, 's');
+                qToBigEndian<qint64>(now, sound.data());
+                channel.sendAudio(sound, now);
+            }
+            for (; pictures * 66 <= now; ++pictures)
+                channel.sendVideo(picture, now);
+        });
+        source.start(5);
+        for (int second = 1; second <= 20; ++second) {
+            waitFor([&] { return clock.elapsed() >= second * 1000; }, 2000);
+            const QJsonArray packets = getJson(network, http.resolved(QUrl(QStringLiteral("__control/media/sound?uid=200001"))))
+                                           .value(QLatin1String("packets")).toArray();
+            if (!packets.isEmpty()) {
+                const QByteArray newest = QByteArray::fromBase64(packets.last().toObject().value(QLatin1String("payload")).toString().toLatin1());
+                newestLateMs.append(double(clock.elapsed() - qFromBigEndian<qint64>(newest.constData())));
+            }
+        }
+        source.stop();
+        const QJsonObject received = getJson(network, http.resolved(QUrl(QStringLiteral("__control/media/received"))))
+                                         .value(QLatin1String("received")).toObject().value(QLatin1String("200001")).toObject();
+        std::sort(newestLateMs.begin(), newestLateMs.end());
+        state.counters["sound_share"] = received.value(QLatin1String("audio")).toDouble() / sounds;
+        state.counters["pictures"] = received.value(QLatin1String("video")).toDouble();
+        state.counters["newest_late_median_ms"] = newestLateMs.isEmpty() ? -1 : newestLateMs.at(newestLateMs.size() / 2);
+        state.counters["newest_late_max_ms"] = newestLateMs.isEmpty() ? -1 : newestLateMs.last();
+        channel.leave();
+    }
+    service.terminate();
+    service.waitForFinished();
+}
+BENCHMARK(BM_StudentUplinkWithCamera)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "WebSocketRoutes.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 #include "kits/rtc/wire/RtcQuality.h"
 #include "media/MediaTeacher.h"
 
@@ -35,13 +37,14 @@ std::optional<bool> flag(const QJsonObject &object, const char *key)
 struct MediaRelay::Member
 {
     QWebSocket *socket = nullptr; // none for the scripted teacher
+    RtcMediaWriter *writer = nullptr; // the socket's child
+    RtcPictureAssembler pictures; // of the pieces it sends
     QString channel;
     quint64 uid = 0;
     bool joined = false;
     bool videoMuted = false;
     bool audioMuted = false;
     QElapsedTimer heard;
-    qint64 roundTripMs = 0;
 };
 
 MediaRelay::MediaRelay(const SeedData &seed, QObject *parent)
@@ -77,6 +80,7 @@ void MediaRelay::accept(QWebSocket *socket)
     socket->setMaxAllowedIncomingFrameSize(RtcMediaPacket::kMaxMessageSize);
     auto *member = new Member;
     member->socket = socket;
+    member->writer = new RtcMediaWriter(socket);
     member->heard.start();
     m_members.insert(socket, member);
 
@@ -88,10 +92,7 @@ void MediaRelay::accept(QWebSocket *socket)
         member->heard.restart();
         onBinary(member, message);
     });
-    connect(socket, &QWebSocket::pong, this, [member](quint64 elapsedMs, const QByteArray &) {
-        member->heard.restart();
-        member->roundTripMs = qint64(elapsedMs);
-    });
+    connect(socket, &QWebSocket::pong, this, [member] { member->heard.restart(); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, member] {
         part(member, 1);
         m_members.remove(socket);
@@ -178,8 +179,19 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
 {
     if (!member->joined)
         return;
-    if (std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message))
-        forward(*member, std::move(*packet));
+    std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+    if (!packet)
+        return;
+    // A picture in pieces is forwarded once whole: each member's writer cuts
+    // it again to suit that member's link.
+    if (packet->kind == RtcMediaPacket::VideoPiece) {
+        std::optional<QByteArray> picture = member->pictures.add(packet->payload);
+        if (!picture)
+            return;
+        packet->kind = RtcMediaPacket::Video;
+        packet->payload = *picture;
+    }
+    forward(*member, std::move(*packet));
 }
 
 void MediaRelay::count(quint64 uid, const RtcMediaPacket &packet)
@@ -210,10 +222,14 @@ void MediaRelay::forward(const Member &from, RtcMediaPacket packet)
         return;
     packet.uid = from.uid;
     count(from.uid, packet);
-    const QByteArray message = packet.encode();
+    const QByteArray sound = packet.isAudio() ? packet.encode() : QByteArray();
     for (const Member *other : channelMembers(from.channel)) {
-        if (other != &from && other->socket)
-            other->socket->sendBinaryMessage(message);
+        if (other == &from || !other->writer)
+            continue;
+        if (packet.isAudio())
+            other->writer->sendSound(sound);
+        else
+            other->writer->sendPicture(packet);
     }
 }
 
@@ -228,13 +244,14 @@ void MediaRelay::tick()
             member->socket->abort();
             continue;
         }
-        member->socket->ping();
+        member->writer->ping();
     }
     for (const Member *member : std::as_const(m_members)) {
         if (!member->joined)
             continue;
         for (const Member *other : channelMembers(member->channel)) {
-            const int quality = RtcQuality::fromRoundTrip(int(other->roundTripMs));
+            const qint64 roundTripMs = other->writer ? std::max<qint64>(0, other->writer->roundTripMs()) : 0;
+            const int quality = RtcQuality::fromRoundTrip(int(roundTripMs));
             sendJson(*member, {{QStringLiteral("type"), QStringLiteral("quality")},
                                {QStringLiteral("uid"), other == member ? 0.0 : double(other->uid)},
                                {QStringLiteral("tx"), quality},

@@ -78,7 +78,8 @@ private:
     // Counts what arrives from a uid for received() and recentSound().
     void count(quint64 uid, const RtcMediaPacket &packet);
     // Unless the member holds back its kind: stamps the member's uid over the
-    // packet's, counts it and sends it to the channel's other members.
+    // packet's, counts it and hands it to the writer of each of the channel's
+    // other members (sound first, pictures paced to that member's link).
     void forward(const Member &from, RtcMediaPacket packet);
     void tick();
     void sendJson(const Member &member, const QJsonObject &message);

@@ -234,7 +234,16 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     pace.start(20);
     ASSERT_TRUE(waitUntil([&] { return ticks >= 100; }, 30000));
     pace.stop();
-    ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() >= 100 + 34; }));
+    // All the sound is forwarded; pictures as fast as the teacher's link
+    // takes them, so the relay's own count tells when all have come.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::count_if(teacher.packets.cbegin(), teacher.packets.cend(),
+                             [](const RtcMediaPacket &packet) { return packet.isAudio(); }) >= 100;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        return service.get("__control/media/received").json().value("received").toObject()
+                   .value(QString::number(kStudent)).toObject().value("video").toInt() >= 34;
+    }));
     const double elapsedMs = double(clock.elapsed());
 
     const QJsonObject received = service.get("__control/media/received").json().value("received").toObject();

@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 #include "kits/rtc/RtcPictureDecoder.h"
-#include "kits/rtc/RtcSendQueue.h"
+#include "kits/rtc/wire/RtcPicturePacer.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
+#include "kits/rtc/wire/RtcSendQueue.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,21 @@ QByteArray message(char name, qsizetype size)
     QByteArray bytes(size, '.');
     bytes[0] = name;
     return bytes;
+}
+
+RtcMediaPacket picture(char name, qsizetype size)
+{
+    return {RtcMediaPacket::Video, 0, 0, message(name, size)};
+}
+
+// The name of the next message out: sound first, then a whole picture.
+std::optional<char> takeName(RtcSendQueue &queue, qint64 nowMs)
+{
+    if (std::optional<QByteArray> sound = queue.takeSound(nowMs))
+        return sound->at(0);
+    if (std::optional<QByteArray> whole = queue.takePicturePiece(std::numeric_limits<int>::max()))
+        return whole->at(RtcMediaPacket::kHeaderSize);
+    return std::nullopt;
 }
 
 struct SendQueueCase
@@ -48,15 +66,15 @@ TEST_P(SendQueueTable, KeepsOrderAndDropsOldPicturesBeforeSound)
     RtcSendQueue queue;
     for (const auto &[name, kib] : GetParam().pushed) {
         if (std::isupper(name))
-            queue.pushPicture(message(name, kib * 1024));
+            queue.pushPicture(picture(name, kib * 1024));
         else
             queue.pushSound(message(name, kib * 1024), 0);
         EXPECT_LE(queue.bytes(), RtcSendQueue::kMaxBytes);
         EXPECT_LE(queue.pictures(), RtcSendQueue::kMaxPictures);
     }
     QByteArray written;
-    while (std::optional<QByteArray> next = queue.take(0))
-        written.append(next->at(0));
+    while (std::optional<char> next = takeName(queue, 0))
+        written.append(*next);
     EXPECT_EQ(written, GetParam().written);
     EXPECT_EQ(queue.bytes(), 0);
 }
@@ -66,25 +84,131 @@ TEST(RtcSendQueue, SoundWaitsAtMost300MsTheOldestGoingFirst)
     RtcSendQueue queue;
     queue.pushSound(message('a', 100), 0);
     queue.pushSound(message('b', 100), 100);
-    queue.pushPicture(message('A', 100));
+    queue.pushPicture(picture('A', 100));
     queue.pushSound(message('c', 100), 250);
     // At 350 ms only a has waited too long.
-    EXPECT_EQ(queue.take(350).value_or("-").at(0), 'b');
+    EXPECT_EQ(takeName(queue, 350), 'b');
     // A new sound at 700 ms finds c stale as well.
     queue.pushSound(message('d', 100), 700);
     EXPECT_EQ(queue.sounds(), 1);
     EXPECT_EQ(queue.bytes(), 200);
     QByteArray written;
-    while (std::optional<QByteArray> next = queue.take(700))
-        written.append(next->at(0));
+    while (std::optional<char> next = takeName(queue, 700))
+        written.append(*next);
     EXPECT_EQ(written, "dA");
+}
+
+TEST(RtcSendQueue, APictureGoesInPiecesSoundBetweenThemAndArrivesWhole)
+{
+    RtcSendQueue queue;
+    const RtcMediaPacket first{RtcMediaPacket::Video, 7, 1234, QByteArray(1000, 'A') + QByteArray(500, 'B')};
+    queue.pushPicture(first);
+    RtcPictureAssembler assembler;
+    std::optional<QByteArray> assembled;
+    QByteArray order;
+    auto takePiece = [&] {
+        const std::optional<RtcMediaPacket> piece = RtcMediaPacket::decode(queue.takePicturePiece(400).value_or(""));
+        ASSERT_TRUE(piece);
+        EXPECT_EQ(piece->kind, RtcMediaPacket::VideoPiece);
+        EXPECT_EQ(piece->uid, 7u);
+        EXPECT_EQ(piece->time, 1234);
+        EXPECT_LE(piece->payload.size(), 400 + RtcPicturePieces::kHeaderSize);
+        assembled = assembler.add(piece->payload);
+        order.append('P');
+    };
+    takePiece();
+    // Newer pictures arrive meanwhile: the one begun is finished, and only
+    // the newest of the others waits.
+    queue.pushPicture(picture('X', 100));
+    queue.pushPicture(picture('Y', 100));
+    queue.pushSound(message('s', 10), 0);
+    order.append(takeName(queue, 0).value_or('-'));
+    while (!assembled && queue.pictures() == 2)
+        takePiece();
+    EXPECT_EQ(order, "PsPPP");
+    EXPECT_EQ(assembled, first.payload);
+    EXPECT_EQ(takeName(queue, 0), 'Y');
+    EXPECT_EQ(queue.bytes(), 0);
+}
+
+TEST(RtcPictureAssembler, KeepsOnlyPicturesWhosePiecesAllCameInOrder)
+{
+    const QByteArray one(900, '1'), two(900, '2');
+    auto pieces = [](const QByteArray &picture, quint16 number, QList<int> sizes) {
+        QList<QByteArray> pieces;
+        qsizetype offset = 0;
+        for (int size : sizes) {
+            pieces.append(RtcPicturePieces::piece(picture, number, offset, size));
+            offset += size;
+        }
+        return pieces;
+    };
+    const QList<QByteArray> ofOne = pieces(one, 1, {300, 100, 500});
+    const QList<QByteArray> ofTwo = pieces(two, 2, {300, 300, 300});
+    RtcPictureAssembler assembler;
+    // A picture whose last piece went missing is dropped when the next begins;
+    // a piece out of order, short or beyond the size drops the picture too.
+    EXPECT_FALSE(assembler.add(ofOne[0]));
+    EXPECT_FALSE(assembler.add(ofOne[1]));
+    EXPECT_FALSE(assembler.add(ofTwo[0]));
+    EXPECT_FALSE(assembler.add(ofTwo[1]));
+    EXPECT_EQ(assembler.add(ofTwo[2]), two);
+    EXPECT_FALSE(assembler.add(ofOne[0]));
+    EXPECT_FALSE(assembler.add(ofOne[2]));
+    EXPECT_FALSE(assembler.add(ofOne[1]));
+    EXPECT_FALSE(assembler.add("xy"));
+    EXPECT_FALSE(assembler.add(ofOne[0]));
+    QByteArray beyond = ofOne[0];
+    qToBigEndian<quint32>(200, beyond.data() + 6); // a size smaller than the piece
+    EXPECT_FALSE(assembler.add(beyond));
+    EXPECT_FALSE(assembler.add(ofOne[0]));
+    EXPECT_FALSE(assembler.add(ofOne[1]));
+    EXPECT_EQ(assembler.add(ofOne[2]), one);
+}
+
+TEST(RtcPicturePacer, TheRateFallsWhileMediaWaitsInTheLinkAndGrowsOnlyWhenPicturesWereHeldBack)
+{
+    RtcPicturePacer pacer;
+    qint64 now = 0;
+    auto roundTrip = [&](qint64 ms, bool heldBack) {
+        now += 100;
+        if (heldBack)
+            pacer.noteHeldBack();
+        pacer.noteRoundTrip(ms, now);
+    };
+    roundTrip(5, false);
+    const double start = pacer.bytesPerSecond();
+    roundTrip(6, false);
+    EXPECT_EQ(pacer.bytesPerSecond(), start) << "no picture waited: nothing learnt of the link";
+    for (int i = 0; i < 10; ++i)
+        roundTrip(6, true);
+    const double grown = pacer.bytesPerSecond();
+    EXPECT_GT(grown, 2 * start);
+    // A wait in the link: the rate falls once, then not again within the round trip.
+    roundTrip(200, true);
+    EXPECT_LT(pacer.bytesPerSecond(), grown);
+    const double fallen = pacer.bytesPerSecond();
+    roundTrip(200, true);
+    EXPECT_EQ(pacer.bytesPerSecond(), fallen);
+    roundTrip(200, true);
+    EXPECT_LT(pacer.bytesPerSecond(), fallen);
+    // Pictures pause for as long as media waits in the link (200 ms less
+    // the least round trip), then are paced to the rate.
+    EXPECT_FALSE(pacer.mayWrite(now));
+    EXPECT_NEAR(double(pacer.msUntilAllowed(now)), 195, 2);
+    now += pacer.msUntilAllowed(now);
+    EXPECT_TRUE(pacer.mayWrite(now));
+    pacer.wrote(qsizetype(pacer.bytesPerSecond()), now);
+    EXPECT_NEAR(double(pacer.msUntilAllowed(now)), 1000, 2);
+    EXPECT_FALSE(pacer.mayWrite(now + 500));
+    EXPECT_TRUE(pacer.mayWrite(now + 1001));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RtcSendQueue, SendQueueTable,
     testing::Values(
         SendQueueCase{"SoundFirstEachKindInOrder", {{'A', 1}, {'a', 1}, {'B', 1}, {'b', 1}}, "abAB"},
-        SendQueueCase{"AtMostThreePicturesTheOldestGo", {{'A', 1}, {'B', 1}, {'C', 1}, {'D', 1}, {'E', 1}}, "CDE"},
+        SendQueueCase{"AtMostTwoPicturesTheOldestGo", {{'A', 1}, {'B', 1}, {'C', 1}, {'D', 1}, {'E', 1}}, "DE"},
         SendQueueCase{"OverTheBudgetPicturesGoFirst",
                       {{'a', 400}, {'A', 250}, {'b', 300}, {'B', 250}}, "abB"},
         SendQueueCase{"SoundAloneOverTheBudgetLosesItsOldest",

@@ -5,6 +5,7 @@
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcSendQueue.h"
 
 #include <QBuffer>
 #include <QFile>

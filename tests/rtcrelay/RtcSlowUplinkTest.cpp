@@ -1,6 +1,8 @@
+#include "DevServiceProcess.h"
 #include "TestSupport.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -15,6 +17,8 @@
 #include <QWebSocketServer>
 #include <QtEndian>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,58 +45,73 @@ protected:
     void incomingConnection(qintptr descriptor) override { accepted(descriptor); }
 };
 
-// A media relay at the end of a slow uplink. It answers a join and notes when
-// each packet arrives. The client's bytes reach it through a forwarder that
-// takes them from the connection no faster than the link's rate and keeps
-// next to nothing in its own buffers, as a slow link with a short queue does:
-// what the client itself lets pile up shows as late sound.
-class RelayBehindSlowLink : public QObject
+// A slow link with a short queue in front of a server: connections made to
+// it reach the server, and the bytes of one direction pass no faster than the
+// link's rate. Those bytes are taken from a connection with a small receive
+// buffer (yet a few segments long, or the flow stalls), so next to nothing
+// waits unread in the link: what a sender itself lets pile up shows as
+// lateness.
+class SlowLink : public QObject
 {
 public:
-    RelayBehindSlowLink(const QElapsedTimer &clock, int bytesPerSecond)
-        : m_clock(clock)
+    enum Slow { Uplink, Downlink }; // to the server, or from it
+
+    SlowLink(quint16 serverPort, int bytesPerSecond, Slow slow)
+        : m_serverPort(serverPort)
         , m_bytesPerSecond(bytesPerSecond)
-        , m_relay(QStringLiteral("slow uplink"), QWebSocketServer::NonSecureMode)
+        , m_slow(slow)
     {
-        connect(&m_relay, &QWebSocketServer::newConnection, this, &RelayBehindSlowLink::acceptMember);
-        m_front.accepted = [this](qintptr descriptor) { acceptClient(int(descriptor)); };
-        connect(&m_link, &QTimer::timeout, this, &RelayBehindSlowLink::carry);
+        m_front.accepted = [this](qintptr descriptor) { accept(int(descriptor)); };
+        connect(&m_link, &QTimer::timeout, this, &SlowLink::carry);
         m_link.setTimerType(Qt::PreciseTimer);
     }
 
-    ~RelayBehindSlowLink() override
+    ~SlowLink() override
     {
-        if (m_client >= 0)
-            ::close(m_client);
+        if (m_slowEnd >= 0)
+            ::close(m_slowEnd);
     }
 
     bool listen()
     {
-        if (!m_relay.listen(QHostAddress::LocalHost, 0) || !m_front.listen(QHostAddress::LocalHost, 0))
+        if (!m_front.listen(QHostAddress::LocalHost, 0))
             return false;
-        // Connections accepted later take the listener's receive buffer: a
-        // small one (yet a few segments long, or the flow stalls), so few
-        // bytes wait unread in it.
-        const int small = 4096;
-        return ::setsockopt(int(m_front.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0;
+        // Connections accepted later take the listener's receive buffer.
+        return m_slow == Downlink || makeBufferSmall(int(m_front.socketDescriptor()));
     }
 
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_front.serverPort())); }
-
-    QList<Arrival> arrivals;
+    void setRate(int bytesPerSecond) { m_bytesPerSecond = bytesPerSecond; }
 
 private:
-    void acceptClient(int descriptor)
+    static bool makeBufferSmall(int descriptor)
     {
-        if (m_client >= 0)
-            ::close(m_client);
-        m_client = descriptor;
-        m_upstream = new QTcpSocket(this);
-        connect(m_upstream, &QTcpSocket::readyRead, this, [this, client = m_client] {
-            const QByteArray bytes = m_upstream->readAll();
-            ::send(client, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const int small = 4096;
+        return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0;
+    }
+
+    void accept(int descriptor)
+    {
+        if (m_slowEnd >= 0)
+            ::close(m_slowEnd);
+        m_fastEnd = new QTcpSocket(this);
+        if (m_slow == Uplink) {
+            m_slowEnd = descriptor;
+            m_fastEnd->connectToHost(QHostAddress::LocalHost, m_serverPort);
+        } else {
+            m_fastEnd->setSocketDescriptor(descriptor);
+            m_slowEnd = ::socket(AF_INET, SOCK_STREAM, 0);
+            makeBufferSmall(m_slowEnd);
+            sockaddr_in server{};
+            server.sin_family = AF_INET;
+            server.sin_port = htons(m_serverPort);
+            server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(m_slowEnd, reinterpret_cast<const sockaddr *>(&server), sizeof server);
+        }
+        connect(m_fastEnd, &QTcpSocket::readyRead, this, [this, slowEnd = m_slowEnd] {
+            const QByteArray bytes = m_fastEnd->readAll();
+            ::send(slowEnd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         });
-        m_upstream->connectToHost(QHostAddress::LocalHost, m_relay.serverPort());
         m_sinceCarried.start();
         m_link.start(5);
     }
@@ -100,18 +119,71 @@ private:
     // Passes on what the link's rate allows since the last time.
     void carry()
     {
-        if (m_upstream->state() != QAbstractSocket::ConnectedState)
+        if (m_fastEnd->state() != QAbstractSocket::ConnectedState)
             return;
         m_allowance += double(m_sinceCarried.restart()) * m_bytesPerSecond / 1000.0;
         m_allowance = std::min(m_allowance, m_bytesPerSecond / 5.0);
         char bytes[4096];
-        const auto taken = ::recv(m_client, bytes, std::min<size_t>(sizeof bytes, size_t(m_allowance)), MSG_DONTWAIT);
+        const auto taken = ::recv(m_slowEnd, bytes, std::min<size_t>(sizeof bytes, size_t(m_allowance)), MSG_DONTWAIT);
         if (taken <= 0)
             return;
-        m_upstream->write(bytes, taken);
+        m_fastEnd->write(bytes, taken);
         m_allowance -= double(taken);
     }
 
+    const quint16 m_serverPort;
+    int m_bytesPerSecond;
+    const Slow m_slow;
+    RawTcpServer m_front;
+    int m_slowEnd = -1;
+    QTcpSocket *m_fastEnd = nullptr;
+    QTimer m_link;
+    QElapsedTimer m_sinceCarried;
+    double m_allowance = 0;
+};
+
+// Notes when each sound, and each picture once all its pieces are in, arrives.
+struct ArrivalLog
+{
+    const QElapsedTimer &clock;
+    QList<Arrival> arrivals;
+    RtcPictureAssembler pictures;
+
+    void note(const QByteArray &message)
+    {
+        std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+        if (packet && packet->kind == RtcMediaPacket::VideoPiece) {
+            const std::optional<QByteArray> picture = pictures.add(packet->payload);
+            if (!picture)
+                return;
+            packet->kind = RtcMediaPacket::Video;
+            packet->payload = *picture;
+        }
+        if (packet)
+            arrivals.append({packet->kind, packet->payload, clock.elapsed()});
+    }
+};
+
+// A media relay at the end of a slow uplink. It answers a join and notes what
+// arrives.
+class RelayBehindSlowLink : public QObject
+{
+public:
+    RelayBehindSlowLink(const QElapsedTimer &clock, int bytesPerSecond)
+        : m_relay(QStringLiteral("slow uplink"), QWebSocketServer::NonSecureMode)
+        , m_log{clock, {}, {}}
+    {
+        connect(&m_relay, &QWebSocketServer::newConnection, this, &RelayBehindSlowLink::acceptMember);
+        if (m_relay.listen(QHostAddress::LocalHost, 0))
+            m_link.emplace(m_relay.serverPort(), bytesPerSecond, SlowLink::Uplink);
+    }
+
+    bool listen() { return m_link && m_link->listen(); }
+    QUrl url() const { return m_link->url(); }
+    void setRate(int bytesPerSecond) { m_link->setRate(bytesPerSecond); }
+    const QList<Arrival> &arrivals() const { return m_log.arrivals; }
+
+private:
     void acceptMember()
     {
         QWebSocket *member = m_relay.nextPendingConnection();
@@ -122,54 +194,48 @@ private:
                     {"type", "joined"}, {"channel", join.value("channel")}, {"uid", join.value("uid")},
                     {"users", QJsonArray()}}).toJson(QJsonDocument::Compact)));
         });
-        connect(member, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &message) {
-            if (const std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message))
-                arrivals.append({packet->kind, packet->payload, m_clock.elapsed()});
-        });
+        connect(member, &QWebSocket::binaryMessageReceived, this,
+                [this](const QByteArray &message) { m_log.note(message); });
     }
 
-    const QElapsedTimer &m_clock;
-    const int m_bytesPerSecond;
     QWebSocketServer m_relay;
-    RawTcpServer m_front;
-    int m_client = -1;
-    QTcpSocket *m_upstream = nullptr;
-    QTimer m_link;
-    QElapsedTimer m_sinceCarried;
-    double m_allowance = 0;
+    ArrivalLog m_log;
+    std::optional<SlowLink> m_link;
 };
 
-// The relay and its link run on a thread of their own, so that a busy test
-// thread does not slow the link down.
-class SlowUplinkRelay
+// An object on a thread of its own, so that a busy test thread does not slow
+// a link down.
+template <typename T>
+class OnItsOwnThread
 {
 public:
-    SlowUplinkRelay(const QElapsedTimer &clock, int bytesPerSecond)
+    template <typename... Args>
+    explicit OnItsOwnThread(Args &&...args)
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
-        run([&] {
-            m_relay = std::make_unique<RelayBehindSlowLink>(clock, bytesPerSecond);
-            m_listening = m_relay->listen();
-            m_url = m_relay->url();
-        });
+        run([&] { m_object = std::make_unique<T>(std::forward<Args>(args)...); });
     }
 
-    ~SlowUplinkRelay()
+    ~OnItsOwnThread()
     {
-        run([this] { m_relay.reset(); });
+        run([this] { m_object.reset(); });
         m_thread.quit();
         m_thread.wait();
     }
 
-    bool isListening() const { return m_listening; }
-    QUrl url() const { return m_url; }
-
-    QList<Arrival> arrivals()
+    // What f answers of the object, asked on its thread.
+    template <typename F>
+    auto ask(F f)
     {
-        QList<Arrival> arrivals;
-        run([&] { arrivals = m_relay->arrivals; });
-        return arrivals;
+        using Answer = decltype(f(*m_object));
+        if constexpr (std::is_void_v<Answer>) {
+            run([&] { f(*m_object); });
+        } else {
+            Answer answer{};
+            run([&] { answer = f(*m_object); });
+            return answer;
+        }
     }
 
 private:
@@ -180,9 +246,7 @@ private:
 
     QThread m_thread;
     QObject m_context;
-    std::unique_ptr<RelayBehindSlowLink> m_relay; // lives on m_thread
-    bool m_listening = false;
-    QUrl m_url;
+    std::unique_ptr<T> m_object; // lives on m_thread
 };
 
 // A payload of the given size that starts with the time it was handed over.
@@ -204,77 +268,210 @@ struct UplinkCase
     int linkBytesPerSecond;
     int soundBytes;   // every 20 ms
     int pictureBytes; // about 15 a second; 0 for none
+    // At least this share of the sound arrives, 90 % of it at most this late.
+    double leastShare;
+    qint64 mostlyLateMs;
+    // Whether the link leaves room for a picture within the time.
+    bool picturesArrive;
+    // The link's rate afterwards; 0 for none.
+    int recoveredBytesPerSecond = 0;
 };
 
 class SlowUplink : public testing::TestWithParam<UplinkCase>
 {
 };
 
+// Sound and pictures as the engine hands them over, each stamped with the
+// time it was handed over.
+class MediaSource
+{
+public:
+    MediaSource(RtcMediaChannel &channel, const QElapsedTimer &clock, const UplinkCase &uplink)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [&channel, &clock, &uplink, this] {
+            const qint64 now = clock.elapsed();
+            if (m_from < 0)
+                m_from = now;
+            for (; m_from + soundsSent * 20 <= now; ++soundsSent)
+                channel.sendAudio(stamped(now, uplink.soundBytes), now);
+            for (; uplink.pictureBytes && m_from + m_picturesSent * 66 <= now; ++m_picturesSent)
+                channel.sendVideo(stamped(now, uplink.pictureBytes), now);
+        });
+        m_timer.start(5);
+    }
+
+    int soundsSent = 0;
+
+private:
+    QTimer m_timer;
+    qint64 m_from = -1;
+    int m_picturesSent = 0;
+};
+
+// How late each sound handed over before a time arrived, least first; the
+// sound must arrive in order.
+QList<qint64> latenessOfSound(const QList<Arrival> &arrivals, qint64 handedOverBefore)
+{
+    QList<qint64> lateMs;
+    qint64 newestSent = 0;
+    for (const Arrival &arrival : arrivals) {
+        if (arrival.kind != RtcMediaPacket::OpusAudio)
+            continue;
+        const qint64 sent = stampOf(arrival.payload);
+        EXPECT_GE(sent, newestSent) << "sound out of order";
+        newestSent = sent;
+        if (sent < handedOverBefore)
+            lateMs.append(arrival.atMs - sent);
+    }
+    std::sort(lateMs.begin(), lateMs.end());
+    return lateMs;
+}
+
+QList<Arrival> ofKind(QList<Arrival> arrivals, quint8 kind)
+{
+    arrivals.removeIf([kind](const Arrival &arrival) { return arrival.kind != kind; });
+    return arrivals;
+}
+
 } // namespace
 
-TEST_P(SlowUplink, TheStudentsSoundArrivesAtMostHalfASecondLateOlderSoundDropped)
+TEST_P(SlowUplink, TheStudentsSoundArrivesSoonPicturesTakeWhatTheLinkHasLeft)
 {
     const UplinkCase &uplink = GetParam();
     QElapsedTimer clock;
     clock.start();
-    SlowUplinkRelay relay(clock, uplink.linkBytesPerSecond);
-    ASSERT_TRUE(relay.isListening());
-    RtcMediaChannel channel(relay.url(), {QStringLiteral("key"), QStringLiteral("channel"), 200001});
+    OnItsOwnThread<RelayBehindSlowLink> relay(clock, uplink.linkBytesPerSecond);
+    ASSERT_TRUE(relay.ask([](RelayBehindSlowLink &relay) { return relay.listen(); }));
+    RtcMediaChannel channel(relay.ask([](RelayBehindSlowLink &relay) { return relay.url(); }), {QStringLiteral("key"), QStringLiteral("channel"), 200001});
     channel.start();
     ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
 
-    // Sound and pictures as the engine hands them over, for 6 seconds.
-    constexpr qint64 kSendingMs = 6000;
-    const qint64 from = clock.elapsed();
-    int soundsSent = 0, picturesSent = 0;
-    QTimer sender;
-    sender.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&sender, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        for (; from + soundsSent * 20 <= now; ++soundsSent)
-            channel.sendAudio(stamped(now, uplink.soundBytes), now);
-        for (; uplink.pictureBytes && from + picturesSent * 66 <= now; ++picturesSent)
-            channel.sendVideo(stamped(now, uplink.pictureBytes), now);
-    });
-    sender.start(5);
-    waitUntil([&] { return clock.elapsed() - from >= kSendingMs; }, 2 * kSendingMs);
-    sender.stop();
-    const qint64 lastSent = clock.elapsed();
+    const auto arrivals = [&relay] { return relay.ask([](RelayBehindSlowLink &relay) { return relay.arrivals(); }); };
 
-    const auto sounds = [&relay] {
-        QList<Arrival> arrivals = relay.arrivals();
-        arrivals.removeIf([](const Arrival &arrival) { return arrival.kind != RtcMediaPacket::OpusAudio; });
-        return arrivals;
-    };
+    constexpr qint64 kSendingMs = 10000;
+    const qint64 from = clock.elapsed();
+    std::optional<MediaSource> source(std::in_place, channel, clock, uplink);
+    waitUntil([&] { return clock.elapsed() - from >= kSendingMs; }, 2 * kSendingMs);
+    const int soundsSent = source->soundsSent;
+    const qint64 lastSent = clock.elapsed();
+    if (!uplink.recoveredBytesPerSecond)
+        source.reset();
+
     // Sound keeps flowing to the end.
     EXPECT_TRUE(waitUntil([&] {
-        const QList<Arrival> arrived = sounds();
+        const QList<Arrival> arrived = ofKind(arrivals(), RtcMediaPacket::OpusAudio);
         return !arrived.isEmpty() && stampOf(arrived.last().payload) >= lastSent - 1000;
     }, 10000));
 
-    QList<qint64> lateMs;
-    qint64 newestSent = 0;
-    for (const Arrival &arrival : sounds()) {
-        const qint64 sent = stampOf(arrival.payload);
-        EXPECT_GE(sent, newestSent) << "sound out of order";
-        newestSent = sent;
-        lateMs.append(arrival.atMs - sent);
-    }
+    const QList<qint64> lateMs = latenessOfSound(arrivals(), lastSent);
     ASSERT_FALSE(lateMs.isEmpty());
-    std::sort(lateMs.begin(), lateMs.end());
     const qint64 mostlyAtMost = lateMs.at(lateMs.size() * 9 / 10);
+    const int pictures = int(ofKind(arrivals(), RtcMediaPacket::Video).size());
     std::cout << lateMs.size() << " of " << soundsSent << " sounds arrived, 90 % at most " << mostlyAtMost
-              << " ms late, all at most " << lateMs.last() << " ms" << std::endl;
-    // The link cannot carry everything: only by dropping older sound does
-    // what arrives stay recent. (A busy machine may delay a few sounds more.)
-    EXPECT_LE(mostlyAtMost, 500);
+              << " ms late, all at most " << lateMs.last() << " ms; " << pictures << " pictures" << std::endl;
+    EXPECT_GE(lateMs.size(), uplink.leastShare * soundsSent);
+    EXPECT_LE(mostlyAtMost, uplink.mostlyLateMs);
+    if (uplink.picturesArrive)
+        EXPECT_GT(pictures, 0) << "pictures take what the link has left";
+
+    if (uplink.recoveredBytesPerSecond) {
+        // Once the link is fast again, pictures come back at (nearly) the
+        // camera's rate: 10 within a second.
+        relay.ask([&](RelayBehindSlowLink &relay) { relay.setRate(uplink.recoveredBytesPerSecond); });
+        const qint64 recoveredAt = clock.elapsed();
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<Arrival> arrived = ofKind(arrivals(), RtcMediaPacket::Video);
+            return arrived.size() >= 10 && stampOf(arrived.at(arrived.size() - 10).payload) > recoveredAt
+                   && arrived.last().atMs - arrived.at(arrived.size() - 10).atMs <= 1000;
+        }, 20000)) << "pictures did not come back";
+        std::cout << "pictures back at the camera's rate " << clock.elapsed() - recoveredAt
+                  << " ms after the link recovered" << std::endl;
+    }
 }
 
+// The sound: 60 bytes every 20 ms is Opus at 24 kbit/s, 20 bytes at 8 kbit/s;
+// with the headers, each link below carries it alone with about a third to spare.
 INSTANTIATE_TEST_SUITE_P(
     RtcMediaChannel, SlowUplink,
     testing::Values(
-        // The link carries half the sound.
-        UplinkCase{"SoundAlone", 64 * 1024, 2560, 0},
+        // The link carries half the sound: only by dropping older sound does
+        // what arrives stay recent.
+        UplinkCase{"SoundAlone", 64 * 1024, 2560, 0, 0.0, 500, false},
         // The link carries the sound but not the pictures besides.
-        UplinkCase{"SoundAndPictures", 128 * 1024, 80, 12 * 1024}),
+        UplinkCase{"SoundAndPictures", 128 * 1024, 80, 12 * 1024, 0.95, 300, true},
+        UplinkCase{"At48kbitsWithPictures", 6000, 60, 4 * 1024, 0.95, 300, true},
+        UplinkCase{"At24kbitsWithPictures", 3000, 20, 4 * 1024, 0.95, 300, true},
+        // What the link leaves takes longer than the time for a picture.
+        UplinkCase{"At24kbitsWithLargePictures", 3000, 20, 12 * 1024, 0.95, 300, false},
+        UplinkCase{"At48kbitsThenRecoveringTo1Mbits", 6000, 60, 4 * 1024, 0.95, 300, true, 125000}),
     [](const testing::TestParamInfo<UplinkCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+bool joinRelay(QWebSocket &member, const QUrl &url, quint64 uid)
+{
+    bool joined = false;
+    QObject::connect(&member, &QWebSocket::textMessageReceived, [&joined](const QString &text) {
+        joined = joined || QJsonDocument::fromJson(text.toUtf8()).object().value("type") == QLatin1String("joined");
+    });
+    QObject::connect(&member, &QWebSocket::connected, [&member, uid] {
+        member.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+            {"type", "join"}, {"token", DevServiceProcess::kMediaKey},
+            {"channel", DevServiceProcess::kMediaChannel}, {"uid", double(uid)}}).toJson(QJsonDocument::Compact)));
+    });
+    member.open(url);
+    const bool answered = waitUntil([&] { return joined; });
+    member.disconnect();
+    return answered;
+}
+
+} // namespace
+
+TEST(MediaRelay, SoundGoesFirstToAMemberBehindASlowLinkPicturesTakeWhatItHasLeft)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    // 48 kbit/s from the relay down to the teacher.
+    OnItsOwnThread<SlowLink> downlink(quint16(service.mediaUrl().port()), 6000, SlowLink::Downlink);
+    ASSERT_TRUE(downlink.ask([](SlowLink &link) { return link.listen(); }));
+    QWebSocket teacher, student;
+    ASSERT_TRUE(joinRelay(teacher, downlink.ask([](SlowLink &link) { return link.url(); }),
+                          DevServiceProcess::kTeacherUid));
+    ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
+    ArrivalLog log{clock, {}, {}};
+    QObject::connect(&teacher, &QWebSocket::binaryMessageReceived, [&log](const QByteArray &message) { log.note(message); });
+
+    // The student's sound and whole pictures of a camera's size, as fast as
+    // the camera makes them, for 10 s.
+    constexpr qint64 kSendingMs = 10000;
+    const qint64 from = clock.elapsed();
+    int soundsSent = 0, picturesSent = 0;
+    QTimer camera;
+    camera.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&camera, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (; from + soundsSent * 20 <= now; ++soundsSent)
+            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 60)}.encode());
+        for (; from + picturesSent * 66 <= now; ++picturesSent)
+            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, now, stamped(now, 4096)}.encode());
+    });
+    camera.start(5);
+    waitUntil([&] { return clock.elapsed() - from >= kSendingMs; }, 2 * kSendingMs);
+    camera.stop();
+    const qint64 lastSent = clock.elapsed();
+    QTest::qWait(2000);
+
+    const QList<qint64> lateMs = latenessOfSound(log.arrivals, lastSent);
+    ASSERT_FALSE(lateMs.isEmpty());
+    const qint64 mostlyAtMost = lateMs.at(lateMs.size() * 9 / 10);
+    const int pictures = int(ofKind(log.arrivals, RtcMediaPacket::Video).size());
+    std::cout << lateMs.size() << " of " << soundsSent << " sounds forwarded, 90 % at most " << mostlyAtMost
+              << " ms late, all at most " << lateMs.last() << " ms; " << pictures << " pictures" << std::endl;
+    EXPECT_GE(lateMs.size(), 0.95 * soundsSent);
+    EXPECT_LE(mostlyAtMost, 300);
+    EXPECT_GT(pictures, 0);
+}

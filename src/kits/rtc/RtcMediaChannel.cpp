@@ -3,6 +3,7 @@
 #include "kits/rtc/AgoraRtcEngineDelegate.h"
 #include "kits/rtc/RtcPictureDecoder.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,33 +11,7 @@
 #include <QLoggingCategory>
 #include <QWebSocket>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-
 Q_LOGGING_CATEGORY(lcMedia, "vantiko.rtc.media")
-
-namespace {
-
-// Media handed to the socket can no longer give way to newer media, so it is
-// handed over one message at a time, once the socket's buffer is empty, and
-// the system keeps at most about this many bytes of it unsent. Everything
-// else waits in the channel's own queue, where old sound is dropped: on a
-// slow uplink the sound that goes out is recent.
-constexpr int kUnsentLowWater = 256;
-
-// The system's queue of unsent bytes below a connected WebSocket. The
-// WebSocket has no socket options of its own; its TCP socket is its child.
-void limitUnsent(QWebSocket &socket)
-{
-    const auto *tcp = socket.findChild<QAbstractSocket *>();
-    const int lowWater = kUnsentLowWater;
-    if (!tcp || tcp->socketDescriptor() < 0
-        || ::setsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
-        qCWarning(lcMedia) << "cannot limit the unsent bytes of the media connection";
-}
-
-} // namespace
 
 RtcMediaChannel::RtcMediaChannel(const QUrl &relay, const Join &join, QObject *parent)
     : QObject(parent)
@@ -49,7 +24,6 @@ RtcMediaChannel::RtcMediaChannel(const QUrl &relay, const Join &join, QObject *p
     m_ping.setInterval(1000);
     connect(&m_ping, &QTimer::timeout, this, &RtcMediaChannel::checkLiveness);
     connect(m_decoder, &RtcPictureDecoder::decoded, this, &RtcMediaChannel::remoteVideoFrame);
-    m_clock.start();
 }
 
 RtcMediaChannel::~RtcMediaChannel()
@@ -68,7 +42,7 @@ void RtcMediaChannel::setLiveness(int pingIntervalMs, int silenceMs)
 
 qsizetype RtcMediaChannel::unsentBytes() const
 {
-    return m_sendQueue.bytes() + (m_socket ? m_socket->bytesToWrite() : 0);
+    return m_writer ? m_writer->unsentBytes() : 0;
 }
 
 void RtcMediaChannel::start()
@@ -86,8 +60,8 @@ void RtcMediaChannel::connectSocket()
     }
     m_socket = std::make_unique<QWebSocket>();
     m_socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);
+    m_writer = new RtcMediaWriter(m_socket.get());
     connect(m_socket.get(), &QWebSocket::connected, this, [this] {
-        limitUnsent(*m_socket);
         sendJson({{QStringLiteral("type"), QStringLiteral("join")},
                   {QStringLiteral("token"), m_join.token},
                   {QStringLiteral("channel"), m_join.channel},
@@ -97,7 +71,6 @@ void RtcMediaChannel::connectSocket()
     connect(m_socket.get(), &QWebSocket::binaryMessageReceived, this, &RtcMediaChannel::onBinary);
     connect(m_socket.get(), &QWebSocket::disconnected, this, &RtcMediaChannel::onLost);
     connect(m_socket.get(), &QWebSocket::pong, this, [this] { m_lastHeard.start(); });
-    connect(m_socket.get(), &QWebSocket::bytesWritten, this, &RtcMediaChannel::flushSends);
     m_lastHeard.start();
     m_ping.start();
     m_socket->open(m_relay);
@@ -110,8 +83,8 @@ void RtcMediaChannel::checkLiveness()
         m_socket->disconnect(this);
         m_socket->abort();
         onLost();
-    } else if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_socket->ping();
+    } else {
+        m_writer->ping();
     }
 }
 
@@ -127,6 +100,7 @@ void RtcMediaChannel::leave()
         m_socket->disconnect(this);
         m_socket->close();
         m_socket.release()->deleteLater();
+        m_writer = nullptr;
     }
 }
 
@@ -134,27 +108,14 @@ void RtcMediaChannel::sendVideo(const QByteArray &jpeg, qint64 timestamp)
 {
     if (!m_joined || m_videoMuted)
         return;
-    m_sendQueue.pushPicture(RtcMediaPacket{RtcMediaPacket::Video, 0, timestamp, jpeg}.encode());
-    flushSends();
+    m_writer->sendPicture(RtcMediaPacket{RtcMediaPacket::Video, 0, timestamp, jpeg});
 }
 
 void RtcMediaChannel::sendAudio(const QByteArray &opusFrame, qint64 timestamp)
 {
     if (!m_joined || m_audioMuted)
         return;
-    m_sendQueue.pushSound(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode(),
-                          m_clock.elapsed());
-    flushSends();
-}
-
-void RtcMediaChannel::flushSends()
-{
-    while (m_joined && m_socket->bytesToWrite() == 0) {
-        std::optional<QByteArray> message = m_sendQueue.take(m_clock.elapsed());
-        if (!message)
-            return;
-        m_socket->sendBinaryMessage(*message);
-    }
+    m_writer->sendSound(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, timestamp, opusFrame}.encode());
 }
 
 void RtcMediaChannel::setLocalMuted(std::optional<bool> video, std::optional<bool> audio)
@@ -188,6 +149,7 @@ void RtcMediaChannel::onText(const QString &text)
         noteVideoMuted(uid, !message.value(QLatin1String("video")).toBool(true));
     } else if (type == u"offline") {
         m_members.remove(uid);
+        m_pictures.remove(uid);
         emit remoteOffline(uid, message.value(QLatin1String("reason")).toInt());
     } else if (type == u"quality") {
         emit networkQuality(uid, message.value(QLatin1String("tx")).toInt(), message.value(QLatin1String("rx")).toInt());
@@ -206,8 +168,10 @@ void RtcMediaChannel::reconcileMembers(const QJsonArray &users)
     // went is unknown, so it counts as dropped.
     const QHash<quint64, bool> known = std::exchange(m_members, present);
     for (auto member = known.cbegin(); member != known.cend(); ++member) {
-        if (!present.contains(member.key()))
+        if (!present.contains(member.key())) {
+            m_pictures.remove(member.key());
             emit remoteOffline(member.key(), AgoraUserOfflineReasonDropped);
+        }
     }
     for (auto member = present.cbegin(); member != present.cend(); ++member)
         emit remoteVideoMuted(member.key(), member.value());
@@ -230,10 +194,14 @@ void RtcMediaChannel::onBinary(const QByteArray &message)
         return;
     if (!m_members.contains(packet->uid))
         m_members.insert(packet->uid, false);
-    if (packet->isAudio())
+    if (packet->isAudio()) {
         emit remoteAudio(packet->uid, packet->kind, packet->payload);
-    else
+    } else if (packet->kind == RtcMediaPacket::VideoPiece) {
+        if (std::optional<QByteArray> picture = m_pictures[packet->uid].add(packet->payload))
+            m_decoder->submit(packet->uid, *picture);
+    } else {
         m_decoder->submit(packet->uid, packet->payload);
+    }
 }
 
 void RtcMediaChannel::onLost()
@@ -241,7 +209,8 @@ void RtcMediaChannel::onLost()
     const bool wasJoined = m_joined;
     m_joined = false;
     m_ping.stop();
-    m_sendQueue.clear();
+    m_writer->clear();
+    m_pictures.clear();
     if (m_leaving || m_refused)
         return;
     if (wasJoined)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kits/rtc/RtcSendQueue.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,6 +13,7 @@
 
 class QJsonArray;
 class QWebSocket;
+class RtcMediaWriter;
 class RtcPictureDecoder;
 
 // The client side of the media relay for one joined channel
@@ -23,7 +24,8 @@ class RtcPictureDecoder;
 // silently, with a growing pause; meanwhile the local link reads as down. Each
 // join answer is compared with the members known before, so whoever went
 // while the connection was away is reported offline. Media waiting to be
-// written and pictures waiting to be decoded are bounded.
+// written is bounded and paced (RtcMediaWriter): sound first, pictures with
+// what the link has left. Pictures waiting to be decoded are bounded.
 // The channel key is never written to a log.
 class RtcMediaChannel : public QObject
 {
@@ -79,12 +81,12 @@ private:
     void checkLiveness();
     void reconcileMembers(const QJsonArray &users);
     void noteVideoMuted(quint64 uid, bool muted);
-    void flushSends();
     void sendJson(const QJsonObject &message);
 
     QUrl m_relay;
     Join m_join;
     std::unique_ptr<QWebSocket> m_socket;
+    RtcMediaWriter *m_writer = nullptr; // the socket's child
     bool m_joined = false;
     bool m_leaving = false;
     bool m_refused = false;
@@ -98,7 +100,6 @@ private:
     int m_silenceMs = 4000;
     QTimer m_ping;
     QElapsedTimer m_lastHeard;
-    RtcSendQueue m_sendQueue;
-    QElapsedTimer m_clock; // the send queue's
+    QHash<quint64, RtcPictureAssembler> m_pictures; // by sender
     RtcPictureDecoder *m_decoder;
 };

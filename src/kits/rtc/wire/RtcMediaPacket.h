@@ -13,6 +13,7 @@ struct RtcMediaPacket
         Video = 1, // a JPEG picture, 320 x 240
         Audio = 2, // 16 kHz mono signed 16-bit little-endian PCM, 20 ms
         OpusAudio = 3, // an RtcOpusFrame: sequence number and 20 ms of Opus
+        VideoPiece = 4, // one piece of a larger picture (RtcPicturePieces)
     };
 
     static constexpr int kHeaderSize = 17;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "kits/rtc/wire/RtcPicturePacer.h"
+#include "kits/rtc/wire/RtcSendQueue.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QWebSocket;
+
+// Writes the media going out on one WebSocket connection, and lives as the
+// socket's child. Media handed to the socket can no longer give way to newer
+// media, so a message is handed over only once the socket's buffer is empty,
+// and the system is asked to keep at most about kUnsentLowWater bytes unsent
+// below it. The rest waits in an RtcSendQueue: sound goes first, pictures in
+// pieces as fast as an RtcPicturePacer lets them. While pictures flow, the
+// connection is pinged every kProbeIntervalMs with the time in the ping; the
+// echo's round trip feeds the pacer.
+class RtcMediaWriter : public QObject
+{
+public:
+    static constexpr int kUnsentLowWater = 256;
+    static constexpr int kProbeIntervalMs = 200;
+    static constexpr qint64 kProbeAfterPictureMs = 1000;
+
+    explicit RtcMediaWriter(QWebSocket *socket);
+
+    // One encoded message of sound.
+    void sendSound(const QByteArray &message);
+    // A whole picture (kind Video).
+    void sendPicture(const RtcMediaPacket &picture);
+    void clear();
+    // A ping with the time in it, whose echo is a round trip.
+    void ping();
+
+    // The last round trip measured; -1 before the first.
+    qint64 roundTripMs() const { return m_roundTripMs; }
+    // Bytes of media not yet handed to the network: in the queue and in the
+    // socket's buffer.
+    qsizetype unsentBytes() const;
+    const RtcPicturePacer &pacer() const { return m_pacer; }
+
+private:
+    void limitUnsent();
+    void flush();
+    void onPong(const QByteArray &payload);
+
+    QWebSocket *m_socket;
+    RtcSendQueue m_queue;
+    RtcPicturePacer m_pacer;
+    QElapsedTimer m_clock;
+    QTimer m_pace;
+    QTimer m_probe;
+    qint64 m_lastPictureMs = -kProbeAfterPictureMs;
+    qint64 m_roundTripMs = -1;
+};
