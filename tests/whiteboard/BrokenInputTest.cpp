@@ -245,7 +245,8 @@ TEST(BrokenShapeInput, ExtremeCoordinatesAreCountedAtTheLengthTheyDraw)
             DrawingBudget::Work total;
             for (const auto &s : shapes)
                 total += trueWork(*s);
-            EXPECT_TRUE(DrawingBudget::isWithinBudget(total))
+            // Drawing more than that would take minutes.
+            ASSERT_TRUE(DrawingBudget::isWithinBudget(total))
                 << shapes.size() << " shapes, " << total.points << " points, length " << total.strokedLength;
             KQBlankCommentView::renderShapes(QRect(0, 0, 160, 120), 1, shapes);
         }
