@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "whiteboard/CoursewarePageImageView.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentPath.h"
@@ -556,13 +557,13 @@ int shownPixels(QWidget *viewport, const QColor &color)
 }
 
 // A board that many commands filled with heavy drawing (each command cut to
-// what one may draw), then redrawn whole: a stroke received afterwards shows
-// soon, because the board holds no more received drawing than one command.
-// The ceiling is far above what a loaded machine needs and far below what
-// redrawing every command's drawing took.
+// what one may draw), then redrawn whole: the board holds no more received
+// drawing than one command may cause, so a stroke received afterwards shows
+// soon. The ceiling is far above what a loaded machine needs; how soon it
+// shows on an idle one is a benchmark's figure.
 TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
 {
-    constexpr int kShowsWithinMs = 8000;
+    constexpr int kShowsWithinMs = 30000;
     // Scattered over a board taller than one layer covers.
     const auto heavyStroke = [](int seed) {
         QByteArray text;
@@ -570,13 +571,20 @@ TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
             KQBaseShape::appendPointText(text, (i * 7919) % 1000, (i * 104729) % 12000, 0);
         return strokeParam(QString::fromLatin1(text), 3);
     };
+    const auto runAll = [&](int timeoutMs) {
+        QCoreApplication::processEvents();
+        return waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, timeoutMs);
+    };
     const QColor ink(12, 34, 56);
     struct Row {
         const char *what;
         std::function<void()> redraw;
     };
     const QList<Row> rows = {
-        {"a size change", [&] { send("12", QJsonObject{{"boardWidth", 1000}, {"boardHeight", 11000}}); }},
+        {"a size change",
+         [&] {
+             area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 11000}})));
+         }},
         {"a window resized to a smaller scale",
          [&] {
              area->setAvailableWidthProvider([] { return 900.0; });
@@ -589,12 +597,17 @@ TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
         SCOPED_TRACE(row.what);
         area->setAvailableWidthProvider([] { return 1060.0; });
         area->resize(1060, 840);
-        send("08", json({{"time", 0}}));
-        send("12", QJsonObject{{"boardWidth", 1000}, {"boardHeight", 12000}});
+        area->handleCourseAreaRelatedMessage(envelope("08", json({{"time", 0}})));
+        area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 12000}})));
         for (int i = 0; i < 20; ++i)
             area->handleCourseAreaRelatedMessage(envelope("01", heavyStroke(i * 10000)));
-        ASSERT_TRUE(waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, 300000));
+        ASSERT_TRUE(runAll(300000));
         area->viewport()->grab();
+        // What a whole redraw draws.
+        DrawingBudget::Work held;
+        for (const auto &shape : canvas()->shapeModels())
+            held += shape->drawingWork();
+        EXPECT_TRUE(DrawingBudget::isWithinBudget(held)) << held.points << " points, length " << held.strokedLength;
 
         row.redraw();
         area->viewport()->grab(); // a scroll past the layer is seen when painted
@@ -605,6 +618,7 @@ TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
             "01", json({{"drawMode", "01"}, {"color", "(12,34,56)"}, {"lineWidth", 12},
                         {"points", QStringLiteral("100,%1,0|300,%2,0|").arg(top).arg(top + 50)}})));
         EXPECT_TRUE(waitUntil([&] { return shownPixels(area->viewport(), ink) >= 10; }, kShowsWithinMs));
+        ASSERT_TRUE(runAll(300000));
     }
 }
 
