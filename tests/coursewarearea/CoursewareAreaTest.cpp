@@ -607,7 +607,7 @@ TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
         DrawingBudget::Work held;
         for (const auto &shape : canvas()->shapeModels())
             held += shape->drawingWork();
-        EXPECT_TRUE(DrawingBudget::isWithinBudget(held)) << held.points << " points, length " << held.strokedLength;
+        ASSERT_TRUE(DrawingBudget::isWithinBudget(held)) << held.points << " points, length " << held.strokedLength;
 
         row.redraw();
         area->viewport()->grab(); // a scroll past the layer is seen when painted
