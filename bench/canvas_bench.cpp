@@ -3,6 +3,7 @@
 // also while the layer is rebuilt), a whole stroke, and the memory that
 // received shapes take.
 #include "courses/KoUserAgroaInfo.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
@@ -230,6 +231,36 @@ void BM_Stroke1500(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Stroke1500)->Unit(benchmark::kMillisecond);
+
+// A board that many commands filled with scattered strokes of 10,000 points
+// (each cut to what one command may draw), then a size change ("12", a
+// window resized): the time until the next received stroke is in the layer,
+// which a repaint copies to the screen.
+void BM_NextShapeAfterResizeOfAHeavyBoard(benchmark::State &state)
+{
+    const QSize size = kSizes[0];
+    for (auto _ : state) {
+        state.PauseTiming();
+        CanvasFixture fixture(size, 0);
+        for (int i = 0; i < state.range(0); ++i) {
+            QByteArray points;
+            for (int j = 0; j < 10000; ++j)
+                KQBaseShape::appendPointText(points, ((i + j) * 7919) % size.width(), ((i + j) * 104729) % size.height(), j);
+            auto stroke = KQCommentModelFilter::drawActionshapeInfoDic(
+                QJsonObject{{"drawMode", "01"}, {"lineWidth", 3}, {"points", QString::fromLatin1(points)}}, 1.0);
+            if (DrawingBudget().take(*stroke))
+                fixture.canvas->drawShapes({stroke});
+        }
+        fixture.settle();
+        const auto next = KQCommentModelFilter::drawActionshapeInfoDic(
+            QJsonObject{{"drawMode", "01"}, {"lineWidth", 3}, {"points", "10,10,0|60,60,0|"}}, 1.0);
+        state.ResumeTiming();
+        fixture.canvas->resize(size - QSize(40, 40));
+        fixture.canvas->drawShapes({next});
+        fixture.settle();
+    }
+}
+BENCHMARK(BM_NextShapeAfterResizeOfAHeavyBoard)->Arg(20)->Arg(40)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Heap taken by 1000 received shapes once drawn (geometry and text built).
 void BM_MemoryPer1000Shapes(benchmark::State &state)

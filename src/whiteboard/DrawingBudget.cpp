@@ -16,9 +16,16 @@ double budgetScale(const KQBaseShape &shape)
     return std::isfinite(factor) ? std::min(factor, 1.0) : 1.0;
 }
 
+// Coordinates are taken as reals before they are subtracted: the difference
+// of two 64-bit coordinates from a peer may not fit 64 bits.
+double span(qint64 from, qint64 to)
+{
+    return std::abs(double(to) - double(from));
+}
+
 double distance(const KQPoint &a, const KQPoint &b, double scale)
 {
-    return std::hypot(double(b.x() - a.x()), double(b.y() - a.y())) * scale;
+    return std::hypot(span(a.x(), b.x()), span(a.y(), b.y())) * scale;
 }
 
 } // namespace
@@ -35,8 +42,8 @@ DrawingBudget::Work DrawingBudget::workOf(const KQBaseShape &shape)
     } else if (points.size() > 1) {
         // A rectangle or an ellipse from its first point to its last; a note
         // lays out its text in that box.
-        const double width = std::abs(double(points.last().x() - points.first().x())) * scale;
-        const double height = std::abs(double(points.last().y() - points.first().y())) * scale;
+        const double width = span(points.first().x(), points.last().x()) * scale;
+        const double height = span(points.first().y(), points.last().y()) * scale;
         work.strokedLength = 2 * (width + height);
     }
     if (!std::isfinite(work.strokedLength))
@@ -46,6 +53,27 @@ DrawingBudget::Work DrawingBudget::workOf(const KQBaseShape &shape)
     return work;
 }
 
+DrawingBudget::Work &DrawingBudget::Work::operator+=(const Work &other)
+{
+    points += other.points;
+    strokedLength += other.strokedLength;
+    characters += other.characters;
+    return *this;
+}
+
+DrawingBudget::Work &DrawingBudget::Work::operator-=(const Work &other)
+{
+    points -= other.points;
+    strokedLength -= other.strokedLength;
+    characters -= other.characters;
+    return *this;
+}
+
+bool DrawingBudget::isWithinBudget(const Work &work)
+{
+    return work.points <= kPoints && work.strokedLength <= kStrokedLength && work.characters <= kCharacters;
+}
+
 bool DrawingBudget::take(KQBaseShape &shape)
 {
     if (m_spent)
@@ -53,6 +81,7 @@ bool DrawingBudget::take(KQBaseShape &shape)
     const Work work = workOf(shape);
     if (fits(work)) {
         add(work);
+        shape.setDrawingWork(work);
         return true;
     }
     m_spent = true;
@@ -61,15 +90,14 @@ bool DrawingBudget::take(KQBaseShape &shape)
 
 bool DrawingBudget::fits(const Work &work) const
 {
-    return m_used.points + work.points <= kPoints && m_used.strokedLength + work.strokedLength <= kStrokedLength &&
-           m_used.characters + work.characters <= kCharacters;
+    Work total = m_used;
+    total += work;
+    return isWithinBudget(total);
 }
 
 void DrawingBudget::add(const Work &work)
 {
-    m_used.points += work.points;
-    m_used.strokedLength += work.strokedLength;
-    m_used.characters += work.characters;
+    m_used += work;
 }
 
 bool DrawingBudget::cutToFit(KQBaseShape &stroke)
@@ -94,5 +122,6 @@ bool DrawingBudget::cutToFit(KQBaseShape &stroke)
     points.resize(count);
     stroke.setTransedPoints(std::move(points));
     add(kept);
+    stroke.setDrawingWork(kept);
     return true;
 }

@@ -8,7 +8,9 @@ class KQBaseShape;
 // is drawn within about a second and the commands behind it follow: at most
 // so many points, so long a stroked outline (in view pixels, at the scale the
 // shapes were made for) and so many characters of notes. Shapes are counted
-// as they are made, before any geometry is built.
+// as they are made, before any geometry is built; each shape taken keeps the
+// work it was counted for. The canvas holds no more received work than this
+// either, so that redrawing the whole board is bounded the same way.
 class DrawingBudget
 {
 public:
@@ -22,7 +24,13 @@ public:
         qint64 points = 0;
         double strokedLength = 0;
         qint64 characters = 0;
+
+        Work &operator+=(const Work &other);
+        Work &operator-=(const Work &other);
     };
+
+    // Within every bound above.
+    static bool isWithinBudget(const Work &work);
 
     // The work of drawing a received shape; an outline of no finite length
     // counts as longer than any budget.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQPoint.h"
 
 #include <QByteArray>
@@ -85,6 +86,11 @@ public:
     QString commandShapeInfoJson() const { return m_commandShapeInfoJson; }
     void setCommandShapeInfoJson(const QString &json) { m_commandShapeInfoJson = json; }
 
+    // The drawing work a DrawingBudget counted the shape for when it took
+    // it; none for the student's own shapes.
+    DrawingBudget::Work drawingWork() const { return m_drawingWork; }
+    void setDrawingWork(const DrawingBudget::Work &work) { m_drawingWork = work; }
+
     // The colour of the colour text, parsed when the text is set (so drawing on
     // a worker writes nothing of the shape's colour).
     QColor rgb_color() const { return m_rgbColor; }
@@ -127,4 +133,5 @@ private:
     std::optional<QString> m_roomShapeInfoJson;
     QColor m_rgbColor = Qt::black;
     QList<KQPoint> m_transedPoints;
+    DrawingBudget::Work m_drawingWork;
 };

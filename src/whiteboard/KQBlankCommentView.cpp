@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -95,7 +96,33 @@ void KQBlankCommentView::drawShapes(const ShapeList &shapes)
         m_shapeModels.append(shapes);
     }
     m_unrendered.append(shapes);
+    for (const auto &shape : shapes)
+        m_receivedWork += shape->drawingWork();
+    letGoOfOldestReceivedShapes();
     scheduleLayerWork();
+}
+
+void KQBlankCommentView::letGoOfOldestReceivedShapes()
+{
+    if (DrawingBudget::isWithinBudget(m_receivedWork))
+        return;
+    ShapeList kept;
+    std::unordered_set<const KQBaseShape *> letGo;
+    for (const auto &shape : std::as_const(m_shapeModels)) {
+        const DrawingBudget::Work work = shape->drawingWork();
+        const bool received = work.points > 0 || work.characters > 0;
+        if (received && !DrawingBudget::isWithinBudget(m_receivedWork)) {
+            m_receivedWork -= work;
+            letGo.insert(shape.get());
+        } else {
+            kept.append(shape);
+        }
+    }
+    m_shapeModels = kept;
+    m_unrendered.removeIf([&](const auto &shape) { return letGo.count(shape.get()) > 0; });
+    qWarning("board: the board holds more received drawing than it may redraw at once; its %lld oldest received "
+             "shapes are let go",
+             static_cast<long long>(letGo.size()));
 }
 
 void KQBlankCommentView::drawShape(const std::shared_ptr<KQBaseShape> &shape)
@@ -112,6 +139,7 @@ void KQBlankCommentView::clearBlankBoard()
     if (m_shapeModels == kept && !hasLayerWork())
         return;
     m_shapeModels = kept;
+    m_receivedWork = {};
     if (isLayerStale()) {
         rebuildLayerOnWorker();
     } else {

@@ -3,6 +3,7 @@
 #include "foundation/Threads.h"
 #include "ui/KoDelegatePointer.h"
 #include "ui/KoFlippedView.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBaseShape.h"
 #include "whiteboard/KQBlankCommentViewDelegate.h"
 #include "whiteboard/KoNoteTextView.h"
@@ -77,6 +78,13 @@ public:
 
     // Appends the shapes and draws them into the layer on the worker, after
     // what was handed over before. A stroke under way stays on top.
+    //
+    // The board holds no more received drawing than one command may cause
+    // (DrawingBudget), so that redrawing it whole (after a size change or a
+    // scroll past the layer) is bounded like one command and a shape that
+    // arrives afterwards soon shows. Beyond that the oldest received shapes
+    // are let go; the student's own stay. What was let go stays in the layer
+    // until it is next redrawn, so letting go costs no drawing.
     void drawShapes(const ShapeList &shapes);
     // Shapes handed over, or a rebuild, not yet in the layer.
     bool hasLayerWork() const { return m_layerJob != 0 || !m_unrendered.isEmpty() || m_rebuildWanted; }
@@ -136,6 +144,7 @@ private:
     // One of the student's shapes, drawn into the layer now and again on top
     // of what the worker hands back meanwhile.
     void drawOwnShape(const std::shared_ptr<KQBaseShape> &shape);
+    void letGoOfOldestReceivedShapes();
     bool isLayerStale() const;
     void scheduleLayerWork();
     void startLayerJob(bool whole);
@@ -155,6 +164,8 @@ private:
     QRectF previewBounds() const;
 
     ShapeList m_shapeModels;
+    // The drawing work of the received shapes in m_shapeModels.
+    DrawingBudget::Work m_receivedWork;
     bool m_userInteractionEnabled = true;
     bool m_isContentUpdate = false;
     std::shared_ptr<KQBlankBoardStatus> m_bbStatus;

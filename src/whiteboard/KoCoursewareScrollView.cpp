@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -49,6 +50,32 @@ bool readsParameters(const QString &code)
 {
     return KQCommentModelFilter::isDrawShapeActionWithMethodType(code) || code == QLatin1String("10") ||
            code == QLatin1String("11") || code == QLatin1String("12") || code == QLatin1String("35");
+}
+
+// A board size a command carries (a number, or a text read as one), as a
+// whole number of board units; none when it is missing, not a number, not
+// finite, or not at least one unit: such a size would collapse the board to
+// nothing.
+std::optional<double> receivedSize(const QJsonObject &param, const char *key)
+{
+    const QJsonValue value = param.value(QLatin1String(key));
+    const double size = JsonValue::toDouble(value);
+    if ((value.isDouble() || value.isString()) && std::isfinite(size) && size >= 1)
+        return std::trunc(size);
+    qWarning("board: a received \"%s\" of %s is not a board size; the board keeps its own", key,
+             value.isUndefined() ? "nothing" : qPrintable(JsonValue::toText(value).left(40)));
+    return std::nullopt;
+}
+
+// A value read as a single-precision real; beyond that range it is infinite
+// (converting it as it is would be undefined).
+float singlePrecision(const QJsonValue &value)
+{
+    const double number = JsonValue::toDouble(value);
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (std::abs(number) > double(std::numeric_limits<float>::max()))
+        return number > 0 ? infinity : -infinity;
+    return float(number);
 }
 
 } // namespace
@@ -376,9 +403,24 @@ void KoCoursewareScrollView::setUpBBSSizeWith(const QJsonObject &param)
 {
     if (!m_bbStatus)
         return;
-    m_bbStatus->setWhiteBoardWidth(double(intValue(param, "boardWidth")));
-    m_bbStatus->setWhiteBoardHeight(double(intValue(param, "boardHeight")));
+    takeWhiteBoardSizes(param, "boardWidth", "boardHeight");
     setUpDocument();
+}
+
+void KoCoursewareScrollView::takeWhiteBoardSizes(const QJsonObject &param, const char *widthKey, const char *heightKey)
+{
+    if (const std::optional<double> width = receivedSize(param, widthKey))
+        m_bbStatus->setWhiteBoardWidth(*width);
+    if (const std::optional<double> height = receivedSize(param, heightKey))
+        m_bbStatus->setWhiteBoardHeight(*height);
+}
+
+void KoCoursewareScrollView::takeBoardSizes(const QJsonObject &param)
+{
+    if (const std::optional<double> width = receivedSize(param, "boardWidth"))
+        m_bbStatus->setBoardWidth(*width);
+    if (const std::optional<double> height = receivedSize(param, "boardHeight"))
+        m_bbStatus->setBoardHeight(*height);
 }
 
 void KoCoursewareScrollView::flipPage(const QJsonObject &param)
@@ -394,8 +436,7 @@ void KoCoursewareScrollView::flipPage(const QJsonObject &param)
     if (!id.isEmpty() && id == m_bbStatus->currentDocID()) {
         setNewCoursewareImageWithPageNum(pageNum);
     } else {
-        m_bbStatus->setBoardWidth(double(intValue(param, "boardWidth")));
-        m_bbStatus->setBoardHeight(double(intValue(param, "boardHeight")));
+        takeBoardSizes(param);
         setUpDocument();
         getCoursewareListWith(id, pageNum, true);
     }
@@ -423,14 +464,11 @@ void KoCoursewareScrollView::applyRoomState(const QJsonObject &param)
     m_bbStatus->setBoardId(textValue(param, "boardId"));
     const bool openDoc = JsonValue::toBool(param.value(QLatin1String("openDocFlag")));
     if (m_bbStatus->boardId() == QLatin1String("board0") && openDoc) {
-        m_bbStatus->setWhiteBoardWidth(double(intValue(param, "WhiteBoardWidth")));
-        m_bbStatus->setWhiteBoardHeight(double(intValue(param, "WhiteBoardHeight")));
-        m_bbStatus->setBoardWidth(double(intValue(param, "boardWidth")));
-        m_bbStatus->setBoardHeight(double(intValue(param, "boardHeight")));
+        takeWhiteBoardSizes(param, "WhiteBoardWidth", "WhiteBoardHeight");
+        takeBoardSizes(param);
         m_imageView->show();
     } else {
-        m_bbStatus->setWhiteBoardWidth(double(intValue(param, "boardWidth")));
-        m_bbStatus->setWhiteBoardHeight(double(intValue(param, "boardHeight")));
+        takeWhiteBoardSizes(param, "boardWidth", "boardHeight");
         m_imageView->hide();
     }
     setUpDocument();
@@ -441,8 +479,8 @@ void KoCoursewareScrollView::applyRoomState(const QJsonObject &param)
 
 void KoCoursewareScrollView::scrollToPosition(const QJsonObject &param)
 {
-    const float pos = float(JsonValue::toDouble(param.value(QLatin1String("pos"))));
-    const float max = float(JsonValue::toDouble(param.value(QLatin1String("max"))));
+    const float pos = singlePrecision(param.value(QLatin1String("pos")));
+    const float max = singlePrecision(param.value(QLatin1String("max")));
     // No range to scale to: nothing to follow.
     if (!(max > 0))
         return;

@@ -134,6 +134,10 @@ private:
     void removeCanvasShapes();
     void bumpBoardGeneration();
     void setUpBBSSizeWith(const QJsonObject &param);
+    // The sizes a command carries; a size missing, not a number, not finite
+    // or below one unit leaves the board's as it is.
+    void takeWhiteBoardSizes(const QJsonObject &param, const char *widthKey, const char *heightKey);
+    void takeBoardSizes(const QJsonObject &param);
     void flipPage(const QJsonObject &param);
     void closeCourseware(const QJsonObject &param);
     void applyRoomState(const QJsonObject &param);

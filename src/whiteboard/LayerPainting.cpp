@@ -141,9 +141,12 @@ QRectF paintShapes(QImage &image, const QRect &rect, const ShapeList &shapes, co
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(-rect.topLeft());
+        const QRectF area(rect);
         for (qsizetype i = 0; i < bounds.size(); ++i) {
             if (cancelled && cancelled->load(std::memory_order_relaxed))
                 break;
+            if (!bounds[i].intersects(area))
+                continue;
             KQBaseShape &shape = *shapes[i];
             if (shape.kind() == KQBaseShape::Kind::Words) {
                 const NoteImage note = drawNoteAlone(shape, bounds[i], rect, dpr);
@@ -177,7 +180,9 @@ QRectF paintShapes(QImage &image, const QRect &rect, const ShapeList &shapes, co
         paintBand(pixels, image, rect, shapes, bounds, notes, bands[0], cancelled);
         done.arrive_and_wait();
     }
-    return covered;
+    // Shapes reach anywhere (a peer's coordinates are 64-bit): what they
+    // painted lies within the image.
+    return covered & QRectF(rect);
 }
 
 } // namespace LayerPainting

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "courses/KoUserAgroaInfo.h"
 #include "whiteboard/CoursewarePageImageView.h"
+#include "whiteboard/DrawingBudget.h"
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentPath.h"
@@ -542,6 +543,131 @@ TEST_F(CoursewareAreaTest, HeavyBoardCommandsNeverHoldTheMainThreadOrLaterComman
     }
 }
 
+
+// Pixels of the colour in the area as it is shown.
+int shownPixels(QWidget *viewport, const QColor &color)
+{
+    const QImage shown = viewport->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            count += shown.pixelColor(x, y) == color;
+    }
+    return count;
+}
+
+// A board that many commands filled with heavy drawing (each command cut to
+// what one may draw), then redrawn whole: the board holds no more received
+// drawing than one command may cause, so a stroke received afterwards shows
+// soon. The ceiling is far above what a loaded machine needs; how soon it
+// shows on an idle one is a benchmark's figure.
+TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
+{
+    constexpr int kShowsWithinMs = 30000;
+    // Scattered over a board taller than one layer covers.
+    const auto heavyStroke = [](int seed) {
+        QByteArray text;
+        for (qint64 i = seed; i < seed + 10000; ++i)
+            KQBaseShape::appendPointText(text, (i * 7919) % 1000, (i * 104729) % 12000, 0);
+        return strokeParam(QString::fromLatin1(text), 3);
+    };
+    const auto runAll = [&](int timeoutMs) {
+        QCoreApplication::processEvents();
+        return waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, timeoutMs);
+    };
+    const QColor ink(12, 34, 56);
+    struct Row {
+        const char *what;
+        std::function<void()> redraw;
+    };
+    const QList<Row> rows = {
+        {"a size change",
+         [&] {
+             area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 11000}})));
+         }},
+        {"a window resized to a smaller scale",
+         [&] {
+             area->setAvailableWidthProvider([] { return 900.0; });
+             area->resize(1000, 800);
+         }},
+        {"a scroll past the layer",
+         [&] { area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum()); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        area->setAvailableWidthProvider([] { return 1060.0; });
+        area->resize(1060, 840);
+        area->handleCourseAreaRelatedMessage(envelope("08", json({{"time", 0}})));
+        area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 12000}})));
+        for (int i = 0; i < 20; ++i)
+            area->handleCourseAreaRelatedMessage(envelope("01", heavyStroke(i * 10000)));
+        ASSERT_TRUE(runAll(300000));
+        area->viewport()->grab();
+        // What a whole redraw draws.
+        DrawingBudget::Work held;
+        for (const auto &shape : canvas()->shapeModels())
+            held += shape->drawingWork();
+        ASSERT_TRUE(DrawingBudget::isWithinBudget(held)) << held.points << " points, length " << held.strokedLength;
+
+        row.redraw();
+        area->viewport()->grab(); // a scroll past the layer is seen when painted
+        // Where the board is shown now, in board units.
+        const double scale = board->bbScaleFactor();
+        const int top = int(area->verticalScrollBar()->value() / scale) + 100;
+        area->handleCourseAreaRelatedMessage(envelope(
+            "01", json({{"drawMode", "01"}, {"color", "(12,34,56)"}, {"lineWidth", 12},
+                        {"points", QStringLiteral("100,%1,0|300,%2,0|").arg(top).arg(top + 50)}})));
+        EXPECT_TRUE(waitUntil([&] { return shownPixels(area->viewport(), ink) >= 10; }, kShowsWithinMs));
+        ASSERT_TRUE(runAll(300000));
+    }
+}
+
+// A size that is missing, not a number, not finite or below one unit leaves
+// the board's size as it is; the rest of the command applies, and the
+// student's strokes still show.
+TEST_F(CoursewareAreaTest, ABoardCommandWithoutUsableSizesKeepsTheBoardsSize)
+{
+    pen.setPointsPen();
+    pen.setLineWidth(6);
+    struct Row {
+        const char *code;
+        QString param;
+    };
+    const QList<Row> rows = {
+        {"12", R"({"drawData":7})"},
+        {"12", R"({"boardWidth":"abc","boardHeight":null})"},
+        {"12", R"({"boardWidth":0,"boardHeight":-5})"},
+        {"12", R"({"boardWidth":0.5,"boardHeight":true})"},
+        {"12", R"({"boardWidth":"1e999","boardHeight":[700]})"},
+        {"14", R"({})"},
+        {"14", R"({"boardId":"board0","openDocFlag":true,"coursewareId":"cw"})"},
+        {"11", R"({"boardWidth":{}})"},
+        {"10", R"({"courseId":"other","pageNum":0})"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.code + std::string(" ") + row.param.toStdString());
+        send("12", QJsonObject{{"boardWidth", 800}, {"boardHeight", 600}});
+        const QRect before = document();
+        send(row.code, row.param);
+        EXPECT_EQ(document(), before);
+        EXPECT_EQ(board->boardWidth(), 800);
+        EXPECT_EQ(board->boardHeight(), 600);
+
+        QTest::mousePress(canvas(), Qt::LeftButton, {}, QPoint(100, 300));
+        QTest::mouseMove(canvas(), QPoint(200, 300));
+        QTest::mouseRelease(canvas(), Qt::LeftButton, {}, QPoint(300, 300));
+        ASSERT_FALSE(canvas()->shapeModels().isEmpty());
+        const QImage shown = canvas()->grab().toImage();
+        const QColor ink = canvas()->shapeModels().last()->rgb_color();
+        for (const int x : {120, 200, 280})
+            EXPECT_EQ(shown.pixelColor(x, 300), ink) << x;
+        send("08", json({{"time", 0}}));
+    }
+    // The rest of a room state without sizes applies: it names no
+    // courseware board, so the page is hidden.
+    send("14", QStringLiteral("{}"));
+    EXPECT_FALSE(area->coursewareImageV()->isVisible());
+}
 
 // A command whose parameters are not JSON changes nothing: the board keeps
 // its size and shapes, and the student's strokes still draw.

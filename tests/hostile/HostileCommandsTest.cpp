@@ -270,6 +270,30 @@ QList<HostileRow> rows()
         {"roomStateOf40Scattered10000PointStrokes",
          [](std::mt19937 &r) { return heavyRoomState(40, [&] { return shape("01", points(10000, true, r, false)); }); },
          false, {}, kHeavyCommandDrawnWithinMs},
+        // Coordinates whose differences do not fit 64 bits: counted at the
+        // length they draw, the strokes are cut like any others.
+        {"roomStateOf30StrokesBetweenTheLargestCoordinates",
+         [](std::mt19937 &) {
+             const QString across = QStringLiteral("9223372036854775807,0|-9223372036854775807,0|").repeated(1500);
+             return heavyRoomState(30, [&] { return shape("01", across); });
+         },
+         false, {}, kHeavyCommandDrawnWithinMs},
+        // Many commands of heavy drawing, then a size change that redraws
+        // the whole board.
+        {"twentyScattered10000PointStrokesThenAResize",
+         [](std::mt19937 &r) {
+             QStringList strokes{envelope(QStringLiteral("12"), json(QJsonObject{{"boardWidth", 1000}, {"boardHeight", 700}}))};
+             for (int i = 0; i < 20; ++i)
+                 strokes << strokeCommand(points(10000, true, r, false));
+             return Phases{strokes, {envelope(QStringLiteral("12"), json(QJsonObject{{"boardWidth", 1000}, {"boardHeight", 1400}}))}};
+         },
+         false, {}, kHeavyCommandDrawnWithinMs},
+        // Valid JSON without sizes leaves the board as large as it was.
+        {"resizeAndRoomStateWithoutSizes",
+         [](std::mt19937 &) {
+             return Phases{{envelope(QStringLiteral("12"), QStringLiteral(R"({"drawData":7})")),
+                            envelope(kRoomState, QStringLiteral("{}"))}};
+         }},
         {"chatLineOfAMillionCharactersWithoutSpaces",
          [](std::mt19937 &) { return Phases{{teacherChat(QString(1000000, u'w'))}}; }},
         {"chatLineOfAMillionNewlines",

@@ -1,6 +1,8 @@
 // Broken shape JSON goes through parsing, building and drawing with a clear
 // outcome: no shape, or a shape that draws. Run under the address and
 // undefined-behaviour sanitizers too (see the README).
+#include "whiteboard/DrawingBudget.h"
+#include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentModelFilter.h"
 #include "whiteboard/KQCommentPath.h"
 #include "whiteboard/KQCommentWords.h"
@@ -168,6 +170,86 @@ TEST(BrokenShapeInput, EveryTruncationOfACommandIsTakenOrDropped)
         for (qsizetype length = 0; length <= whole.size(); ++length)
             taken += takeShapeText(whole.left(length), 0.5);
         EXPECT_GE(taken, 1) << "the whole text makes shapes";
+    }
+}
+
+// The work of drawing a shape worked out apart from DrawingBudget, in long
+// double: the outline's length from point to point (a box's perimeter), at
+// scale 1.
+DrawingBudget::Work trueWork(const KQBaseShape &shape)
+{
+    const QList<KQPoint> &p = shape.transedPoints();
+    const auto span = [](qint64 from, qint64 to) { return std::abs((long double)to - (long double)from); };
+    long double length = 0;
+    if (shape.kind() == KQBaseShape::Kind::Path) {
+        for (qsizetype i = 1; i < p.size(); ++i)
+            length += std::hypot(span(p[i - 1].x(), p[i].x()), span(p[i - 1].y(), p[i].y()));
+    } else if (p.size() > 1) {
+        length = 2 * (span(p.first().x(), p.last().x()) + span(p.first().y(), p.last().y()));
+    }
+    DrawingBudget::Work work;
+    work.points = p.size();
+    work.strokedLength = double(length);
+    if (shape.kind() == KQBaseShape::Kind::Words)
+        work.characters = static_cast<const KQCommentWords &>(shape).text().size();
+    return work;
+}
+
+// Coordinates at the ends of 64 bits, and reals far beyond them, through a
+// room state and through single shape commands: what is kept is within one
+// command's bounds at the length it truly draws, and it draws. (Under the
+// undefined-behaviour sanitizer, a difference of two such coordinates taken
+// in 64 bits stops the test.)
+TEST(BrokenShapeInput, ExtremeCoordinatesAreCountedAtTheLengthTheyDraw)
+{
+    const QString max = QStringLiteral("9223372036854775807");
+    const auto alternating = [&](const QString &low, int count) {
+        QString points;
+        for (int i = 0; i < count; ++i)
+            points += i % 2 ? QStringLiteral("%1,%1,%2|").arg(low).arg(i) : QStringLiteral("%1,%1,%2|").arg(max).arg(i);
+        return points;
+    };
+    const auto shape = [](const char *mode, const QString &points, const QJsonValue &width = 3) {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"drawMode", mode}, {"lineWidth", width}, {"size", width},
+                                                           {"text", "note"}, {"points", points}})
+                                     .toJson(QJsonDocument::Compact));
+    };
+    struct Case {
+        const char *what;
+        QStringList elements;
+    };
+    const QList<Case> cases = {
+        {"strokes of 10,000 points alternating between the largest coordinates",
+         QStringList(30, shape("01", alternating(QStringLiteral("-") + max, 10000)))},
+        {"strokes reaching the smallest coordinate",
+         QStringList(30, shape("07", alternating(QStringLiteral("-9223372036854775808"), 10000)))},
+        {"boxes and notes across the largest coordinates",
+         {shape("03", "-" + max + ",-" + max + ",0|" + max + "," + max + ",1|"),
+          shape("04", max + ",0,0|-" + max + ",0,1|"), shape("05", "-" + max + ",5,0|" + max + ",5,1|")}},
+        {"reals far beyond 64 bits and not-a-number",
+         {shape("01", "1e308,-1e308,0|NaN,inf,1|-1e308,1e308,2|", 1e308), shape("02", "1e999,1e999,0|0,0,1|", "NaN"),
+          shape("05", "-1e308,NaN,0|1e308,1e308,1|", -1e308)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<KQCommentModelFilter::ShapeList> kept;
+        kept.append(KQCommentModelFilter::blanKBoardWithShapsJsonData(
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(c.elements)).toJson()), 1)
+                        .value_or(KQCommentModelFilter::ShapeList()));
+        for (const QString &element : c.elements) {
+            const auto one = KQCommentModelFilter::drawActionWithShapeInfo(element, 1);
+            ASSERT_TRUE(one);
+            kept.append(DrawingBudget().take(*one) ? KQCommentModelFilter::ShapeList{one} : KQCommentModelFilter::ShapeList());
+        }
+        for (const KQCommentModelFilter::ShapeList &shapes : kept) {
+            DrawingBudget::Work total;
+            for (const auto &s : shapes)
+                total += trueWork(*s);
+            // Drawing more than that would take minutes.
+            ASSERT_TRUE(DrawingBudget::isWithinBudget(total))
+                << shapes.size() << " shapes, " << total.points << " points, length " << total.strokedLength;
+            KQBlankCommentView::renderShapes(QRect(0, 0, 160, 120), 1, shapes);
+        }
     }
 }
 
