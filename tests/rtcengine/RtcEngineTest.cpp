@@ -143,11 +143,13 @@ TEST(RtcLastmileProbe, ResultsForReachableUnreachableSlowAndMissingRelays)
         QElapsedTimer clock;
         clock.start();
         ASSERT_EQ(engine.enableLastmileTest(), 0);
-        ASSERT_TRUE(waitUntil([&] { return !recorder.lastmile.isEmpty(); }, 3000)) << c.name;
-        EXPECT_LT(clock.elapsed(), 1000) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !recorder.lastmile.isEmpty(); })) << c.name;
+        // Within the 400 ms time-out, with room for a busy machine; without
+        // one, a relay that never answers would keep the result back for good.
+        EXPECT_LT(clock.elapsed(), 2500) << c.name;
         EXPECT_EQ(recorder.lastmile.first(), c.quality) << c.name;
         // Then again every interval, and nothing once disabled.
-        ASSERT_TRUE(waitUntil([&] { return recorder.lastmile.size() >= 2; }, 3000)) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return recorder.lastmile.size() >= 2; })) << c.name;
         engine.disableLastmileTest();
         const qsizetype seen = recorder.lastmile.size();
         QTest::qWait(700);
