@@ -183,7 +183,7 @@ TEST_F(VideoColumn, TheToggleAnnouncesItselfAndLaysThePanelOverTheOwnPicture)
     EXPECT_EQ(posted[1].value("FUSwitch"), QVariant(false));
     EXPECT_EQ(m_column->faceView(), nullptr);
     // The hide scheduled before finds no panel.
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ownTile()->isHidePending(); }, kWaitTimeoutMs));
     EXPECT_EQ(m_column->faceView(), nullptr);
     // With the toggle off the tile tracks nothing.
     ownTile()->hoverAt(QPointF(150, 100));
