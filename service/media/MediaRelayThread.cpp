@@ -44,43 +44,42 @@ void MediaRelayThread::accept(QTcpSocket *socket)
 
 quint16 MediaRelayThread::listen(const QHostAddress &host, quint16 port, QString *errorText)
 {
-    quint16 listening = 0;
-    run([&] { listening = m_relay->listen(host, port, errorText); });
+    const auto [listening, error] = run([this, host, port] {
+        QString failure;
+        const quint16 bound = m_relay->listen(host, port, &failure);
+        return std::pair(bound, failure);
+    });
+    if (errorText && !listening)
+        *errorText = error;
     return listening;
 }
 
 void MediaRelayThread::teacherJoin(const Lesson &lesson)
 {
-    run([&] { m_relay->teacherJoin(lesson); });
+    run([this, lesson] { m_relay->teacherJoin(lesson); });
 }
 
 void MediaRelayThread::teacherMute(std::optional<bool> video, std::optional<bool> audio)
 {
-    run([&] { m_relay->teacherMute(video, audio); });
+    run([this, video, audio] { m_relay->teacherMute(video, audio); });
 }
 
 void MediaRelayThread::teacherLeave()
 {
-    run([&] { m_relay->teacherLeave(); });
+    run([this] { m_relay->teacherLeave(); });
 }
 
 int MediaRelayThread::drop(quint64 uid)
 {
-    int dropped = 0;
-    run([&] { dropped = m_relay->drop(uid); });
-    return dropped;
+    return run([this, uid] { return m_relay->drop(uid); });
 }
 
 QJsonObject MediaRelayThread::received() const
 {
-    QJsonObject answer;
-    run([&] { answer = m_relay->received(); });
-    return answer;
+    return run([this] { return m_relay->received(); });
 }
 
 QJsonObject MediaRelayThread::recentSound(quint64 uid) const
 {
-    QJsonObject answer;
-    run([&] { answer = m_relay->recentSound(uid); });
-    return answer;
+    return run([this, uid] { return m_relay->recentSound(uid); });
 }

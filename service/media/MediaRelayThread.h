@@ -4,7 +4,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <future>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 class MediaRelay;
 class QHostAddress;
@@ -37,11 +40,21 @@ public:
     QJsonObject recentSound(quint64 uid) const;
 
 private:
-    // Runs the work on the relay's thread and waits for it.
+    // Runs the work on the relay's thread and waits for its result. The work
+    // holds copies of what it reads and hands its result back by value, so
+    // the relay's thread never reads the caller's stack; the future carries
+    // the hand-back, which a thread checker sees (a blocking queued call's
+    // wake-up happens inside the toolkit, where it cannot). Should the call
+    // be dropped unrun, the task goes with it and the wait ends in an
+    // exception rather than hanging.
     template <typename Work>
-    void run(Work work) const
+    std::invoke_result_t<Work> run(Work work) const
     {
-        QMetaObject::invokeMethod(m_context, work, Qt::BlockingQueuedConnection);
+        using Result = std::invoke_result_t<Work>;
+        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+        std::future<Result> result = task->get_future();
+        QMetaObject::invokeMethod(m_context, [task] { (*task)(); }, Qt::QueuedConnection);
+        return result.get();
     }
 
     QThread m_thread;

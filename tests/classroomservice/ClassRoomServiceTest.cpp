@@ -129,13 +129,13 @@ protected:
 
 TEST_F(ClassRoomServiceTest, TheTeachersCommandsReachTheClassroomAndALongChatLineReachesTheTeacherWhole)
 {
+    ToastWatch toasts;
     KQLivingClassRoom *classRoom = enterLesson();
     using namespace ChannelCommands;
     const QString teacherUid = QString::number(m_participants.teaAgoraUid());
     ASSERT_TRUE(teacherSends(envelope(kLessonStart, QJsonObject{{"role", 0}, {"time", 0}, {"uid", teacherUid}})));
     ASSERT_TRUE(teacherSends(envelope(kGrantPen, QString())));
-    // The notice stays a second: looked for as soon as it can show.
-    EXPECT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()).contains("主讲开启授权"); }));
+    EXPECT_TRUE(waitUntil([&] { return toasts.texts().contains("主讲开启授权"); }));
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", "请看黑板"}, {"role", 0}, {"time", 1}})));
     const QString longLine(7000, u'题');
     ASSERT_TRUE(teacherSends(envelope(kChat, QJsonObject{{"msg", longLine}, {"role", 0}, {"time", 2}}), 5120));

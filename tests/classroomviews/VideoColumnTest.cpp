@@ -163,7 +163,7 @@ TEST_F(VideoColumn, TheToggleAnnouncesItselfAndLaysThePanelOverTheOwnPicture)
     EXPECT_TRUE(panel->isVisible());
     // The mouse is not over the picture: it hides after the delay.
     EXPECT_TRUE(ownTile()->isHidePending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, kWaitTimeoutMs));
 
     ownTile()->hoverAt(QPointF(150, 100));
     EXPECT_TRUE(panel->isVisible());
@@ -183,7 +183,7 @@ TEST_F(VideoColumn, TheToggleAnnouncesItselfAndLaysThePanelOverTheOwnPicture)
     EXPECT_EQ(posted[1].value("FUSwitch"), QVariant(false));
     EXPECT_EQ(m_column->faceView(), nullptr);
     // The hide scheduled before finds no panel.
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ownTile()->isHidePending(); }, kWaitTimeoutMs));
     EXPECT_EQ(m_column->faceView(), nullptr);
     // With the toggle off the tile tracks nothing.
     ownTile()->hoverAt(QPointF(150, 100));
@@ -269,7 +269,7 @@ TEST_F(VideoColumn, ThePanelFollowsARealPointerOverThePictureWhateverChildIsUnde
         // Start away from the tile with the panel hidden by its own timer.
         ownTile()->setHideDelay(0);
         QTest::mouseMove(window, ownTile()->mapTo(window, outside));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }, kWaitTimeoutMs));
         ownTile()->setHideDelay(60 * 1000);
 
         moveAlong(c.from, c.to);

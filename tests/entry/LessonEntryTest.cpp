@@ -207,10 +207,11 @@ TEST_F(LessonEntryTest, ASuccessfulEntryResetsTheStateHidesTheMainWindowAndOpens
     log.steps.clear();
     QSignalSpy reloading(screen->webView()->page(), &QWebEnginePage::loadStarted);
     room->closeClassRoom();
-    EXPECT_EQ(reloading.count() + int(reloading.wait(5000)), 1);
+    EXPECT_TRUE(waitUntil([&] { return !reloading.isEmpty(); }));
     EXPECT_TRUE(mainWindow->window()->isVisible());
     EXPECT_EQ(log.steps, QStringList{"navBan(false)"});
     EXPECT_EQ(delegate->classRoomWindowController(), nullptr);
+    EXPECT_EQ(reloading.count(), 1);
 
     // And a lesson can be entered again.
     screen->resolveJsData(kEnter);

@@ -86,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EndOfLessonTest, TheRecordingIsAskedForOnceAndItsFailureShownAsAToast)
 {
     m_api.setReplyFor(kRecord, R"({"hasError":1,"code":1,"message":"录制服务不可用"})");
+    ToastWatch toasts;
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(classRoom->view()) == QStringList{"录制服务不可用"}; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.texts() == QStringList{"录制服务不可用"}; }));
     classRoom->startRecordServices();
     QTest::qWait(100);
     EXPECT_EQ(requestsTo(kRecord), 1);

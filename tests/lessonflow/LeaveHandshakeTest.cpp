@@ -132,9 +132,11 @@ TEST_F(LeaveHandshakeTest, TheTeachersRequestIsAnsweredOkWithItsIdentifierOrNoWi
                                                {0, kTeacher + ":no:<none>"}};
     QStringList expected;
     for (const auto &[tag, answer] : cases) {
+        const int before = instantsReceivedFrom(kTeacher);
         instantFrom(kTeacher, QStringLiteral("00"));
         ASSERT_TRUE(waitForDialog());
         instantFrom(kTeacher, QStringLiteral("00")); // absorbed while shown
+        ASSERT_TRUE(waitUntil([&] { return instantsReceivedFrom(kTeacher) == before + 2; }));
         QTest::qWait(100);
         EXPECT_EQ(dialogTexts(), QStringList{kRequestDialog});
         endDialog(tag);

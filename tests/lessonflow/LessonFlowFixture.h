@@ -20,7 +20,8 @@ protected:
     LessonFlowFixture()
     {
         AgoraAPI::setSharedInstanceForTesting(std::make_unique<AgoraAPI>(
-            appId(), RecordingSignalingTransport::wrap(m_server.transportFactory(), m_sent), kSecondMs));
+            appId(), RecordingSignalingTransport::wrap(m_server.transportFactory(), m_sent, &m_received),
+            kSecondMs));
     }
     ~LessonFlowFixture() override
     {
@@ -61,6 +62,15 @@ protected:
                                                                            : QStringLiteral("<none>")));
         return sent;
     }
+    // How many instant messages the student's client received and handled
+    // from the account.
+    int instantsReceivedFrom(const QString &account) const
+    {
+        int received = 0;
+        for (const QJsonObject &frame : m_received.withOp(SignalingProtocol::Op::inst))
+            received += frame.value("from").toString() == account;
+        return received;
+    }
     // The codes of the channel commands the student sent, with their ids.
     QStringList sentCommands() const
     {
@@ -99,5 +109,6 @@ protected:
     static bool waitForDialog() { return waitUntil([] { return !openDialogs().isEmpty(); }); }
 
     SentFrames m_sent;
+    SentFrames m_received;
     std::map<QString, std::unique_ptr<AgoraAPI>> m_others;
 };

@@ -39,7 +39,7 @@ KoTipsViewController *shownDialog()
 // Waits for a dialog with the text and ends it with the button of the title.
 bool answerDialog(const QString &info, const QString &buttonTitle)
 {
-    if (!waitUntil([&] { return shownDialog() && shownDialog()->infoTextL()->text() == info; }, 10000))
+    if (!waitUntil([&] { return shownDialog() && shownDialog()->infoTextL()->text() == info; }))
         return false;
     KoTipsViewController *tips = shownDialog();
     for (KoBaseButton *button : tips->buttons()) {
@@ -96,10 +96,10 @@ protected:
         ASSERT_NE(m_room, nullptr);
         m_room->setLeaveCooldownMs(50);
         // The teacher starts the lesson and is its anchor.
-        ASSERT_TRUE(waitUntil([&] { return members().contains(kStudent); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return members().contains(kStudent); }));
         control(QStringLiteral("teacher/channel"),
                 R"({"methodtype":"23","methodparam":"{\"role\":0,\"time\":0,\"uid\":\"100001\"}","scaling":""})");
-        ASSERT_TRUE(waitUntil([&] { return KoUserAgroaInfo::shareRole().broadcastAgoraUid() == 100001; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return KoUserAgroaInfo::shareRole().broadcastAgoraUid() == 100001; }));
     }
 
     void TearDown() override
@@ -170,35 +170,36 @@ protected:
 TEST_F(LessonEndService, TheStopRecordingCommandReachesTheServiceBeforeTheEnd)
 {
     m_room->toolBarAreaView()->applyLeaveBtn()->click();
-    ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shownDialog() != nullptr; }));
     m_signalingPath.goSilent(SilentTcpForwarder::SilenceMode::Hold);
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
     // A client that does not wait posts the end at once.
     waitUntil([&] { return !endArrivals().isEmpty(); }, 1000);
     m_signalingPath.resume();
 
-    ASSERT_TRUE(waitUntil([&] { return endArrivals().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return endArrivals().size() == 1; }));
     const QList<qint64> stops = stopRecordArrivals();
     ASSERT_EQ(stops.size(), 1);
     EXPECT_LT(stops.first(), endArrivals().first());
-    EXPECT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }));
 }
 
 TEST_F(LessonEndService, TheTeachersRequestRefusedReachesItAsNo)
 {
     control(QStringLiteral("teacher/ask"));
     ASSERT_TRUE(answerDialog(QStringLiteral("对方请求下课"), QStringLiteral("拒绝")));
-    EXPECT_TRUE(waitUntil([&] { return instantsFromStudent() == QStringList{"no"}; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return instantsFromStudent() == QStringList{"no"}; }));
     EXPECT_FALSE(m_room->hasLeftClassRoom());
 }
 
 TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsToTheCourseList)
 {
+    ToastWatch toasts(m_room->view());
     // The service refuses the first end of the lesson.
     control(QStringLiteral("refuse?api=client/course/updateEndTime&message=") + QStringLiteral("课程尚未结束"));
     m_room->toolBarAreaView()->applyLeaveBtn()->click();
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(m_room->view()).contains(QStringLiteral("课程尚未结束")); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return toasts.texts().contains(QStringLiteral("课程尚未结束")); }));
     EXPECT_FALSE(m_room->hasLeftClassRoom());
     EXPECT_TRUE(waitUntil([&] { return teacherReceived().value("stopRecords").toArray().size() == 1; }));
 
@@ -208,7 +209,7 @@ TEST_F(LessonEndService, ARefusedEndKeepsTheClassroomOpenAndAnAgreedOneReturnsTo
     m_room->toolBarAreaView()->applyLeaveBtn()->click();
     ASSERT_TRUE(answerDialog(QStringLiteral("对方同意了你的下课请求"), QStringLiteral("知道了")));
     // The classroom may already be gone (released after its close) when this looks.
-    ASSERT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !m_room || m_room->hasLeftClassRoom(); }));
     EXPECT_TRUE(waitUntil([&] { return teacherReceived().value("stopRecords").toArray().size() == 2; }));
     // Each "24" reached the service before its end, the refused one and the accepted one.
     const QList<qint64> stops = stopRecordArrivals();

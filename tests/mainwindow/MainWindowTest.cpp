@@ -380,7 +380,7 @@ TEST_F(MainWindowTest, TopBarButtonsRefreshOpenTheMenuCallHelpAndAnnounceTheTopi
 
     QSignalSpy started(screen->webView()->page(), &QWebEnginePage::loadStarted);
     buttons.at(KoMainNaviView::Refresh)->click();
-    EXPECT_TRUE(started.wait(5000));
+    EXPECT_TRUE(started.wait(kWebTimeoutMs));
 
     buttons.at(KoMainNaviView::Help)->click();
     EXPECT_EQ(screen->scripts, QStringList{"help()"});

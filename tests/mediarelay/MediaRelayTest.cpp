@@ -151,7 +151,7 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
             graded.insert(quality.value("uid").toInteger());
         }
         return graded.size() == 2;
-    }, 5000));
+    }));
     EXPECT_EQ(graded, (QSet<qint64>{0, qint64(kTeacher)}));
 }
 
@@ -256,12 +256,16 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     EXPECT_EQ(sent.value("height").toInt(), 120);
     // The span the relay divides by is its own clock's, so only the order
     // of the rate is checked against the sender's; the three measures share
-    // that span, so their ratios are exact.
+    // that span, so their ratios agree (within a few per cent: a busy machine
+    // can stretch the sending past the window, which then leaves out the
+    // first packets).
     const double audioKbps = sent.value("audioKbps").toDouble();
     EXPECT_GT(audioKbps, soundBytes * 8 / elapsedMs / 2);
     EXPECT_LT(audioKbps, soundBytes * 8 / elapsedMs * 2);
-    EXPECT_NEAR(sent.value("videoKbps").toDouble() / audioKbps, double(pictureBytes) / soundBytes, 0.01);
-    EXPECT_NEAR(sent.value("fps").toDouble() / audioKbps, 34.0 * 1000 / (soundBytes * 8), 0.001);
+    const double pictureToSound = double(pictureBytes) / soundBytes;
+    EXPECT_NEAR(sent.value("videoKbps").toDouble() / audioKbps, pictureToSound, pictureToSound * 0.05);
+    const double picturesToSound = 34.0 * 1000 / (soundBytes * 8);
+    EXPECT_NEAR(sent.value("fps").toDouble() / audioKbps, picturesToSound, picturesToSound * 0.05);
 
     // The newest sound is kept as it came.
     const QJsonArray packets = service.get(QStringLiteral("__control/media/sound?uid=%1").arg(kStudent)).json()

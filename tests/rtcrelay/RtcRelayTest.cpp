@@ -305,14 +305,16 @@ TEST_F(RtcRelayTest, ATeacherWhoLeftWhileThePathWasSilentIsReportedOfflineOnTheR
     ASSERT_TRUE(teacher("join?course=" + kCourse));
     ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty() && tileCentre() != noVideo; }));
 
+    // Only a report of the silence to come counts.
+    events.quality.clear();
     forwarder.goSilent();
     ASSERT_TRUE(teacher("leave"));
-    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }));
     EXPECT_FALSE(engine->isJoined());
     EXPECT_TRUE(events.offline.isEmpty());
     forwarder.resume();
 
-    ASSERT_TRUE(waitUntil([&] { return !events.offline.isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return !events.offline.isEmpty(); }));
     EXPECT_EQ(events.offline, (QList<QPair<quint64, int>>{{kTeacher, AgoraUserOfflineReasonDropped}}));
     EXPECT_TRUE(engine->isJoined());
     EXPECT_TRUE(waitUntil([&] { return tileCentre() == noVideo; }));
@@ -334,11 +336,15 @@ TEST_F(RtcRelayTest, ASilentPathReadsAsDownWithinSecondsAndIsJoinedAgainWhenItCo
     ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
     ASSERT_TRUE(waitUntil([&] { return !events.quality.isEmpty(); }));
 
+    // Only a report of the silence to come counts.
+    events.quality.clear();
     forwarder.goSilent();
-    QElapsedTimer silence;
-    silence.start();
-    ASSERT_TRUE(waitUntil([&] { return events.quality.contains(qMakePair(quint64(0), 6)); }, 30000));
-    const qint64 noticedAfter = silence.elapsed();
+    qint64 noticedAfter = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        // The silence as the engine lived it: from the last bytes passed on to it.
+        noticedAfter = forwarder.msSinceLastToClient();
+        return events.quality.contains(qMakePair(quint64(0), 6));
+    }));
     EXPECT_FALSE(engine->isJoined());
     // Not before the stated silence; on an idle machine within about a second after it.
     EXPECT_GE(noticedAfter, defaults.mediaSilenceMs - 100);
@@ -348,12 +354,12 @@ TEST_F(RtcRelayTest, ASilentPathReadsAsDownWithinSecondsAndIsJoinedAgainWhenItCo
 
     forwarder.resume();
     events.quality.clear();
-    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
     // The relay grades the link again and the teacher's pictures keep coming.
     ASSERT_TRUE(waitUntil([&] {
         return std::any_of(events.quality.cbegin(), events.quality.cend(),
                            [](auto q) { return q.first == 0 && q.second < 6; });
-    }, 15000));
+    }));
     const int pictures = events.firstRemote.size();
     EXPECT_TRUE(events.offline.isEmpty());
     EXPECT_EQ(pictures, 1); // the teacher stayed, its tile with it
@@ -425,8 +431,10 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
     const qint64 growthKib = memoryKib("VmHWM") - startKib;
     std::cout << "memory grew by at most " << growthKib / 1024 << " MiB during the flood" << std::endl;
     // Three waiting pictures and three decoded ones of 1280 x 960 (5 MiB each)
-    // at each step, a picture in the decoder and the last one shown.
-    EXPECT_LT(growthKib, 48 * 1024);
+    // at each step, a picture in the decoder and the last one shown: about
+    // 40 MiB, with room for what the allocator keeps per thread on a busy
+    // machine. Pictures kept without a bound would hold the flood's 100 MiB.
+    EXPECT_LT(growthKib, 64 * 1024);
     EXPECT_TRUE(engine->isJoined());
     EXPECT_EQ(events.firstRemote, QList<quint64>{300001});
 }

@@ -51,7 +51,7 @@ TEST(KeychainSecretStoreTest, WithoutSessionBusKeepsNothingAndAnswersAtOnce)
     std::optional<std::optional<QString>> read;
     store.writeSecret("password", "pw", nullptr, [&](bool ok) { written = ok; });
     store.readSecret("password", nullptr, [&](const std::optional<QString> &secret) { read = secret; });
-    ASSERT_TRUE(waitUntil([&] { return written && read; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return written && read; }));
     EXPECT_FALSE(*written);
     EXPECT_EQ(*read, std::nullopt);
 }

@@ -55,7 +55,7 @@ protected:
         std::optional<bool> remembered;
         QObject::connect(&session(), &UserManager::passwordRemembered, [&](bool ok) { remembered = ok; });
         session().saveUserInfo(signedInModel());
-        waitUntil([&] { return remembered.has_value(); }, 2000);
+        waitUntil([&] { return remembered.has_value(); });
         return remembered.value_or(false);
     }
 };

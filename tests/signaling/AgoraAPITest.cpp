@@ -473,7 +473,7 @@ TEST(WebSocketSignalingTransportTest, ATransportDestroyedWhileConnectedReportsNo
     QSignalSpy opened(transport.get(), &SignalingTransport::opened);
     QSignalSpy closed(transport.get(), &SignalingTransport::closed);
     transport->open();
-    ASSERT_TRUE(opened.wait(5000));
+    ASSERT_TRUE(opened.wait(kWaitTimeoutMs));
     transport.reset();
     EXPECT_EQ(closed.count(), 0);
 }

@@ -57,7 +57,7 @@ bool DevServiceProcess::start(QString *errorText)
         *errorText = m_process.errorString();
         return false;
     }
-    if (!waitUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 15000)
+    if (!waitUntil([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; })
         || !m_process.canReadLine()) {
         *errorText = QStringLiteral("the service printed no ready line");
         return false;

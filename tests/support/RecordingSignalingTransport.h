@@ -8,7 +8,8 @@
 #include <QList>
 #include <QMutex>
 
-// The frames one signaling client sent, as parsed objects, oldest first.
+// The frames one signaling client sent (or received), as parsed objects,
+// oldest first.
 class SentFrames
 {
 public:
@@ -39,24 +40,32 @@ private:
 };
 
 // A transport that hands every frame it sends to a record, then to the real
-// transport it wraps.
+// transport it wraps; and, when given a record of received frames, every
+// frame it received once its client has handled it (so a test that sees a
+// frame there knows that what the client made of it is on its way).
 class RecordingSignalingTransport : public SignalingTransport
 {
 public:
-    RecordingSignalingTransport(std::unique_ptr<SignalingTransport> inner, SentFrames &sent)
+    RecordingSignalingTransport(std::unique_ptr<SignalingTransport> inner, SentFrames &sent,
+                                SentFrames *received = nullptr)
         : m_inner(std::move(inner))
         , m_sent(sent)
     {
         connect(m_inner.get(), &SignalingTransport::opened, this, &SignalingTransport::opened);
         connect(m_inner.get(), &SignalingTransport::textReceived, this, &SignalingTransport::textReceived);
+        // Connected after the line above, so it runs after the client's handling.
+        if (received)
+            connect(m_inner.get(), &SignalingTransport::textReceived, this,
+                    [received](const QByteArray &frame) { received->add(frame); });
         connect(m_inner.get(), &SignalingTransport::binaryReceived, this, &SignalingTransport::binaryReceived);
         connect(m_inner.get(), &SignalingTransport::closed, this, &SignalingTransport::closed);
     }
 
-    static SignalingTransportFactory wrap(SignalingTransportFactory factory, SentFrames &sent)
+    static SignalingTransportFactory wrap(SignalingTransportFactory factory, SentFrames &sent,
+                                          SentFrames *received = nullptr)
     {
-        return [factory = std::move(factory), &sent] {
-            return std::make_unique<RecordingSignalingTransport>(factory(), sent);
+        return [factory = std::move(factory), &sent, received] {
+            return std::make_unique<RecordingSignalingTransport>(factory(), sent, received);
         };
     }
 

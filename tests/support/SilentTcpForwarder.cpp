@@ -89,7 +89,10 @@ void SilentTcpForwarder::pass(Pair *pair, QTcpSocket *from)
     }
     if (to->state() != QAbstractSocket::ConnectedState)
         return; // read once the upstream connection is up
-    to->write(from->readAll());
+    const QByteArray bytes = from->readAll();
+    if (!toUpstream && !bytes.isEmpty())
+        m_lastToClient.start();
+    to->write(bytes);
 }
 
 void SilentTcpForwarder::flushHeld(Pair *pair)
@@ -101,6 +104,7 @@ void SilentTcpForwarder::flushHeld(Pair *pair)
     }
     if (pair->client && pair->client->state() == QAbstractSocket::ConnectedState
         && !pair->heldToClient.isEmpty()) {
+        m_lastToClient.start();
         pair->client->write(pair->heldToClient);
         pair->heldToClient.clear();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -34,6 +35,9 @@ public:
     void cutAll();
 
     int connectionCount() const { return int(m_pairs.size()); }
+    // Milliseconds since bytes last went on to a client: a client cannot
+    // have heard anything for longer than this.
+    qint64 msSinceLastToClient() const { return m_lastToClient.elapsed(); }
 
 private:
     struct Pair {
@@ -54,4 +58,5 @@ private:
     bool m_silent = false;
     SilenceMode m_mode = SilenceMode::Drop;
     QList<Pair *> m_pairs;
+    QElapsedTimer m_lastToClient;
 };

@@ -13,9 +13,13 @@
 // their condition holds.
 inline constexpr int kWebTimeoutMs = 60000;
 
+// An upper bound for something that should happen soon: it runs out only when
+// the thing hangs, never because a busy machine is slow to get there.
+inline constexpr int kWaitTimeoutMs = 30000;
+
 // Runs the event loop until the condition holds or the time runs out; answers
 // whether the condition held.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitTimeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {

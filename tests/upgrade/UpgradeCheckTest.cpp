@@ -61,7 +61,7 @@ protected:
         const int before = server.requestCount();
         delegate.checkNewVersionOfApp();
         if (server.requestCount() == before)
-            waitUntil([&] { return server.requestCount() > before; }, 1000);
+            waitUntil([&] { return server.requestCount() > before; });
         QTest::qWait(50);
     }
 
@@ -75,8 +75,8 @@ TEST_F(UpgradeCheckTest, NewerVersionIsAnnouncedOnceAndTheCheckIsNotRepeated)
 {
     server.setReply(R"({"hasError":0,"code":200,"data":{"version":"99.0.0"}})");
     check();
+    ASSERT_TRUE(waitUntil([&] { return delegate.hasCheckedVersion(); }));
     EXPECT_EQ(posts, 1);
-    EXPECT_TRUE(delegate.hasCheckedVersion());
     const QUrlQuery query(server.lastRequest().url);
     EXPECT_EQ(server.lastRequest().url.path(), QStringLiteral("/common/getAppInfo"));
     EXPECT_EQ(query.queryItemValue("deviceType"), QStringLiteral("MAC"));
@@ -110,7 +110,11 @@ TEST_F(UpgradeCheckTest, AnswersWithoutAUsableVersionCountAsCheckedAndFailuresAr
         delegate.setHasCheckedVersion(false);
         server.setReply(ApiTestServer::Reply{c.body, "application/json", c.status});
         check();
-        EXPECT_EQ(delegate.hasCheckedVersion(), c.checked);
+        // A check that counts is seen once its answer is handled, however late.
+        if (c.checked)
+            EXPECT_TRUE(waitUntil([&] { return delegate.hasCheckedVersion(); }));
+        else
+            EXPECT_FALSE(delegate.hasCheckedVersion());
     }
     EXPECT_EQ(posts, 0);
     // A failed check runs again on the next occasion.

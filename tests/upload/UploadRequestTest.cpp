@@ -22,7 +22,7 @@ protected:
     bool waitForUploadEnd()
     {
         QPointer<QNetworkReply> task = uploader->task();
-        return waitUntil([&] { return task.isNull() || task->isFinished(); }, 10000);
+        return waitUntil([&] { return task.isNull() || task->isFinished(); });
     }
 
     ApiTestServer server;
@@ -219,11 +219,13 @@ TEST_F(UploadRequest, AnUploadThatStopsMovingFailsAfterTheNoProgressTimeOut)
 {
     StallingServer stalling;
     uploader->setFileHostUrl(stalling.baseUrl());
-    uploader->setNoProgressTimeoutMs(300);
+    // Long enough for the first bytes to move on a busy machine, so the
+    // panel shows before the upload stalls.
+    uploader->setNoProgressTimeoutMs(2000);
     uploader->upLoadFile(QStringList{makeFile(QStringLiteral("big.pdf"), 32 << 20)});
     ASSERT_TRUE(waitUntil([&] { return uploader->viewProgressBack() != nullptr; }));
     ASSERT_TRUE(waitForUploadEnd());
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadFailedText});
     EXPECT_EQ(uploader->viewProgressBack(), nullptr);
 }

@@ -2,6 +2,7 @@
 #include "MainScreenFixture.h"
 
 #include "foundation/UrlOpener.h"
+#include "home/KoProgressViewBack.h"
 #include "home/KoWKWebView.h"
 
 #include <QCryptographicHash>
@@ -73,6 +74,23 @@ protected:
     QTemporaryDir files;
 };
 
+// Notes a progress panel shown in the view, however briefly it stays.
+class ProgressPanelWatch : public QObject
+{
+public:
+    explicit ProgressPanelWatch(QWidget *view) { view->installEventFilter(this); }
+    bool shown = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildPolished
+            && qobject_cast<KoProgressViewBack *>(static_cast<QChildEvent *>(event)->child()))
+            shown = true;
+        return false;
+    }
+};
+
 } // namespace
 
 TEST_F(UploadFromPage, ThePagesUploadButtonUploadsAChosenPdfAndItsDownloadButtonOpensTheFile)
@@ -92,17 +110,13 @@ TEST_F(UploadFromPage, ThePagesUploadButtonUploadsAChosenPdfAndItsDownloadButton
     const QString path = makeFile(QStringLiteral("lesson-plan.pdf"), 30);
     uploader->filePanel()->setDirectory(files.path());
     uploader->filePanel()->selectFile(path);
+    ProgressPanelWatch panelWatch(screen->view());
     QMetaObject::invokeMethod(uploader->filePanel(), "accept");
 
-    bool panelShown = false;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            panelShown = panelShown || uploader->viewProgressBack();
-            return coursewareList(screen).contains(QStringLiteral("lesson-plan.pdf"));
-        },
-        kWebTimeoutMs))
+    ASSERT_TRUE(waitUntil([&] { return coursewareList(screen).contains(QStringLiteral("lesson-plan.pdf")); },
+                          kWebTimeoutMs))
         << "toasts: " << toasts(screen->view()).join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(panelShown);
+    EXPECT_TRUE(panelWatch.shown);
     EXPECT_EQ(uploader->viewProgressBack(), nullptr);
     EXPECT_TRUE(toasts(screen->view()).isEmpty());
 
