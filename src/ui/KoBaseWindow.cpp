@@ -179,7 +179,7 @@ void KoBaseWindow::mouseMoveEvent(QMouseEvent *event)
             return;
         }
         m_drag = Drag::MovingHere;
-        m_dragOffset = pointer - pos();
+        m_dragOffset = m_pressPosition - pos();
     }
     move(pointer - m_dragOffset);
 }
