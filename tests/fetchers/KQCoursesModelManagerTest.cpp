@@ -24,15 +24,21 @@ protected:
         NetworkClient::shareClient().setBaseUrl(server.baseUrl());
     }
 
-    // Runs one request against the server's reply and waits until the server
-    // has answered and the event loop has delivered whatever it will deliver.
-    template <class Start> void run(const QByteArray &reply, Start start)
+    // Runs the requests of start against the server's reply. With delivered,
+    // waits until it holds (the reply reached its callback); without, the
+    // reply should call nothing, and a late call still shows in the counts
+    // that a later delivered reply is checked with.
+    template <class Start>
+    void run(const QByteArray &reply, Start start, const std::function<bool()> &delivered = {}, int requests = 1)
     {
         server.setReply(reply);
         const int before = server.requestCount();
         start();
-        ASSERT_TRUE(waitUntil([&] { return server.requestCount() > before; }));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() >= before + requests; }));
+        if (delivered)
+            ASSERT_TRUE(waitUntil(delivered));
+        else
+            QTest::qWait(100);
     }
 
     ApiTestServer server;
@@ -63,7 +69,8 @@ TEST_F(FetcherTest, RoomIsMappedFromAnObjectAndAnythingElseCallsNothing)
             },
             failure());
     };
-    run(R"({"hasError":0,"data":{"commChannelId":"rtc-1","recordId":3000000000,"sysTime":"1527854400000"}})", fetch);
+    run(R"({"hasError":0,"data":{"commChannelId":"rtc-1","recordId":3000000000,"sysTime":"1527854400000"}})", fetch,
+        [&] { return successes == 1; });
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(room.commChannelId, "rtc-1");
     EXPECT_EQ(room.recordId, 3000000000ULL);
@@ -77,7 +84,7 @@ TEST_F(FetcherTest, RoomIsMappedFromAnObjectAndAnythingElseCallsNothing)
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 0);
 
-    run(R"({"hasError":1,"code":112})", fetch);
+    run(R"({"hasError":1,"code":112})", fetch, [&] { return failures == 1; });
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(failureKind, 2);
     EXPECT_TRUE(failureMessage.isEmpty());
@@ -94,7 +101,7 @@ TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
                                                                },
                                                                failure());
     };
-    run(R"({"hasError":0,"data":[]})", fetchPages);
+    run(R"({"hasError":0,"data":[]})", fetchPages, [&] { return successes == 1; });
     EXPECT_EQ(successes, 1);
     EXPECT_TRUE(pages.isEmpty());
     run(R"({"hasError":0,"data":{"a":1}})", fetchPages);
@@ -105,7 +112,7 @@ TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
         KQCoursesModelManager::handleCourseWareImagesWithParam(
             {{"coursewareUuid", "w"}}, &context, [&](const QList<KoCoursewarePageInfoPtr> &) { ++successes; },
             failure(), [&] { ++notLists; });
-    });
+    }, [&] { return notLists == 1; });
     EXPECT_EQ(notLists, 1);
     EXPECT_EQ(successes, 1);
 
@@ -114,8 +121,8 @@ TEST_F(FetcherTest, PageListsAndCoursewareListsTakeOnlyTheirShape)
         KQCoursesModelManager::handleCourseWareListWithParam({}, &context, [&](const QList<KoCoursewareInfoPtr> &) { ++lists; }, {});
         KQCoursesModelManager::handleCourseWareInfoWithParam({}, &context, [&](const KoCoursewareInfoPtr &info) { infos += info != nullptr; }, {});
     };
-    run(R"({"hasError":0,"data":[{},{}]})", fetchBoth);
-    run(R"({"hasError":0,"data":{}})", fetchBoth);
+    run(R"({"hasError":0,"data":[{},{}]})", fetchBoth, [&] { return lists == 1; }, 2);
+    run(R"({"hasError":0,"data":{}})", fetchBoth, [&] { return infos == 1; }, 2);
     EXPECT_EQ(lists, 1);
     EXPECT_EQ(infos, 1);
 }
