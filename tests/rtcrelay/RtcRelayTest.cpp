@@ -427,6 +427,9 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
         peer.sendBinaryMessage(packet);
     }
     ASSERT_TRUE(waitUntil([&] { return peer.bytesToWrite() == 0; }, 30000));
+    // The relay paces pictures to what the student's link takes, so the first
+    // one may come a while after the flood.
+    ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
     QTest::qWait(1000);
     const qint64 growthKib = memoryKib("VmHWM") - startKib;
     std::cout << "memory grew by at most " << growthKib / 1024 << " MiB during the flood" << std::endl;
