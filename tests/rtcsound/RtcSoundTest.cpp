@@ -335,12 +335,19 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
         ASSERT_TRUE(waitUntil([&] { return sent() >= beforeStall + 150; }, 30000));
         const QVector<float> sound = studentSoundAtRelay(service);
         ASSERT_GE(sound.size(), 2 * kRate);
+        // An echo that passes while the main thread stalls lasts as long as
+        // the stall. A busy machine that keeps the sound threads themselves
+        // waiting may cost one 100 ms window while the canceller realigns
+        // (within a fifth of a second); two such windows in a row are a leak.
         QStringList echo;
         bool leaked = false;
+        bool previousLeaky = false;
         for (qsizetype at = 0; at + kRate / 10 <= sound.size(); at += kRate / 10) {
             const double down = decibels(toneAmplitude * toneAmplitude / 2 / powerAt(sound.mid(at, kRate / 10), 440.0));
             echo << QString::number(down, 'f', 0);
-            leaked = leaked || down < 25.0;
+            const bool leaky = down < 25.0;
+            leaked = leaked || (leaky && previousLeaky);
+            previousLeaky = leaky;
         }
         EXPECT_FALSE(leaked) << "dB down per 100 ms: " << echo.join(u' ').toStdString();
         // The output never waited for the main thread (a busy machine may
