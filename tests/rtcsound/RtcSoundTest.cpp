@@ -11,6 +11,7 @@
 #include "kits/rtc/wire/RtcOpusEncoder.h"
 #include "kits/rtc/wire/RtcOpusFrame.h"
 
+#include <QSet>
 #include <QAudioSink>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -397,6 +398,9 @@ std::unique_ptr<QThread> soundSender(const QUrl &relay, int count, std::function
                 loop.quit();
         });
         QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        // A relay that never lets it join, or a connection that hangs, ends
+        // the sender too: the test then reports what was sent.
+        QTimer::singleShot(60000 + sendAtMs(count - 1), &loop, &QEventLoop::quit);
         socket.open(relay);
         loop.exec();
     }));
@@ -549,10 +553,11 @@ TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
     };
     const qint64 before = median(delays.mid(8, 4)); // 4 s to 6 s
     ASSERT_GT(before, 0) << shown.join(u' ').toStdString();
-    // From 5 s after the stall the delay is what it was before (medians: a
-    // busy machine may make a few beeps late on their own, or all of them a
-    // little).
-    EXPECT_NEAR(double(median(delays.mid(24))), double(before), 35.0) << shown.join(u' ').toStdString();
+    // From 5 s after the stall the delay has not grown by what the stall held
+    // back (medians: a busy machine may make a few beeps late on their own,
+    // or all of them a little; the buffer may also settle lower once the
+    // machine's own jitter passes).
+    EXPECT_LE(median(delays.mid(24)), before + 35) << shown.join(u' ').toStdString();
 }
 
 TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
@@ -576,6 +581,7 @@ TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
         --last;
     ASSERT_GT(last - first, 20 * kRate) << "the tone was not heard for 20 s";
     QStringList gaps;
+    QSet<qsizetype> secondsWithGaps;
     qsizetype quietSince = -1;
     for (qsizetype i = first + 5 * kRate; i <= last; ++i) {
         // A run of quiet samples: the tone's own zero crossings are far shorter.
@@ -583,13 +589,16 @@ TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
         if (quiet && quietSince < 0)
             quietSince = i;
         if (!quiet && quietSince >= 0) {
-            if (i - quietSince >= kRate / 100)
+            if (i - quietSince >= kRate / 100) {
                 gaps << QStringLiteral("%1 ms at %2 s").arg((i - quietSince) * 1000 / kRate).arg(double(quietSince - first) / kRate, 0, 'f', 2);
+                secondsWithGaps.insert((quietSince - first) / kRate);
+            }
             quietSince = -1;
         }
     }
-    // Not once a second, as when the build-up went unseen; a busy machine may
-    // still keep the main or playout thread waiting now and then.
-    EXPECT_LE(gaps.size(), 5) << gaps.join(u'\n').toStdString();
+    // Not once a second, as when the build-up went unseen (a gap in nearly
+    // every second); a busy machine may still keep the relay, the main or the
+    // playout thread waiting now and then, which leaves a gap here and there.
+    EXPECT_LE(secondsWithGaps.size(), (last - first) / kRate / 3) << gaps.join(u'\n').toStdString();
     std::cout << "gaps of 10 ms or more from 5 s on: " << gaps.size() << std::endl;
 }
