@@ -144,13 +144,18 @@ TEST_F(RtcRelayTest, VideoSourceFramesReachTheRelayAtAboutFifteenASecondInTheirC
     frame.fill(fed);
     QElapsedTimer clock;
     clock.start();
+    int fedFrames = 0;
     while (clock.elapsed() < 2000) {
         source->feed(frame, clock.elapsed() * 1000);
+        ++fedFrames;
         QTest::qWait(33);
     }
+    // A busy machine feeds fewer than 30 a second; the engine sends about
+    // half of what it is fed, up to 15 a second.
+    const double fedPerSecond = fedFrames * 1000.0 / double(clock.elapsed());
     ASSERT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > 0; }));
     const QJsonObject received = receivedFrom(kStudent);
-    EXPECT_GT(received.value("videoFps").toDouble(), 11.0);
+    EXPECT_GT(received.value("videoFps").toDouble(), 11.0 * std::min(1.0, fedPerSecond / 30.0)) << fedPerSecond;
     EXPECT_LT(received.value("videoFps").toDouble(), 17.0);
     QImage picture;
     ASSERT_TRUE(picture.loadFromData(QByteArray::fromBase64(received.value("lastPicture").toString().toLatin1()), "JPG"));
