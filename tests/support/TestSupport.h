@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -18,14 +19,19 @@ inline constexpr int kWebTimeoutMs = 60000;
 inline constexpr int kWaitTimeoutMs = 30000;
 
 // Runs the event loop until the condition holds or the time runs out; answers
-// whether the condition held.
+// whether the condition held. The thread sleeps while no event comes: a test
+// that waits leaves the CPUs to the work it waits for (and its own main
+// thread's CPU time means the work it did). A timer wakes it every few
+// milliseconds for conditions that no event announces.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = kWaitTimeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
+    QTimer lookAgain;
+    lookAgain.start(5);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
