@@ -6,8 +6,11 @@
 #include <QHttpServer>
 #include <QHttpServerResponse>
 #include <QSignalSpy>
+#include <QWebEngineLoadingInfo>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -48,16 +51,34 @@ protected:
 
     // Waits for the end of this page's own load: the page before it may end
     // refused navigations meanwhile, and those report a load finished too.
-    // A page that navigates away at once ends its load as failed.
+    // A page that navigates away at once ends its load as failed. A
+    // navigation that the page before started just before it stopped may
+    // still cancel this load before it commits: the load is then asked for
+    // again.
     bool loadAndSettle(const QUrl &url)
     {
         bool loaded = false;
-        const auto connection = QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&] {
+        bool cancelled = false;
+        const auto finished = QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&] {
             loaded = loaded || view->url() == url;
         });
+        const auto ended = QObject::connect(view->page(), &QWebEnginePage::loadingChanged,
+                                            [&](const QWebEngineLoadingInfo &info) {
+            cancelled = cancelled
+                || (info.url() == url && view->url() != url
+                    && (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus
+                        || info.status() == QWebEngineLoadingInfo::LoadFailedStatus));
+        });
         view->load(url);
-        const bool ok = waitUntil([&] { return loaded; }, kWebTimeoutMs);
-        QObject::disconnect(connection);
+        const bool ok = waitUntil([&] {
+            if (loaded)
+                return true;
+            if (std::exchange(cancelled, false))
+                view->load(url);
+            return false;
+        }, kWebTimeoutMs);
+        QObject::disconnect(finished);
+        QObject::disconnect(ended);
         QTest::qWait(200);
         return ok;
     }
