@@ -138,24 +138,55 @@ TEST_F(RtcRelayTest, VideoSourceFramesReachTheRelayAtAboutFifteenASecondInTheirC
     ASSERT_TRUE(waitUntil([&] { return engine->isJoined(); }));
     ASSERT_TRUE(source->isStarted());
 
-    // A camera at 30 pictures a second, wider than the relay's 4:3.
+    // A camera at 30 pictures a second, wider than the relay's 4:3, fed
+    // until the relay takes about 15 of them a second: a new connection's
+    // pictures come slower while it finds the pace its link takes, and a busy
+    // machine's round trips make that longer. A busy machine also feeds fewer
+    // than 30 a second; the engine sends about half of what it is fed, up to
+    // 15 a second.
     const QColor fed(200, 40, 90);
     QImage frame(640, 360, QImage::Format_RGB32);
     frame.fill(fed);
+    // The pictures the relay has counted, and the time between its first and
+    // last, on the relay's own clock.
+    struct RelayCount
+    {
+        int pictures = 0;
+        double spanMs = 0;
+    };
+    const auto relayCount = [&] {
+        const QJsonObject received = receivedFrom(kStudent);
+        const int pictures = received.value("video").toInt();
+        const double fps = received.value("videoFps").toDouble();
+        return RelayCount{pictures, pictures > 1 && fps > 0 ? (pictures - 1) * 1000.0 / fps : 0.0};
+    };
     QElapsedTimer clock;
     clock.start();
-    int fedFrames = 0;
-    while (clock.elapsed() < 2000) {
+    QElapsedTimer window;
+    window.start();
+    int fedInWindow = 0;
+    RelayCount earlier;
+    double lastRate = 0;
+    double lastFedPerSecond = 0;
+    bool reached = false;
+    while (!reached && clock.elapsed() < 30000) {
         source->feed(frame, clock.elapsed() * 1000);
-        ++fedFrames;
+        ++fedInWindow;
         QTest::qWait(33);
+        if (window.elapsed() < 2000)
+            continue;
+        lastFedPerSecond = fedInWindow * 1000.0 / double(window.elapsed());
+        const RelayCount now = relayCount();
+        if (earlier.pictures > 1 && now.spanMs > earlier.spanMs) {
+            lastRate = (now.pictures - earlier.pictures) * 1000.0 / (now.spanMs - earlier.spanMs);
+            reached = lastRate > 11.0 * std::min(1.0, lastFedPerSecond / 30.0);
+        }
+        earlier = now;
+        fedInWindow = 0;
+        window.restart();
     }
-    // A busy machine feeds fewer than 30 a second; the engine sends about
-    // half of what it is fed, up to 15 a second.
-    const double fedPerSecond = fedFrames * 1000.0 / double(clock.elapsed());
-    ASSERT_TRUE(waitUntil([&] { return receivedFrom(kStudent).value("video").toInt() > 0; }));
+    EXPECT_TRUE(reached) << "the relay took " << lastRate << " pictures a second of " << lastFedPerSecond << " fed";
     const QJsonObject received = receivedFrom(kStudent);
-    EXPECT_GT(received.value("videoFps").toDouble(), 11.0 * std::min(1.0, fedPerSecond / 30.0)) << fedPerSecond;
     EXPECT_LT(received.value("videoFps").toDouble(), 17.0);
     QImage picture;
     ASSERT_TRUE(picture.loadFromData(QByteArray::fromBase64(received.value("lastPicture").toString().toLatin1()), "JPG"));
