@@ -100,6 +100,13 @@ TEST(RtcJitterBuffer, QueuedSoundSettlesAtATargetThatFollowsTheJitterAndNeverGro
              return sent >= 10000 && sent < 11000 ? 11000.0 : sent;
          },
          11000, 40, 40, 0},
+        // What it held back comes in two pieces, the second 100 ms later.
+        {"a 1 s stall at 10 s that ends in two pieces",
+         [](int n) {
+             const double sent = n * kPacketMs + kNetworkMs;
+             return sent >= 10000 && sent < 11000 ? (sent < 10800 ? 11000.0 : 11100.0) : sent;
+         },
+         11100, 40, 40, 0},
         {"a sender whose clock runs 0.2 % fast", [](int n) { return n * kPacketMs / 1.002 + kNetworkMs; }, 5000, 40, 40, 0},
         {"a sender whose clock runs 0.2 % slow", [](int n) { return n * kPacketMs / 0.998 + kNetworkMs; }, 5000, 40, 40, 0},
     };

@@ -360,48 +360,75 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
 
 namespace {
 
-// A member in the teacher's seat, from a thread of its own: its packet n, a
-// 20 ms Opus frame of sound(n), leaves at sendAtMs(n) after it joined (the
-// monotonic reference time of which goes to `joinedAt`).
-std::unique_ptr<QThread> soundSender(const QUrl &relay, int count, std::function<qint64(int)> sendAtMs,
-                                     std::function<QVector<float>(int)> sound, std::atomic<int> &sent,
+// A member of the channel sending sound: its packet n, a 20 ms Opus frame of
+// sound(n), leaves at sendAtMs(n) after every member has joined.
+struct Voice
+{
+    quint64 uid;
+    std::function<qint64(int)> sendAtMs;
+    std::function<QVector<float>(int)> sound;
+};
+
+// The members, from one thread of their own, so the same hold-ups of a busy
+// machine reach them all. The monotonic reference time at which all had
+// joined goes to `joinedAt`; `sent` counts the packets sent by all.
+std::unique_ptr<QThread> soundSender(const QUrl &relay, int count, const QList<Voice> &voices, std::atomic<int> &sent,
                                      std::atomic<qint64> &joinedAt)
 {
     return std::unique_ptr<QThread>(QThread::create([=, &sent, &joinedAt] {
-        RtcOpusEncoder encoder;
-        QWebSocket socket;
+        struct Member
+        {
+            RtcOpusEncoder encoder;
+            QWebSocket socket;
+            bool joined = false;
+            int next = 0;
+        };
+        std::vector<std::unique_ptr<Member>> members;
         QEventLoop loop;
         QTimer timer;
         QElapsedTimer clock;
-        int next = 0;
-        QObject::connect(&socket, &QWebSocket::connected, [&] {
-            socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
-                {"type", "join"}, {"token", DevServiceProcess::kMediaKey}, {"channel", DevServiceProcess::kMediaChannel},
-                {"uid", double(DevServiceProcess::kTeacherUid)}}).toJson(QJsonDocument::Compact)));
-        });
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString &text) {
-            if (text.contains(QLatin1String("\"joined\"")) && !timer.isActive()) {
-                clock.start();
-                joinedAt = clock.msecsSinceReference();
-                timer.start(2);
-            }
-        });
+        qint64 lastSendMs = 0;
+        for (const Voice &voice : voices) {
+            Member &member = *members.emplace_back(std::make_unique<Member>());
+            lastSendMs = std::max(lastSendMs, voice.sendAtMs(count - 1));
+            QObject::connect(&member.socket, &QWebSocket::connected, [socket = &member.socket, uid = voice.uid] {
+                socket->sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject{
+                    {"type", "join"}, {"token", DevServiceProcess::kMediaKey}, {"channel", DevServiceProcess::kMediaChannel},
+                    {"uid", double(uid)}}).toJson(QJsonDocument::Compact)));
+            });
+            QObject::connect(&member.socket, &QWebSocket::textMessageReceived, [&, joined = &member.joined](const QString &text) {
+                *joined = *joined || text.contains(QLatin1String("\"joined\""));
+                const bool allJoined = std::all_of(members.begin(), members.end(), [](const auto &m) { return m->joined; });
+                if (allJoined && !timer.isActive()) {
+                    clock.start();
+                    joinedAt = clock.msecsSinceReference();
+                    timer.start(2);
+                }
+            });
+            QObject::connect(&member.socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+        }
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            for (; next < count && clock.elapsed() >= sendAtMs(next); ++next) {
-                const QByteArray pcm = SoundAnalysis::toPcm(sound(next));
-                const QByteArray opus = encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData()));
-                socket.sendBinaryMessage(
-                    RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, RtcOpusFrame{quint16(next), opus}.encode()}.encode());
-                ++sent;
+            bool done = true;
+            for (qsizetype i = 0; i < voices.size(); ++i) {
+                Member &member = *members[i];
+                for (; member.next < count && clock.elapsed() >= voices[i].sendAtMs(member.next); ++member.next) {
+                    const QByteArray pcm = SoundAnalysis::toPcm(voices[i].sound(member.next));
+                    const QByteArray opus = member.encoder.encode(reinterpret_cast<const qint16 *>(pcm.constData()));
+                    member.socket.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0,
+                                                                   RtcOpusFrame{quint16(member.next), opus}.encode()}
+                                                        .encode());
+                    ++sent;
+                }
+                done = done && member.next == count;
             }
-            if (next == count)
+            if (done)
                 loop.quit();
         });
-        QObject::connect(&socket, &QWebSocket::disconnected, &loop, &QEventLoop::quit);
-        // A relay that never lets it join, or a connection that hangs, ends
+        // A relay that never lets them join, or a connection that hangs, ends
         // the sender too: the test then reports what was sent.
-        QTimer::singleShot(60000 + sendAtMs(count - 1), &loop, &QEventLoop::quit);
-        socket.open(relay);
+        QTimer::singleShot(60000 + lastSendMs, &loop, &QEventLoop::quit);
+        for (const auto &member : members)
+            member->socket.open(relay);
         loop.exec();
     }));
 }
@@ -431,8 +458,9 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
     std::atomic<qint64> joinedAt{0};
     QElapsedTimer clock;
     clock.start();
-    const std::unique_ptr<QThread> flood = soundSender(service.mediaUrl(), 2500, [](int n) { return qint64(n) * 2; },
-                                                       toneFrame, flooded, joinedAt);
+    const std::unique_ptr<QThread> flood = soundSender(
+        service.mediaUrl(), 2500, {{DevServiceProcess::kTeacherUid, [](int n) { return qint64(n) * 2; }, toneFrame}}, flooded,
+        joinedAt);
     flood->start();
     ASSERT_TRUE(waitUntil([&] { return engine.decodedSoundMs(DevServiceProcess::kTeacherUid) > 0; }, 10000));
     const int studentBefore = sent();
@@ -451,23 +479,21 @@ TEST_F(RtcSound, AFloodOfSoundFromOneMemberIsDecodedWithinItsBoundAndTheMicropho
 
 namespace {
 
-// What the speaker played, recorded from outside the program, while a member
-// in the teacher's seat sent its packet n, sound(n), at sendAtMs(n) after it
-// joined, and 1.5 s more. The times are monotonic reference times: that of
-// the first sample recorded (of the first data less its length) and that of
-// the teacher's join.
-struct TeacherHeard
+// What the speaker played, recorded from outside the program, while the
+// voices sent their packets, and 1.5 s more. The times are monotonic
+// reference times: that of the first sample recorded (of the first data less
+// its length) and that at which the voices had all joined.
+struct MembersHeard
 {
     QString error;
     QByteArray pcm;
     qint64 recordingStartMs = 0;
-    qint64 teacherJoinedAtMs = 0;
+    qint64 joinedAtMs = 0;
 };
 
-TeacherHeard hearTheTeacher(int count, const std::function<qint64(int)> &sendAtMs,
-                            const std::function<QVector<float>(int)> &sound)
+MembersHeard hearMembers(int count, const QList<Voice> &voices)
 {
-    TeacherHeard heard;
+    MembersHeard heard;
     DevServiceProcess service;
     if (!service.start(&heard.error))
         return heard;
@@ -501,16 +527,17 @@ TeacherHeard hearTheTeacher(int count, const std::function<qint64(int)> &sendAtM
     }
     std::atomic<int> sent{0};
     std::atomic<qint64> joinedAt{0};
-    const std::unique_ptr<QThread> teacher = soundSender(service.mediaUrl(), count, sendAtMs, sound, sent, joinedAt);
-    teacher->start();
-    if (!waitUntil([&] { return sent.load() == count; }, 60000))
-        heard.error = QStringLiteral("the teacher sent %1 of %2 packets").arg(sent.load()).arg(count);
+    const std::unique_ptr<QThread> members = soundSender(service.mediaUrl(), count, voices, sent, joinedAt);
+    members->start();
+    const int packets = count * int(voices.size());
+    if (!waitUntil([&] { return sent.load() == packets; }, 60000))
+        heard.error = QStringLiteral("the members sent %1 of %2 packets").arg(sent.load()).arg(packets);
     QTest::qWait(1500);
     recorder.terminate();
     recorder.waitForFinished();
     engine.leaveChannel(nullptr);
-    teacher->wait();
-    heard.teacherJoinedAtMs = joinedAt;
+    members->wait();
+    heard.joinedAtMs = joinedAt;
     return heard;
 }
 
@@ -519,45 +546,81 @@ TeacherHeard hearTheTeacher(int count, const std::function<qint64(int)> &sendAtM
 TEST_F(RtcSound, TheTeachersBeepKeepsItsDelayAfterAStallOfItsPackets)
 {
     using namespace SoundAnalysis;
-    // 60 ms beeps every 500 ms for 20 s; the packets due from 6 s to 7 s are
-    // held back and all sent at 7 s.
+    // 60 ms beeps every 500 ms for 20 s from the teacher (1000 Hz) and, at
+    // the same moments, from the consultant (2500 Hz). The teacher's packets
+    // due from 6 s to 7 s are held back and sent in two pieces, those due
+    // before 6.8 s at 7 s and the rest at 7.1 s. The consultant's beeps come
+    // the same way through the same busy machine, so their delay is what the
+    // teacher's would have been without the stall.
     constexpr int kPackets = 1000;
     constexpr int kBeepEvery = 25;
-    const auto sendAtMs = [](int n) { return n * 20 >= 6000 && n * 20 < 7000 ? qint64(7000) : qint64(n) * 20; };
-    const auto beeps = [](int n) {
-        return n % kBeepEvery < 3 ? tone(1000.0, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples)
-                                  : QVector<float>(RtcOpusEncoder::kFrameSamples, 0.0f);
+    constexpr double kTeacherHz = 1000.0;
+    constexpr double kConsultantHz = 2500.0;
+    const auto beepsAt = [](double hz) {
+        return [hz](int n) {
+            return n % kBeepEvery < 3 ? tone(hz, 9000, RtcOpusEncoder::kFrameSamples, qint64(n) * RtcOpusEncoder::kFrameSamples)
+                                      : QVector<float>(RtcOpusEncoder::kFrameSamples, 0.0f);
+        };
     };
-    const TeacherHeard heard = hearTheTeacher(kPackets, sendAtMs, beeps);
+    const auto stalled = [](int n) {
+        const qint64 dueMs = qint64(n) * 20;
+        return dueMs >= 6000 && dueMs < 7000 ? (dueMs < 6800 ? 7000 : 7100) : dueMs;
+    };
+    const auto steady = [](int n) { return qint64(n) * 20; };
+    const MembersHeard heard = hearMembers(kPackets, {{DevServiceProcess::kTeacherUid, stalled, beepsAt(kTeacherHz)},
+                                                      {DevServiceProcess::kConsultantUid, steady, beepsAt(kConsultantHz)}});
     ASSERT_TRUE(heard.error.isEmpty()) << heard.error.toStdString();
 
     // Each beep's delay: from when its first packet was due to when the
-    // speaker began to play it.
+    // speaker began to play its frequency (a 10 ms window of it loud after
+    // one without it; both voices are measured alike).
     const QVector<float> played = fromPcm(heard.pcm);
-    QList<qint64> onsetsMs;
-    for (qsizetype i = 160; i < played.size(); ++i) {
-        if (std::abs(played[i]) > 3000 && power(played, i - 160, i) < 500.0 * 500.0)
-            onsetsMs.append(heard.recordingStartMs + i * 1000 / kRate);
-    }
-    QList<qint64> delays;
+    const auto delaysAt = [&](double hz) {
+        constexpr qsizetype kWindow = kRate / 100;
+        constexpr qsizetype kHop = kWindow / 4;
+        constexpr double kFullPower = 9000.0 * 9000.0 / 2;
+        QList<qint64> onsetsMs;
+        bool sounding = true;
+        for (qsizetype at = 0; at + kWindow <= played.size(); at += kHop) {
+            const double tonePower = powerAt(played.mid(at, kWindow), hz);
+            if (!sounding && tonePower > kFullPower / 4) {
+                onsetsMs.append(heard.recordingStartMs + at * 1000 / kRate);
+                sounding = true;
+            } else if (tonePower < kFullPower / 100) {
+                sounding = false;
+            }
+        }
+        QList<qint64> delays;
+        for (int beep = 0; beep * kBeepEvery < kPackets; ++beep) {
+            const qint64 dueMs = heard.joinedAtMs + qint64(beep) * kBeepEvery * 20;
+            const auto onset = std::find_if(onsetsMs.begin(), onsetsMs.end(), [&](qint64 at) { return at >= dueMs; });
+            delays.append(onset != onsetsMs.end() && *onset - dueMs < 1500 ? *onset - dueMs : -1);
+        }
+        return delays;
+    };
+    const QList<qint64> teacher = delaysAt(kTeacherHz);
+    const QList<qint64> consultant = delaysAt(kConsultantHz);
+    // How much later the teacher's beep was heard than the consultant's, from
+    // 1 s to 6 s and from 1 s after the stall on (the stall's sound has been
+    // played or dropped by then).
     QStringList shown;
-    for (int beep = 0; beep * kBeepEvery < kPackets; ++beep) {
-        const qint64 dueMs = heard.teacherJoinedAtMs + qint64(beep) * kBeepEvery * 20;
-        const auto onset = std::find_if(onsetsMs.begin(), onsetsMs.end(), [&](qint64 at) { return at >= dueMs; });
-        delays.append(onset != onsetsMs.end() && *onset - dueMs < 1500 ? *onset - dueMs : -1);
-        shown << QString::number(delays.last());
+    QList<qint64> before;
+    QList<qint64> after;
+    for (qsizetype beep = 0; beep < teacher.size(); ++beep) {
+        shown << QStringLiteral("%1/%2").arg(teacher[beep]).arg(consultant[beep]);
+        const qint64 dueMs = beep * kBeepEvery * 20;
+        if (teacher[beep] >= 0 && consultant[beep] >= 0 && dueMs >= 1000 && (dueMs < 6000 || dueMs >= 8000))
+            (dueMs < 6000 ? before : after).append(teacher[beep] - consultant[beep]);
     }
+    const std::string all = "teacher/consultant delays (ms): " + shown.join(u' ').toStdString();
+    ASSERT_GE(before.size(), 8) << all;
+    ASSERT_GE(after.size(), 20) << all;
     const auto median = [](QList<qint64> values) {
         std::sort(values.begin(), values.end());
         return values.at(values.size() / 2);
     };
-    const qint64 before = median(delays.mid(8, 4)); // 4 s to 6 s
-    ASSERT_GT(before, 0) << shown.join(u' ').toStdString();
-    // From 5 s after the stall the delay has not grown by what the stall held
-    // back (medians: a busy machine may make a few beeps late on their own,
-    // or all of them a little; the buffer may also settle lower once the
-    // machine's own jitter passes).
-    EXPECT_LE(median(delays.mid(24)), before + 35) << shown.join(u' ').toStdString();
+    // The two buffers steer their levels apart by a few frames at most.
+    EXPECT_LE(median(after), median(before) + 35) << all;
 }
 
 TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
@@ -567,7 +630,7 @@ TEST_F(RtcSound, TheTeachersToneRidesOutDelayThatBuildsUpOverSeveralPackets)
     // packet over 5 packets to 50 ms, those behind them waiting their turn.
     constexpr int kPackets = 1250;
     const auto sendAtMs = [](int n) { return qint64(n) * 20 + (n % 50 < 5 ? 10 * (n % 50 + 1) : 0); };
-    const TeacherHeard heard = hearTheTeacher(kPackets, sendAtMs, toneFrame);
+    const MembersHeard heard = hearMembers(kPackets, {{DevServiceProcess::kTeacherUid, sendAtMs, toneFrame}});
     ASSERT_TRUE(heard.error.isEmpty()) << heard.error.toStdString();
 
     // Gaps of 10 ms or more in the tone, from 5 s after it began to its end.

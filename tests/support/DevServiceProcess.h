@@ -28,6 +28,8 @@ public:
     static constexpr const char *kMediaKey = "dev-channel-key-course-1001";
     static constexpr quint64 kStudentUid = 200001;
     static constexpr quint64 kTeacherUid = 100001;
+    // Another member the lesson of now lets into its media channel.
+    static constexpr quint64 kConsultantUid = 300001;
 
     explicit DevServiceProcess(const QStringList &extraArguments = {});
     ~DevServiceProcess();

@@ -15,8 +15,6 @@ constexpr int kArrivalsPerTargetUpdate = 10;
 // The target covers the 99th percentile of lateness and a little more.
 constexpr double kLatenessQuantile = 0.99;
 constexpr int kPacketAllowanceMs = 15;
-// Packets arriving closer together than this came in one burst.
-constexpr qint64 kBurstGapMs = 5;
 // The level is steered only when its average is this far from the target.
 constexpr double kToleranceMs = 10;
 // Smoothing of the level over the reads (10 ms each).
@@ -91,13 +89,14 @@ void RtcJitterBuffer::noteArrival(qint64 arrivalMs, qint64 sentMs)
     m_leastDelays.emplace_back(arrivalMs, delay);
     while (m_leastDelays.front().first < arrivalMs - kLeastDelayWindowMs)
         m_leastDelays.pop_front();
-    const auto lateness = int(std::min<qint64>(delay - m_leastDelays.front().second, kMaxTargetMs + 1));
-    // A stall no target rides out, and the packets that came in its burst,
-    // are not what the target should follow.
-    const bool inBurst = m_lastArrivalMs && arrivalMs - *m_lastArrivalMs < kBurstGapMs;
-    m_lastArrivalMs = arrivalMs;
-    m_inStall = lateness > kMaxTargetMs || (m_inStall && inBurst);
-    if (m_inStall)
+    const qint64 leastDelay = m_leastDelays.front().second;
+    const auto lateness = int(std::min<qint64>(delay - leastDelay, kMaxTargetMs + 1));
+    // A stall no target rides out, and every packet it held back (sent before
+    // its sound got through, however those then come in), are not what the
+    // target should follow.
+    if (lateness > kMaxTargetMs)
+        m_stallHeldBackUntilMs = arrivalMs - leastDelay;
+    if (m_stallHeldBackUntilMs && sentMs <= *m_stallHeldBackUntilMs)
         return;
     if (m_lateness.size() < kLatenessHistory)
         m_lateness.append(lateness);

@@ -15,9 +15,9 @@
 //   builds up over several packets thus counts in full, while a steady drift
 //   between the two clocks stays near zero;
 // - the target covers the 99th percentile of that delay over the last ten
-//   seconds and 15 ms more. A stall that no target could ride out (the
-//   packets of it that arrive together) is left out, so it does not raise the
-//   target;
+//   seconds and 15 ms more. A stall that no target could ride out (with the
+//   packets it held back, sent before the sound got through again) is left
+//   out, so it does not raise the target;
 // - above the target the sound is played faster: a quiet frame is left out
 //   whole, else one pitch period is taken out with a cross-fade; below it, a
 //   quiet frame or a pitch period is played twice. This also absorbs the
@@ -62,14 +62,13 @@ private:
 
     // Arrival: the delays (arrival less sender time) of the last two seconds
     // that may still be the least, by arrival, rising; the recent lateness
-    // (ms beyond that least delay), a ring; and whether the last packet
-    // belonged to a stall.
+    // (ms beyond that least delay), a ring; and the sender's time up to which
+    // the last stall held packets back.
     std::deque<std::pair<qint64, qint64>> m_leastDelays;
     QList<int> m_lateness;
     qsizetype m_latenessAt = 0;
     int m_arrivalsSinceTarget = 0;
-    std::optional<qint64> m_lastArrivalMs;
-    bool m_inStall = false;
+    std::optional<qint64> m_stallHeldBackUntilMs;
 
     // The queued level, smoothed over the reads (ms, exponential average),
     // and reads left before the next loud frame may be time-scaled.
