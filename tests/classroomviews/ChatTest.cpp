@@ -434,6 +434,7 @@ TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
     MainThreadProbe probe;
     ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == newest; }, 120000));
     probe.stop();
+    RecordProperty("longestChargedMs", std::to_string(probe.longestChargedMs()));
     EXPECT_LE(probe.longestWorkMs(), 100);
     EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
     EXPECT_LE(m_chat->messages().size(), KoChatAreaView::kMaxRows);

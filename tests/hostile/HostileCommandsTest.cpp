@@ -152,6 +152,7 @@ public:
         m_sampler.join();
     }
     qint64 longestGapMs() const { return m_probe.longestWorkMs(); }
+    qint64 longestChargedMs() const { return m_probe.longestChargedMs(); }
     qint64 longestWaitMs() const { return m_probe.longestWaitMs(); }
     qint64 growthBytes() const { return m_peak - m_baseline; }
 
@@ -427,6 +428,7 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
     }
     watch.stop();
     RecordProperty("longestGapMs", std::to_string(watch.longestGapMs()));
+    RecordProperty("longestChargedMs", std::to_string(watch.longestChargedMs()));
     RecordProperty("longestWaitMs", std::to_string(watch.longestWaitMs()));
     RecordProperty("memoryGrowthMiB", std::to_string(watch.growthBytes() >> 20));
 
