@@ -1,6 +1,5 @@
 #include "media/MediaRelay.h"
 
-#include "WebSocketRoutes.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcMediaWriter.h"
 #include "kits/rtc/wire/RtcPicturePieces.h"
@@ -11,6 +10,8 @@
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -51,6 +52,12 @@ MediaRelay::MediaRelay(const SeedData &seed, QObject *parent)
     : QObject(parent)
     , m_seed(seed)
 {
+    m_handshakes = std::make_unique<QWebSocketServer>(QStringLiteral("vantiko-devservice"),
+                                                      QWebSocketServer::NonSecureMode);
+    connect(m_handshakes.get(), &QWebSocketServer::newConnection, this, [this] {
+        while (m_handshakes->hasPendingConnections())
+            acceptMember(m_handshakes->nextPendingConnection());
+    });
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MediaRelay::tick);
     m_tick.start();
@@ -68,12 +75,32 @@ MediaRelay::~MediaRelay()
 
 quint16 MediaRelay::listen(const QHostAddress &host, quint16 port, QString *errorText)
 {
-    m_ownServer = WebSocketRoutes::listen(host, port, QStringLiteral("media"),
-                                          [this](QWebSocket *socket) { accept(socket); }, errorText);
-    return m_ownServer ? m_ownServer->serverPort() : 0;
+    auto server = std::make_unique<QTcpServer>();
+    if (!server->listen(host, port)) {
+        *errorText = QStringLiteral("cannot listen for media on %1:%2: %3")
+                         .arg(host.toString())
+                         .arg(port)
+                         .arg(server->errorString());
+        return 0;
+    }
+    connect(server.get(), &QTcpServer::newConnection, this, [this, raw = server.get()] {
+        while (raw->hasPendingConnections())
+            accept(raw->nextPendingConnection());
+    });
+    m_ownServer = std::move(server);
+    return m_ownServer->serverPort();
 }
 
-void MediaRelay::accept(QWebSocket *socket)
+void MediaRelay::accept(QTcpSocket *socket)
+{
+    // A WebSocket that a server upgrades does not own its TCP socket, so its
+    // writer cannot reach it: the unsent bytes are limited here, before the
+    // handshake.
+    RtcMediaWriter::limitUnsent(*socket);
+    m_handshakes->handleConnection(socket);
+}
+
+void MediaRelay::acceptMember(QWebSocket *socket)
 {
     socket->setParent(nullptr);
     socket->setMaxAllowedIncomingMessageSize(RtcMediaPacket::kMaxMessageSize);

@@ -12,6 +12,8 @@
 #include <memory>
 
 class QHostAddress;
+class QTcpServer;
+class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
 class MediaTeacher;
@@ -47,8 +49,9 @@ public:
     explicit MediaRelay(const SeedData &seed, QObject *parent = nullptr);
     ~MediaRelay() override;
 
-    // Takes a WebSocket connection (the relay owns it from now on).
-    void accept(QWebSocket *socket);
+    // Takes a connection whose WebSocket handshake is still unread in it (the
+    // relay owns it from now on).
+    void accept(QTcpSocket *socket);
     // Listens on a port of its own as well (0 picks one); answers the port or 0.
     quint16 listen(const QHostAddress &host, quint16 port, QString *errorText);
 
@@ -69,6 +72,7 @@ public:
 private:
     struct Member;
 
+    void acceptMember(QWebSocket *socket);
     void onText(Member *member, const QString &text);
     void onBinary(Member *member, const QByteArray &message);
     void join(Member *member, const QJsonObject &message);
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<MediaTeacher> m_teacherMedia;
     QHash<quint64, Received> m_received;
     QElapsedTimer m_clock;
-    std::unique_ptr<QWebSocketServer> m_ownServer;
+    std::unique_ptr<QWebSocketServer> m_handshakes; // listens nowhere: answers handshakes
+    std::unique_ptr<QTcpServer> m_ownServer;
     QTimer m_tick;
 };

@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
-#include <QWebSocketServer>
 
 MediaRelayThread::MediaRelayThread(const SeedData &seed)
     : m_context(new QObject)
@@ -14,22 +13,14 @@ MediaRelayThread::MediaRelayThread(const SeedData &seed)
     m_context->moveToThread(&m_thread);
     m_thread.start();
     // Made on its thread, so that its timers and sockets belong there.
-    run([this, &seed] {
-        m_relay = new MediaRelay(seed);
-        m_handshakes = new QWebSocketServer(QStringLiteral("vantiko-devservice"), QWebSocketServer::NonSecureMode,
-                                            m_context);
-        QObject::connect(m_handshakes, &QWebSocketServer::newConnection, m_context, [this] {
-            while (m_handshakes->hasPendingConnections())
-                m_relay->accept(m_handshakes->nextPendingConnection());
-        });
-    });
+    run([this, &seed] { m_relay = new MediaRelay(seed); });
 }
 
 MediaRelayThread::~MediaRelayThread()
 {
     run([this] {
         delete m_relay;
-        delete m_context; // and the handshake server
+        delete m_context;
     });
     m_thread.quit();
     m_thread.wait();
@@ -38,8 +29,7 @@ MediaRelayThread::~MediaRelayThread()
 void MediaRelayThread::accept(QTcpSocket *socket)
 {
     socket->moveToThread(&m_thread);
-    QMetaObject::invokeMethod(m_context, [this, socket] { m_handshakes->handleConnection(socket); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_context, [this, socket] { m_relay->accept(socket); }, Qt::QueuedConnection);
 }
 
 quint16 MediaRelayThread::listen(const QHostAddress &host, quint16 port, QString *errorText)

@@ -12,7 +12,6 @@
 class MediaRelay;
 class QHostAddress;
 class QTcpSocket;
-class QWebSocketServer;
 struct Lesson;
 class SeedData;
 
@@ -60,5 +59,4 @@ private:
     QThread m_thread;
     QObject *m_context; // lives on m_thread: calls queued to it run there
     MediaRelay *m_relay = nullptr;
-    QWebSocketServer *m_handshakes = nullptr; // on m_thread, listens nowhere: answers handshakes
 };

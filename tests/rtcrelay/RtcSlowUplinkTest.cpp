@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
 #include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -82,6 +84,12 @@ public:
 
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_front.serverPort())); }
     void setRate(int bytesPerSecond) { m_bytesPerSecond = bytesPerSecond; }
+    // Bytes that have come into the link and wait to pass.
+    int waitingBytes() const
+    {
+        int waiting = 0;
+        return ::ioctl(m_slowEnd, FIONREAD, &waiting) == 0 ? waiting : 0;
+    }
 
 private:
     static bool makeBufferSmall(int descriptor)
@@ -474,4 +482,61 @@ TEST(MediaRelay, SoundGoesFirstToAMemberBehindASlowLinkPicturesTakeWhatItHasLeft
     EXPECT_GE(lateMs.size(), 0.95 * soundsSent);
     EXPECT_LE(mostlyAtMost, 300);
     EXPECT_GT(pictures, 0);
+}
+
+TEST(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkItselfHeld)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    OnItsOwnThread<SlowLink> downlink(quint16(service.mediaUrl().port()), 6000, SlowLink::Downlink);
+    ASSERT_TRUE(downlink.ask([](SlowLink &link) { return link.listen(); }));
+    QWebSocket teacher, student;
+    ASSERT_TRUE(joinRelay(teacher, downlink.ask([](SlowLink &link) { return link.url(); }),
+                          DevServiceProcess::kTeacherUid));
+    ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
+    ArrivalLog log{clock, {}, {}};
+    QObject::connect(&teacher, &QWebSocket::binaryMessageReceived, [&log](const QByteArray &message) { log.note(message); });
+
+    // The link to the teacher passes nothing for 3 s (less than the relay's
+    // silence limit) while the student talks.
+    downlink.ask([](SlowLink &link) { link.setRate(0); });
+    constexpr qint64 kStallMs = 3000;
+    const qint64 from = clock.elapsed();
+    int soundsSent = 0;
+    QTimer microphone;
+    microphone.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&microphone, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (; from + soundsSent * 20 <= now; ++soundsSent)
+            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 60)}.encode());
+    });
+    microphone.start(5);
+    waitUntil([&] { return clock.elapsed() - from >= kStallMs; }, 2 * kStallMs);
+    microphone.stop();
+    const int heldInTheLink = downlink.ask([](SlowLink &link) { return link.waitingBytes(); });
+    downlink.ask([](SlowLink &link) { link.setRate(1000 * 1000); });
+    QTest::qWait(1000);
+
+    // What the link took in before it stalled arrives late, and no sender
+    // can take it back. Of the rest, the relay may have handed the system
+    // only its low-water mark: sound that waited longer in the relay is
+    // dropped, not played to the teacher seconds late.
+    const QList<qint64> lateMs = latenessOfSound(log.arrivals, clock.elapsed());
+    const qsizetype late = std::count_if(lateMs.begin(), lateMs.end(), [](qint64 ms) { return ms > 1000; });
+    // An encoded sound and its frame header (2 bytes below 126).
+    const int soundBytes = int(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, stamped(0, 60)}.encode().size()) + 2;
+    std::cout << lateMs.size() << " of " << soundsSent << " sounds arrived, " << late
+              << " more than a second late; the link held " << heldInTheLink / soundBytes << std::endl;
+    EXPECT_GT(late, 0) << "the link held nothing";
+    EXPECT_LE(late * soundBytes, heldInTheLink + RtcMediaWriter::kUnsentLowWater + soundBytes);
+    // Sound handed over once the link is back goes through.
+    const qint64 now = clock.elapsed();
+    student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 60)}.encode());
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<Arrival> arrived = ofKind(log.arrivals, RtcMediaPacket::OpusAudio);
+        return !arrived.isEmpty() && stampOf(arrived.last().payload) == now;
+    }));
 }

@@ -26,19 +26,25 @@ RtcMediaWriter::RtcMediaWriter(QWebSocket *socket)
     connect(socket, &QWebSocket::bytesWritten, this, &RtcMediaWriter::flush);
     connect(socket, &QWebSocket::pong, this, [this](quint64, const QByteArray &payload) { onPong(payload); });
     if (socket->state() == QAbstractSocket::ConnectedState)
-        limitUnsent();
+        limitOwnTcpSocket();
     else
-        connect(socket, &QWebSocket::connected, this, &RtcMediaWriter::limitUnsent);
+        connect(socket, &QWebSocket::connected, this, &RtcMediaWriter::limitOwnTcpSocket);
 }
 
-// The WebSocket has no socket options of its own; its TCP socket is its child.
-void RtcMediaWriter::limitUnsent()
+void RtcMediaWriter::limitUnsent(QAbstractSocket &tcp)
 {
-    const auto *tcp = m_socket->findChild<QAbstractSocket *>();
     const int lowWater = kUnsentLowWater;
-    if (!tcp || tcp->socketDescriptor() < 0
-        || ::setsockopt(int(tcp->socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
+    if (tcp.socketDescriptor() < 0
+        || ::setsockopt(int(tcp.socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
         qCWarning(lcMediaWriter) << "cannot limit the unsent bytes of a media connection";
+}
+
+// The WebSocket has no socket options of its own; the TCP socket it opened is
+// its child.
+void RtcMediaWriter::limitOwnTcpSocket()
+{
+    if (auto *tcp = m_socket->findChild<QAbstractSocket *>())
+        limitUnsent(*tcp);
 }
 
 void RtcMediaWriter::sendSound(const QByteArray &message)

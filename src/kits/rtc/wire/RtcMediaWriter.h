@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+class QAbstractSocket;
 class QWebSocket;
 
 // Writes the media going out on one WebSocket connection, and lives as the
@@ -16,7 +17,10 @@ class QWebSocket;
 // below it. The rest waits in an RtcSendQueue: sound goes first, pictures in
 // pieces as fast as an RtcPicturePacer lets them. While pictures flow, the
 // connection is pinged every kProbeIntervalMs with the time in the ping; the
-// echo's round trip feeds the pacer.
+// echo's round trip feeds the pacer. A socket opened by this process owns its
+// TCP socket, which the writer limits once connected; one that a server
+// upgraded owns none, and whoever accepts the connection limits it with
+// limitUnsent() before the handshake.
 class RtcMediaWriter : public QObject
 {
 public:
@@ -25,6 +29,10 @@ public:
     static constexpr qint64 kProbeAfterPictureMs = 1000;
 
     explicit RtcMediaWriter(QWebSocket *socket);
+
+    // Asks the system to keep at most about kUnsentLowWater bytes of the
+    // connection unsent; logs when it cannot.
+    static void limitUnsent(QAbstractSocket &tcp);
 
     // One encoded message of sound.
     void sendSound(const QByteArray &message);
@@ -42,7 +50,7 @@ public:
     const RtcPicturePacer &pacer() const { return m_pacer; }
 
 private:
-    void limitUnsent();
+    void limitOwnTcpSocket();
     void flush();
     void onPong(const QByteArray &payload);
 
