@@ -124,19 +124,24 @@ private:
         m_link.start(5);
     }
 
-    // Passes on what the link's rate allows since the last time.
+    // Passes on what the link's rate allows since the last time. A link
+    // that ran dry saves up at most 200 ms of its rate; while bytes wait, a
+    // late timer (a busy machine) costs the link none of its rate.
     void carry()
     {
         if (m_fastEnd->state() != QAbstractSocket::ConnectedState)
             return;
         m_allowance += double(m_sinceCarried.restart()) * m_bytesPerSecond / 1000.0;
-        m_allowance = std::min(m_allowance, m_bytesPerSecond / 5.0);
         char bytes[4096];
-        const auto taken = ::recv(m_slowEnd, bytes, std::min<size_t>(sizeof bytes, size_t(m_allowance)), MSG_DONTWAIT);
+        ssize_t taken = 0;
+        while (m_allowance >= 1
+               && (taken = ::recv(m_slowEnd, bytes, std::min<size_t>(sizeof bytes, size_t(m_allowance)), MSG_DONTWAIT))
+                      > 0) {
+            m_fastEnd->write(bytes, taken);
+            m_allowance -= double(taken);
+        }
         if (taken <= 0)
-            return;
-        m_fastEnd->write(bytes, taken);
-        m_allowance -= double(taken);
+            m_allowance = std::min(m_allowance, m_bytesPerSecond / 5.0);
     }
 
     const quint16 m_serverPort;
