@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -439,25 +440,36 @@ bool joinRelay(QWebSocket &member, const QUrl &url, quint64 uid)
     return answered;
 }
 
+// The teacher behind a link of 48 kbit/s from the relay, the student joined
+// directly; what reaches the teacher is logged.
+class MediaRelay : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(service.start(&error)) << error.toStdString();
+        clock.start();
+        downlink.emplace(quint16(service.mediaUrl().port()), 6000, SlowLink::Downlink);
+        ASSERT_TRUE(downlink->ask([](SlowLink &link) { return link.listen(); }));
+        ASSERT_TRUE(joinRelay(teacher, downlink->ask([](SlowLink &link) { return link.url(); }),
+                              DevServiceProcess::kTeacherUid));
+        ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
+        QObject::connect(&teacher, &QWebSocket::binaryMessageReceived,
+                         [this](const QByteArray &message) { log.note(message); });
+    }
+
+    DevServiceProcess service;
+    QElapsedTimer clock;
+    std::optional<OnItsOwnThread<SlowLink>> downlink;
+    QWebSocket teacher, student;
+    ArrivalLog log{clock, {}, {}};
+};
+
 } // namespace
 
-TEST(MediaRelay, SoundGoesFirstToAMemberBehindASlowLinkPicturesTakeWhatItHasLeft)
+TEST_F(MediaRelay, SoundGoesFirstToAMemberBehindASlowLinkPicturesTakeWhatItHasLeft)
 {
-    DevServiceProcess service;
-    QString error;
-    ASSERT_TRUE(service.start(&error)) << error.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    // 48 kbit/s from the relay down to the teacher.
-    OnItsOwnThread<SlowLink> downlink(quint16(service.mediaUrl().port()), 6000, SlowLink::Downlink);
-    ASSERT_TRUE(downlink.ask([](SlowLink &link) { return link.listen(); }));
-    QWebSocket teacher, student;
-    ASSERT_TRUE(joinRelay(teacher, downlink.ask([](SlowLink &link) { return link.url(); }),
-                          DevServiceProcess::kTeacherUid));
-    ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
-    ArrivalLog log{clock, {}, {}};
-    QObject::connect(&teacher, &QWebSocket::binaryMessageReceived, [&log](const QByteArray &message) { log.note(message); });
-
     // The student's sound and whole pictures of a camera's size, as fast as
     // the camera makes them, for 10 s.
     constexpr qint64 kSendingMs = 10000;
@@ -489,25 +501,11 @@ TEST(MediaRelay, SoundGoesFirstToAMemberBehindASlowLinkPicturesTakeWhatItHasLeft
     EXPECT_GT(pictures, 0);
 }
 
-TEST(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkItselfHeld)
+TEST_F(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkItselfHeld)
 {
-    DevServiceProcess service;
-    QString error;
-    ASSERT_TRUE(service.start(&error)) << error.toStdString();
-    QElapsedTimer clock;
-    clock.start();
-    OnItsOwnThread<SlowLink> downlink(quint16(service.mediaUrl().port()), 6000, SlowLink::Downlink);
-    ASSERT_TRUE(downlink.ask([](SlowLink &link) { return link.listen(); }));
-    QWebSocket teacher, student;
-    ASSERT_TRUE(joinRelay(teacher, downlink.ask([](SlowLink &link) { return link.url(); }),
-                          DevServiceProcess::kTeacherUid));
-    ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
-    ArrivalLog log{clock, {}, {}};
-    QObject::connect(&teacher, &QWebSocket::binaryMessageReceived, [&log](const QByteArray &message) { log.note(message); });
-
     // The link to the teacher passes nothing for 3 s (less than the relay's
     // silence limit) while the student talks.
-    downlink.ask([](SlowLink &link) { link.setRate(0); });
+    downlink->ask([](SlowLink &link) { link.setRate(0); });
     constexpr qint64 kStallMs = 3000;
     const qint64 from = clock.elapsed();
     int soundsSent = 0;
@@ -521,8 +519,8 @@ TEST(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkItsel
     microphone.start(5);
     waitUntil([&] { return clock.elapsed() - from >= kStallMs; }, 2 * kStallMs);
     microphone.stop();
-    const int heldInTheLink = downlink.ask([](SlowLink &link) { return link.waitingBytes(); });
-    downlink.ask([](SlowLink &link) { link.setRate(1000 * 1000); });
+    const int heldInTheLink = downlink->ask([](SlowLink &link) { return link.waitingBytes(); });
+    downlink->ask([](SlowLink &link) { link.setRate(1000 * 1000); });
     QTest::qWait(1000);
 
     // What the link took in before it stalled arrives late, and no sender
