@@ -102,6 +102,10 @@ protected:
     {
         mainWindow = create<KoMainWindowController>(QRectF(0, 0, AppDelegate::kMainWidth, AppDelegate::kMainHeight));
         mainWindow->setContentViewController(controller);
+        // The window's own main screen, replaced here, goes now rather than
+        // when an event loop next runs: until then it loads the course list
+        // beside the test's screen.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         controller->setRevealDelayMs(0);
         delegate->setMainWindowController(mainWindow);
         return controller;
