@@ -61,6 +61,9 @@ MainViewController::MainViewController(QObject *parent)
             main->close();
     };
     m_lessonEntry = new LessonEntry(std::move(host), this);
+    m_courseListStall.setSingleShot(true);
+    m_courseListStall.setInterval(kCourseListStallMs);
+    connect(&m_courseListStall, &QTimer::timeout, this, &MainViewController::courseListStalled);
 }
 
 MainViewController::~MainViewController()
@@ -120,6 +123,15 @@ void MainViewController::initWebView()
     m_webViewBack = new KoWebViewBack(view());
     m_webViewBack->load(kLoadingPage);
 
+    const UserManager &session = UserManager::sharedManager();
+    m_pageAddress = CourseListRequest::pageAddress(pageBaseUrl(), session.token(), session.isFirst());
+    loadCourseList();
+}
+
+void MainViewController::loadCourseList()
+{
+    delete m_webView;
+    ++m_courseListLoads;
     m_webView = new KoWKWebView(pageBaseUrl(), view());
     m_webView->hide();
     CourseListPage *page = m_webView->coursePage();
@@ -128,15 +140,34 @@ void MainViewController::initWebView()
             resolveJsData(body);
     });
     connect(page, &CourseListPage::externalNavigationRequested, this, [](const QUrl &url) { UrlOpener::open(url); });
+    connect(page, &QWebEnginePage::loadStarted, this, &MainViewController::watchCourseListProgress);
+    connect(page, &QWebEnginePage::loadProgress, this, &MainViewController::watchCourseListProgress);
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok)
-            courseListDidFinishNavigation();
+        m_courseListStall.stop();
+        if (!ok)
+            return;
+        m_courseListLoaded = true;
+        courseListDidFinishNavigation();
     });
     layoutViews();
-
-    const UserManager &session = UserManager::sharedManager();
-    m_pageAddress = CourseListRequest::pageAddress(pageBaseUrl(), session.token(), session.isFirst());
     m_webView->load(m_pageAddress);
+}
+
+// The watch starts when the engine starts the load, not at load(): a busy
+// engine can take many seconds to start, and starting it again would not help.
+void MainViewController::watchCourseListProgress()
+{
+    if (!m_courseListLoaded && m_courseListLoads < kCourseListLoads)
+        m_courseListStall.start();
+}
+
+// A request the server never answers, or a page that never commits, leaves
+// the engine loading with no error. A new view makes a new request in a new
+// page process.
+void MainViewController::courseListStalled()
+{
+    qWarning("The course list made no progress for %d ms; it is loaded again.", m_courseListStall.interval());
+    loadCourseList();
 }
 
 void MainViewController::courseListDidFinishNavigation()

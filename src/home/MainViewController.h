@@ -13,6 +13,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -26,7 +27,8 @@ class KQLivingClassRoom;
 // its place. The page drives the application through its "sendData"
 // requests; the application calls the page's functions back. It also enters a
 // lesson from the page, signs out, and tells the student when the account was
-// signed in elsewhere.
+// signed in elsewhere. A first load that stops making progress is started
+// again in a new view, a few times, while the loading page stays up.
 class MainViewController : public KoBaseViewController, public KoMainNaviViewDelegate
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ public:
 
     static constexpr int kNaviHeight = 75;
     static constexpr int kRevealDelayMs = 2000;
+    static constexpr int kCourseListStallMs = 20000;
+    static constexpr int kCourseListLoads = 3;
 
     explicit MainViewController(QObject *parent = nullptr);
     ~MainViewController() override;
@@ -47,6 +51,8 @@ public:
 
     // The wait between the first finished load and showing the page.
     void setRevealDelayMs(int delayMs) { m_revealDelayMs = delayMs; }
+    // How long the first load may go without progress before it starts again.
+    void setCourseListStallMs(int stallMs) { m_courseListStall.setInterval(stallMs); }
 
     KoWKWebView *webView() const { return m_webView; }
     KoWebViewBack *webViewBack() const { return m_webViewBack; }
@@ -116,6 +122,10 @@ protected:
 private:
     void registerNotifications();
     void initWebView();
+    // Loads the course list in a new view, in place of any earlier one.
+    void loadCourseList();
+    void watchCourseListProgress();
+    void courseListStalled();
     void initCoursewareUploader();
     void courseListDidFinishNavigation();
     void revealCourseList();
@@ -137,6 +147,9 @@ private:
     QUrl m_pageAddress;
     int m_revealDelayMs = kRevealDelayMs;
     bool m_revealScheduled = false;
+    QTimer m_courseListStall;
+    int m_courseListLoads = 0;
+    bool m_courseListLoaded = false;
     bool m_signingOut = false;
     LessonEntry *m_lessonEntry;
 };

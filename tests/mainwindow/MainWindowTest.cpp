@@ -165,6 +165,26 @@ TEST_F(MainWindowTest, LoadingPageGivesWayToThePageAndTopBarAfterTheFirstLoad)
     EXPECT_TRUE(screen->scripts.contains("goCourseware()"));
 }
 
+TEST_F(MainWindowTest, AFirstLoadThatGetsNoAnswerStartsAgainBehindTheLoadingPage)
+{
+    pages.holdRequests(kPagePath, 1);
+    auto *screen = new RecordingMainViewController;
+    openMainScreen(screen);
+    screen->setCourseListStallMs(1000);
+
+    ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs))
+        << "the loading page stayed; requests for the page: " << pages.count(kPagePath);
+    EXPECT_GE(pages.count(kPagePath), 2);
+    EXPECT_EQ(screen->webViewBack(), nullptr);
+    ASSERT_TRUE(screen->webView()->isVisible());
+    QString text;
+    ASSERT_TRUE(waitUntil([&] {
+        screen->webView()->page()->toPlainText([&](const QString &shown) { text = shown; });
+        QTest::qWait(50);
+        return text == "course list";
+    })) << text.toStdString();
+}
+
 TEST_F(MainWindowTest, TheTrustedPageReachesTheScreenAndForeignAddressesGoToTheBrowser)
 {
     RouteServer foreign;

@@ -19,6 +19,8 @@
 #include <QHttpServer>
 #include <QPointer>
 
+#include <vector>
+
 // Serves fixed bodies by path on 127.0.0.1 and counts the requests per path.
 class RouteServer
 {
@@ -37,6 +39,11 @@ public:
             ++m_counts[path];
             m_lastUrls[path] = request.url();
             m_lastBodies[path] = request.body();
+            if (m_toHold.value(path) > 0) {
+                --m_toHold[path];
+                m_held.push_back(std::move(responder));
+                return;
+            }
             const Route route = m_routes.value(path, Route{QByteArray(), QHttpServerResponder::StatusCode::NotFound});
             responder.write(route.body, {{"Content-Type", route.contentType}}, route.status);
         });
@@ -47,6 +54,8 @@ public:
     void setRoute(const QString &path, const Route &route) { m_routes[path] = route; }
     void setJson(const QString &path, const QByteArray &body) { m_routes[path] = Route{body}; }
     void setPage(const QString &path, const QByteArray &html) { m_routes[path] = Route{html, {}, "text/html; charset=utf-8"}; }
+    // The next requests for the path get no answer while the server lives.
+    void holdRequests(const QString &path, int count) { m_toHold[path] = count; }
     int count(const QString &path) const { return m_counts.value(path); }
     QUrl lastUrl(const QString &path) const { return m_lastUrls.value(path); }
     QByteArray lastBody(const QString &path) const { return m_lastBodies.value(path); }
@@ -58,6 +67,8 @@ private:
     QHash<QString, int> m_counts;
     QHash<QString, QUrl> m_lastUrls;
     QHash<QString, QByteArray> m_lastBodies;
+    QHash<QString, int> m_toHold;
+    std::vector<QHttpServerResponder> m_held; // destroyed before the server
 };
 
 // A signed-in session with an application delegate whose push socket points at
