@@ -51,8 +51,6 @@ public:
 
     // The wait between the first finished load and showing the page.
     void setRevealDelayMs(int delayMs) { m_revealDelayMs = delayMs; }
-    // How long the first load may go without progress before it starts again.
-    void setCourseListStallMs(int stallMs) { m_courseListStall.setInterval(stallMs); }
 
     KoWKWebView *webView() const { return m_webView; }
     KoWebViewBack *webViewBack() const { return m_webViewBack; }

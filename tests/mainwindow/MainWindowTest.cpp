@@ -170,7 +170,6 @@ TEST_F(MainWindowTest, AFirstLoadThatGetsNoAnswerStartsAgainBehindTheLoadingPage
     pages.holdRequests(kPagePath, 1);
     auto *screen = new RecordingMainViewController;
     openMainScreen(screen);
-    screen->setCourseListStallMs(5000);
 
     ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs))
         << "the loading page stayed; requests for the page: " << pages.count(kPagePath);
