@@ -1,6 +1,8 @@
 // The test programs' entry point: a QApplication on the area's platform, each
 // process with its own configuration, cache and data folders so that parallel
 // test processes never share settings or caches.
+#include "HangReport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,5 +38,10 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("VantikoTest"));
     QApplication::setApplicationName(QStringLiteral("vantiko-student-test"));
     QApplication::setQuitOnLastWindowClosed(false);
-    return RUN_ALL_TESTS();
+    HangReport hangReport;
+    testing::TestEventListeners &listeners = testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(&hangReport);
+    const int result = RUN_ALL_TESTS();
+    listeners.Release(&hangReport);
+    return result;
 }
