@@ -1,5 +1,6 @@
 #include "devicetest/MediaTestSoundPlayer.h"
 
+#include "kits/rtc/RtcRetiredSinks.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
 
 #include <QAudioDevice>
@@ -163,9 +164,7 @@ void MediaTestSoundPlayer::startOutput()
 
 void MediaTestSoundPlayer::stopOutput()
 {
-    if (m_sink)
-        m_sink->stop();
-    m_sink.reset();
+    RtcRetiredSinks::retire(std::move(m_sink));
     m_source.reset();
 }
 

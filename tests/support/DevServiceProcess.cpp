@@ -52,6 +52,7 @@ bool DevServiceProcess::start(QString *errorText)
                                        QStringLiteral("--push-port"), QStringLiteral("0")}
                            + m_arguments);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithThisProcess(m_process);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
         *errorText = m_process.errorString();

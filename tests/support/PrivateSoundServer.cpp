@@ -29,7 +29,8 @@ bool PrivateSoundServer::start(QString *errorText)
     m_server.setProcessEnvironment(environment);
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server.setStandardOutputFile(QProcess::nullDevice());
-    const QString socket = m_dir.path() + QStringLiteral("/native");
+    endWithThisProcess(m_server);
+    const QString socket = socketPath();
     m_server.start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                     QStringLiteral("--disable-shm=yes"), QStringLiteral("--use-pid-file=no"),

@@ -19,7 +19,8 @@ public:
 
     // Runs pactl against the server; answers its output (empty on failure).
     QString pactl(const QStringList &arguments) const;
-    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/native"); }
+    QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
+    QString address() const { return QStringLiteral("unix:") + socketPath(); }
 
 private:
     QTemporaryDir m_dir;

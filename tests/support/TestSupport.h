@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -48,6 +49,12 @@ inline QWidget *dragReceiver(QWidget *window, const QPoint &point)
         widget = widget->parentWidget();
     return widget && widget->acceptDrops() ? widget : nullptr;
 }
+
+// The child ends with the test process, also when the test process crashes:
+// a child left running would keep the test's output open, and ctest would
+// wait for it to the test's time-out instead of reporting the crash. Call it
+// on the main thread, before starting the child.
+void endWithThisProcess(QProcess &process);
 
 // Lets GoogleTest print texts readably in failure messages.
 inline void PrintTo(const QString &text, std::ostream *out)

@@ -9,6 +9,7 @@
 #include "kits/rtc/RtcMicrophone.h"
 #include "kits/rtc/RtcPcmQueue.h"
 #include "kits/rtc/RtcPlayoutMixer.h"
+#include "kits/rtc/RtcRetiredSinks.h"
 #include "kits/rtc/RtcSpeakerVolume.h"
 #include "kits/rtc/RtcVideoEncoder.h"
 #include "kits/rtc/RtcVideoView.h"
@@ -340,10 +341,7 @@ int QtRtcEngine::startEchoTest(JoinSuccessBlock successBlock)
 
 int QtRtcEngine::stopEchoTest()
 {
-    if (m_echoSink) {
-        m_echoSink->stop();
-        m_echoSink.reset();
-    }
+    RtcRetiredSinks::retire(std::move(m_echoSink));
     delete m_echoQueue;
     m_echoQueue = nullptr;
     updateMicrophone();

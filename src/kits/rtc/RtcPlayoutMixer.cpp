@@ -2,6 +2,7 @@
 
 #include "kits/rtc/RtcMicrophone.h"
 #include "kits/rtc/RtcRemoteVoice.h"
+#include "kits/rtc/RtcRetiredSinks.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
@@ -23,11 +24,12 @@ constexpr int kFrameBytes = RtcJitterBuffer::kFrameSamples * 2;
 struct RtcPlayoutMixer::Output
 {
     explicit Output(const QAudioDevice &device)
-        : sink(device, RtcMicrophone::pcmFormat())
+        : sink(std::make_unique<QAudioSink>(device, RtcMicrophone::pcmFormat()))
     {
     }
+    ~Output() { RtcRetiredSinks::retire(std::move(sink)); }
 
-    QAudioSink sink;
+    std::unique_ptr<QAudioSink> sink;
     QIODevice *device = nullptr;
     QTimer timer;
     QElapsedTimer clock;
@@ -48,8 +50,8 @@ RtcPlayoutMixer::RtcPlayoutMixer(const QAudioDevice &output, Tap tap, QObject *p
     QMetaObject::invokeMethod(&m_context, [this, output] {
         m_output = std::make_unique<Output>(output);
         m_output->clock.start();
-        m_output->sink.setBufferSize(kOutputBufferBytes);
-        m_output->device = m_output->sink.start();
+        m_output->sink->setBufferSize(kOutputBufferBytes);
+        m_output->device = m_output->sink->start();
         m_output->timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_output->timer, &QTimer::timeout, &m_context, [this] { feed(); });
         m_output->timer.start(kFeedIntervalMs);
@@ -59,7 +61,6 @@ RtcPlayoutMixer::RtcPlayoutMixer(const QAudioDevice &output, Tap tap, QObject *p
 RtcPlayoutMixer::~RtcPlayoutMixer()
 {
     QMetaObject::invokeMethod(&m_context, [this] {
-        m_output->sink.stop();
         m_output.reset();
     }, Qt::BlockingQueuedConnection);
     m_thread.quit();
@@ -128,7 +129,7 @@ void RtcPlayoutMixer::take()
 
 void RtcPlayoutMixer::setVolume(float factor)
 {
-    QMetaObject::invokeMethod(&m_context, [this, factor] { m_output->sink.setVolume(factor); });
+    QMetaObject::invokeMethod(&m_context, [this, factor] { m_output->sink->setVolume(factor); });
 }
 
 qint64 RtcPlayoutMixer::decodedMs(quint64 uid) const
@@ -142,10 +143,10 @@ void RtcPlayoutMixer::feed()
     if (!m_output->device)
         return;
     const qint64 now = m_output->clock.elapsed();
-    const qsizetype free = m_output->sink.bytesFree();
+    const qsizetype free = m_output->sink->bytesFree();
     // Found empty: it ran dry for the time since the last feed beyond what
     // that feed left in it.
-    if (m_output->fedAtMs && free >= m_output->sink.bufferSize())
+    if (m_output->fedAtMs && free >= m_output->sink->bufferSize())
         m_outputDryMs += std::max<qint64>(0, now - *m_output->fedAtMs - m_output->heldMs);
     const qsizetype frames = std::min<qsizetype>(free, kOutputBufferBytes) / kFrameBytes;
     if (frames > 0) {
@@ -164,7 +165,7 @@ void RtcPlayoutMixer::feed()
         if (m_tap && written > 0)
             m_tap(written == mix.size() ? mix : mix.left(written));
     }
-    m_outputBuffered = std::max<qsizetype>(0, m_output->sink.bufferSize() - m_output->sink.bytesFree());
+    m_outputBuffered = std::max<qsizetype>(0, m_output->sink->bufferSize() - m_output->sink->bytesFree());
     m_output->fedAtMs = now;
     m_output->heldMs = m_outputBuffered / (kFrameBytes / 10);
 }
