@@ -2,7 +2,10 @@
 // pattern and held back for a while before it goes back to the allocator. A
 // late call into a freed object then meets the pattern, an address no program
 // can reach, and crashes at once, instead of meeting whatever reused the
-// memory and going on by chance.
+// memory and going on by chance. Under a sanitizer, which holds and poisons
+// freed memory itself and must see every delete, this is left out.
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
 #include <cstdlib>
 #include <cstring>
@@ -68,3 +71,5 @@ void operator delete[](void *block, std::size_t) noexcept
 {
     poisonAndHold(block);
 }
+
+#endif
