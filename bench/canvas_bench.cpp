@@ -11,6 +11,7 @@
 #include "whiteboard/KoPenModel.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -261,6 +262,44 @@ void BM_NextShapeAfterResizeOfAHeavyBoard(benchmark::State &state)
     }
 }
 BENCHMARK(BM_NextShapeAfterResizeOfAHeavyBoard)->Arg(20)->Arg(40)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One received stroke of 2,500 points scattered over the board at the given
+// width (cut to what one command may draw), then the next stroke; then a size
+// change ("12", a window resized) and the next stroke again: the seconds
+// until each next stroke is in the layer.
+void BM_NextShapeAfterAWideStroke(benchmark::State &state)
+{
+    const QSize size = kSizes[0];
+    double afterStroke = 0;
+    double afterResize = 0;
+    for (auto _ : state) {
+        CanvasFixture fixture(size, 0);
+        QByteArray points;
+        for (int j = 0; j < 2500; ++j)
+            KQBaseShape::appendPointText(points, (j * 7919) % size.width(), (j * 104729) % size.height(), j);
+        auto wide = KQCommentModelFilter::drawActionshapeInfoDic(
+            QJsonObject{{"drawMode", "01"}, {"lineWidth", qint64(state.range(0))}, {"points", QString::fromLatin1(points)}}, 1.0);
+        const auto next = [] {
+            return KQCommentModelFilter::drawActionshapeInfoDic(
+                QJsonObject{{"drawMode", "01"}, {"lineWidth", 3}, {"points", "10,10,0|60,60,0|"}}, 1.0);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        if (DrawingBudget().take(*wide))
+            fixture.canvas->drawShapes({wide});
+        fixture.canvas->drawShapes({next()});
+        fixture.settle();
+        afterStroke = clock.elapsed() / 1000.0;
+        clock.restart();
+        fixture.canvas->resize(size - QSize(40, 40));
+        fixture.canvas->drawShapes({next()});
+        fixture.settle();
+        afterResize = clock.elapsed() / 1000.0;
+    }
+    state.counters["afterStrokeS"] = afterStroke;
+    state.counters["afterResizeS"] = afterResize;
+}
+BENCHMARK(BM_NextShapeAfterAWideStroke)->Arg(3)->Arg(4000)->Arg(16384)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Heap taken by 1000 received shapes once drawn (geometry and text built).
 void BM_MemoryPer1000Shapes(benchmark::State &state)

@@ -1,5 +1,6 @@
 #include "whiteboard/DrawingBudget.h"
 
+#include "whiteboard/KQCommentPath.h"
 #include "whiteboard/KQCommentWords.h"
 
 #include <algorithm>
@@ -28,6 +29,32 @@ double distance(const KQPoint &a, const KQPoint &b, double scale)
     return std::hypot(span(a.x(), b.x()), span(a.y(), b.y())) * scale;
 }
 
+// A piece's area, no larger than the largest layer; a piece of no finite
+// size covers the whole layer.
+double pieceArea(double area)
+{
+    return std::isfinite(area) ? std::min(area, DrawingBudget::kLargestPieceArea) : DrawingBudget::kLargestPieceArea;
+}
+
+// The view width of a stroke or an outline: a line of no width is drawn one
+// pixel wide.
+double penWidth(const KQBaseShape &shape, double scale)
+{
+    return std::max(1.0, double(static_cast<const KQCommentPath &>(shape).lineWidth()) * scale);
+}
+
+// The work of a stroke's point: the point, and the segment from the point
+// before it, if any.
+DrawingBudget::Work pointWork(const KQPoint *before, const KQPoint &point, double scale, double width)
+{
+    DrawingBudget::Work work;
+    work.points = 1;
+    const double length = before ? distance(*before, point, scale) : 0;
+    work.strokedLength = length;
+    work.coveredArea = pieceArea((length + width) * width);
+    return work;
+}
+
 } // namespace
 
 DrawingBudget::Work DrawingBudget::workOf(const KQBaseShape &shape)
@@ -35,21 +62,32 @@ DrawingBudget::Work DrawingBudget::workOf(const KQBaseShape &shape)
     const QList<KQPoint> &points = shape.transedPoints();
     const double scale = budgetScale(shape);
     Work work;
-    work.points = points.size();
     if (shape.kind() == KQBaseShape::Kind::Path) {
-        for (qsizetype i = 1; i < points.size(); ++i)
-            work.strokedLength += distance(points[i - 1], points[i], scale);
-    } else if (points.size() > 1) {
-        // A rectangle or an ellipse from its first point to its last; a note
-        // lays out its text in that box.
-        const double width = span(points.first().x(), points.last().x()) * scale;
-        const double height = span(points.first().y(), points.last().y()) * scale;
-        work.strokedLength = 2 * (width + height);
+        const double width = penWidth(shape, scale);
+        for (qsizetype i = 0; i < points.size(); ++i)
+            work += pointWork(i > 0 ? &points[i - 1] : nullptr, points[i], scale, width);
+    } else {
+        work.points = points.size();
+        if (points.size() > 1) {
+            // A rectangle or an ellipse from its first point to its last; a
+            // note lays out its text in that box.
+            const double width = span(points.first().x(), points.last().x()) * scale;
+            const double height = span(points.first().y(), points.last().y()) * scale;
+            work.strokedLength = 2 * (width + height);
+        }
+        if (shape.kind() == KQBaseShape::Kind::Rect) {
+            const double pen = penWidth(shape, scale);
+            work.coveredArea = pieceArea((work.strokedLength + 4 * pen) * pen);
+        }
     }
     if (!std::isfinite(work.strokedLength))
         work.strokedLength = std::numeric_limits<double>::infinity();
-    if (shape.kind() == KQBaseShape::Kind::Words)
-        work.characters = static_cast<const KQCommentWords &>(shape).text().size();
+    if (shape.kind() == KQBaseShape::Kind::Words) {
+        const auto &note = static_cast<const KQCommentWords &>(shape);
+        work.characters = note.text().size();
+        const double fontPixels = std::clamp(double(note.size()) * scale, 1.0, KQCommentWords::kLargestFontPixels);
+        work.coveredArea = pieceArea(double(work.characters) * fontPixels * fontPixels);
+    }
     return work;
 }
 
@@ -57,6 +95,7 @@ DrawingBudget::Work &DrawingBudget::Work::operator+=(const Work &other)
 {
     points += other.points;
     strokedLength += other.strokedLength;
+    coveredArea += other.coveredArea;
     characters += other.characters;
     return *this;
 }
@@ -65,13 +104,15 @@ DrawingBudget::Work &DrawingBudget::Work::operator-=(const Work &other)
 {
     points -= other.points;
     strokedLength -= other.strokedLength;
+    coveredArea -= other.coveredArea;
     characters -= other.characters;
     return *this;
 }
 
 bool DrawingBudget::isWithinBudget(const Work &work)
 {
-    return work.points <= kPoints && work.strokedLength <= kStrokedLength && work.characters <= kCharacters;
+    return work.points <= kPoints && work.strokedLength <= kStrokedLength && work.coveredArea <= kCoveredArea
+           && work.characters <= kCharacters;
 }
 
 bool DrawingBudget::take(KQBaseShape &shape)
@@ -104,13 +145,12 @@ bool DrawingBudget::cutToFit(KQBaseShape &stroke)
 {
     QList<KQPoint> points = stroke.transedPoints();
     const double scale = budgetScale(stroke);
+    const double width = penWidth(stroke, scale);
     Work kept;
     qsizetype count = 0;
     for (; count < points.size(); ++count) {
         Work next = kept;
-        next.points += 1;
-        if (count > 0)
-            next.strokedLength += distance(points[count - 1], points[count], scale);
+        next += pointWork(count > 0 ? &points[count - 1] : nullptr, points[count], scale, width);
         if (!fits(next))
             break;
         kept = next;

@@ -5,6 +5,7 @@
 #include "whiteboard/KQBlankBoardStatus.h"
 #include "whiteboard/KQBlankCommentView.h"
 #include "whiteboard/KQCommentPath.h"
+#include "whiteboard/KQCommentRect.h"
 #include "whiteboard/KQCommentWords.h"
 #include "whiteboard/KoCoursewareScrollView.h"
 #include "whiteboard/KoPenModel.h"
@@ -619,6 +620,97 @@ TEST_F(CoursewareAreaTest, AStrokeAfterARedrawOfAHeavyBoardShowsSoon)
                         {"points", QStringLiteral("100,%1,0|300,%2,0|").arg(top).arg(top + 50)}})));
         EXPECT_TRUE(waitUntil([&] { return shownPixels(area->viewport(), ink) >= 10; }, kShowsWithinMs));
         ASSERT_TRUE(runAll(300000));
+    }
+}
+
+// The area that drawing a drawn shape covers, worked out apart from
+// DrawingBudget from its geometry in view pixels: a stroke's segments and a
+// box's outline their length times the width, a note a square of its font
+// size per character, each piece no larger than the largest layer.
+double coveredArea(KQBaseShape &shape)
+{
+    const auto piece = [](double area) { return std::min(area, double(KQBlankCommentView::kMaxLayerPixels)); };
+    if (shape.kind() == KQBaseShape::Kind::Words) {
+        auto &note = static_cast<KQCommentWords &>(shape);
+        const double font = note.font().pixelSize();
+        return piece(note.text().size() * font * font);
+    }
+    auto &path = static_cast<KQCommentPath &>(shape);
+    const double width = std::max(1.0, path.scalePenSize());
+    if (shape.kind() == KQBaseShape::Kind::Rect) {
+        const QRectF box = static_cast<KQCommentRect &>(shape).scaleRect();
+        return piece(2 * (std::abs(box.width()) + std::abs(box.height())) * width);
+    }
+    const QList<QPointF> &p = path.viewPoints();
+    double area = 0;
+    for (qsizetype i = 1; i < p.size(); ++i)
+        area += piece(QLineF(p[i - 1], p[i]).length() * width);
+    return area;
+}
+
+// Wide strokes, wide boxes and ellipses and large notes, each received as
+// commands cut to what one may draw: what the board keeps covers no more than
+// the budget allows, and a stroke received afterwards shows soon, also after
+// a size change ("12") has the board redrawn whole.
+TEST_F(CoursewareAreaTest, WideShapesAreDrawingWorkAndTheNextStrokeShowsSoon)
+{
+    constexpr int kShowsWithinMs = 10000;
+    const auto scattered = [](int count, int seed) {
+        QByteArray text;
+        for (qint64 i = seed; i < seed + count; ++i)
+            KQBaseShape::appendPointText(text, (i * 7919) % 1000, (i * 104729) % 800, 0);
+        return QString::fromLatin1(text);
+    };
+    const auto shape = [](const char *mode, const QString &points, int width) {
+        return json({{"drawMode", mode}, {"color", "(1,2,3)"}, {"lineWidth", width}, {"size", width},
+                     {"text", QString(2000, u'宽')}, {"points", points}});
+    };
+    struct Row {
+        const char *what;
+        const char *code;
+        QStringList params;
+    };
+    QList<Row> rows = {{"a stroke of 10,000 points at width 16384", "01", {shape("01", scattered(10000, 0), 16384)}},
+                       {"strokes of 3,000 points at width 4000", "01", {}},
+                       {"boxes at width 16384", "03", {}},
+                       {"ellipses at width 4000", "04", {}},
+                       {"notes of 2,000 characters at the largest size", "05", {}}};
+    for (int i = 0; i < 5; ++i)
+        rows[1].params << shape("01", scattered(3000, i * 3000), 4000);
+    for (int i = 0; i < 1500; ++i) {
+        rows[2].params << shape("03", scattered(2, i), 16384);
+        rows[3].params << shape("04", scattered(2, i), 4000);
+    }
+    for (int i = 0; i < 20; ++i)
+        rows[4].params << shape("05", scattered(2, i), 16384);
+    const auto runAll = [&](int timeoutMs) {
+        QCoreApplication::processEvents();
+        return waitUntil([&] { return !area->hasCommandsWaiting() && !canvas()->hasLayerWork(); }, timeoutMs);
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        area->handleCourseAreaRelatedMessage(envelope("08", json({{"time", 0}})));
+        area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 800}})));
+        ASSERT_TRUE(runAll(kWaitTimeoutMs));
+        for (const QString &param : row.params)
+            area->handleCourseAreaRelatedMessage(envelope(row.code, param));
+
+        for (const bool resized : {false, true}) {
+            if (resized)
+                area->handleCourseAreaRelatedMessage(envelope("12", json({{"boardWidth", 1000}, {"boardHeight", 900}})));
+            const QColor ink = resized ? QColor(65, 43, 21) : QColor(12, 34, 56);
+            area->handleCourseAreaRelatedMessage(envelope(
+                "01", json({{"drawMode", "01"}, {"color", QStringLiteral("(%1,%2,%3)").arg(ink.red()).arg(ink.green()).arg(ink.blue())},
+                            {"lineWidth", 12}, {"points", "500,200,0|500,250,0|"}})));
+            EXPECT_TRUE(waitUntil([&] { return shownPixels(area->viewport(), ink) >= 10; }, kShowsWithinMs))
+                << (resized ? "after the size change" : "after the shapes");
+            ASSERT_TRUE(runAll(300000));
+        }
+        // What the board keeps, its geometry built by the drawing.
+        double covered = 0;
+        for (const auto &kept : canvas()->shapeModels())
+            covered += coveredArea(*kept);
+        EXPECT_LE(covered, DrawingBudget::kCoveredArea) << canvas()->shapeModels().size() << " shapes kept";
     }
 }
 

@@ -189,9 +189,12 @@ TEST(KQCommentModelFilter, ARoomStateKeepsItsNewestShapesWithinOneCommandsBounds
             text += QStringLiteral("%1,%2,0|").arg(x(random)).arg(y(random));
         return text;
     };
-    // Each element tells its place by its width (or a note's size).
+    // Each element tells its place by its colour (or a note's size).
     const auto stroke = [](int place, const QString &points) {
-        const QJsonObject shape{{"drawMode", "01"}, {"lineWidth", place}, {"points", points}};
+        const QJsonObject shape{{"drawMode", "01"},
+                                {"lineWidth", 2},
+                                {"color", QStringLiteral("(%1,%2,0)").arg(place / 256).arg(place % 256)},
+                                {"points", points}};
         return QString::fromUtf8(QJsonDocument(shape).toJson(QJsonDocument::Compact));
     };
     const auto note = [](int place) {
@@ -230,7 +233,7 @@ TEST(KQCommentModelFilter, ARoomStateKeepsItsNewestShapesWithinOneCommandsBounds
             KQBaseShape &shape = *shapes->at(i);
             const qint64 place = shape.kind() == KQBaseShape::Kind::Words
                                      ? static_cast<const KQCommentWords &>(shape).size()
-                                     : static_cast<const KQCommentPath &>(shape).lineWidth();
+                                     : shape.rgb_color().red() * 256 + shape.rgb_color().green();
             ASSERT_EQ(place, c.elements - shapes->size() + i);
             EXPECT_TRUE(budget.take(shape)) << i;
         }
