@@ -194,12 +194,12 @@ void ChatTextLayout::draw(QPainter *painter, const QPointF &topLeft, const QRect
     }
 }
 
-QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio) const
+QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio, const QColor &background) const
 {
     const QSize pixels(int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
-    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::transparent);
+    picture.fill(background);
     QPainter painter(&picture);
     painter.setPen(Qt::black);
     painter.translate(-area.topLeft());

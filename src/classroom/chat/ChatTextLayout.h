@@ -48,10 +48,11 @@ public:
     // corner at the point.
     void draw(QPainter *painter, const QPointF &topLeft, const QRectF &clip = QRectF()) const;
     // The part of the text within the area (in the text's coordinates), drawn
-    // in black on a transparent picture at that pixel ratio, at least as large
-    // as the area: its pixels are rounded up. A glyph with colours of its own
-    // (an emoji) keeps them when the picture is laid over the bubble.
-    QImage picture(const QRectF &area, qreal devicePixelRatio) const;
+    // in black on an opaque picture of the background colour (the bubble's
+    // fill, where text blends best) at that pixel ratio, at least as large as
+    // the area: its pixels are rounded up. Laid over the bubble as it is, a
+    // glyph with colours of its own (an emoji) keeps them.
+    QImage picture(const QRectF &area, qreal devicePixelRatio, const QColor &background) const;
 
 private:
     struct Line

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-ChatRow ChatTextWorker::finishedRow(const KoMessageModel &line, qreal devicePixelRatio)
+ChatRow ChatTextWorker::finishedRow(const KoMessageModel &line, const Drawing &drawing)
 {
     ChatRow row;
     auto layout = std::make_shared<const ChatTextLayout>(line.msg());
@@ -13,12 +13,12 @@ ChatRow ChatTextWorker::finishedRow(const KoMessageModel &line, qreal devicePixe
     row.model.setSentLine(line.sentLine());
     row.model.setUndelivered(line.isUndelivered());
     const double height = layout->size().height();
-    row.picture = pictureAround(*layout, height, height, devicePixelRatio);
+    row.picture = pictureAround(*layout, height, height, drawing);
     row.layout = std::move(layout);
     return row;
 }
 
-ChatTextPicture ChatTextWorker::pictureAround(const ChatTextLayout &layout, double from, double to, qreal devicePixelRatio)
+ChatTextPicture ChatTextWorker::pictureAround(const ChatTextLayout &layout, double from, double to, const Drawing &drawing)
 {
     const double textHeight = layout.size().height();
     if (textHeight <= 0)
@@ -30,14 +30,14 @@ ChatTextPicture ChatTextWorker::pictureAround(const ChatTextLayout &layout, doub
     const double height = std::min(textHeight, std::max(kPictureHeight, to - from));
     const double top = std::clamp((from + to - height) / 2, 0.0, textHeight - height);
     const QRectF area(0, top, layout.size().width(), height);
-    return ChatTextPicture{layout.picture(area, devicePixelRatio), top, height};
+    return ChatTextPicture{layout.picture(area, drawing.devicePixelRatio, drawing.background), top, height};
 }
 
-void ChatTextWorker::layOut(const KoMessageModel &line, qreal devicePixelRatio, QObject *context,
+void ChatTextWorker::layOut(const KoMessageModel &line, const Drawing &drawing, QObject *context,
                             std::function<void(ChatRow)> done)
 {
-    m_queue.async([line, devicePixelRatio, context = QPointer<QObject>(context), done = std::move(done)] {
-        ChatRow row = finishedRow(line, devicePixelRatio);
+    m_queue.async([line, drawing, context = QPointer<QObject>(context), done = std::move(done)] {
+        ChatRow row = finishedRow(line, drawing);
         Threads::dispatchMainAsync([context, row = std::move(row), done] {
             if (context)
                 done(row);
@@ -45,12 +45,12 @@ void ChatTextWorker::layOut(const KoMessageModel &line, qreal devicePixelRatio, 
     });
 }
 
-void ChatTextWorker::draw(std::shared_ptr<const ChatTextLayout> layout, double from, double to, qreal devicePixelRatio,
+void ChatTextWorker::draw(std::shared_ptr<const ChatTextLayout> layout, double from, double to, const Drawing &drawing,
                           QObject *context, std::function<void(ChatTextPicture)> done)
 {
-    m_queue.async([layout = std::move(layout), from, to, devicePixelRatio, context = QPointer<QObject>(context),
+    m_queue.async([layout = std::move(layout), from, to, drawing, context = QPointer<QObject>(context),
                    done = std::move(done)] {
-        ChatTextPicture picture = pictureAround(*layout, from, to, devicePixelRatio);
+        ChatTextPicture picture = pictureAround(*layout, from, to, drawing);
         Threads::dispatchMainAsync([context, picture = std::move(picture), done] {
             if (context)
                 done(picture);

@@ -4,6 +4,7 @@
 #include "classroom/chat/ChatTextLayout.h"
 #include "foundation/Threads.h"
 
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 
@@ -48,14 +49,21 @@ public:
     // At most this much of a tall text is drawn at once.
     static constexpr double kPictureHeight = 1024;
 
+    // Pictures are drawn at the pixel ratio on the background colour.
+    struct Drawing
+    {
+        qreal devicePixelRatio = 1;
+        QColor background;
+    };
+
     // The row of the line, made on the calling thread.
-    static ChatRow finishedRow(const KoMessageModel &line, qreal devicePixelRatio);
+    static ChatRow finishedRow(const KoMessageModel &line, const Drawing &drawing);
     // The part of the text around the span from..to (in the text's
     // coordinates), made on the calling thread.
-    static ChatTextPicture pictureAround(const ChatTextLayout &layout, double from, double to, qreal devicePixelRatio);
+    static ChatTextPicture pictureAround(const ChatTextLayout &layout, double from, double to, const Drawing &drawing);
 
-    void layOut(const KoMessageModel &line, qreal devicePixelRatio, QObject *context, std::function<void(ChatRow)> done);
-    void draw(std::shared_ptr<const ChatTextLayout> layout, double from, double to, qreal devicePixelRatio,
+    void layOut(const KoMessageModel &line, const Drawing &drawing, QObject *context, std::function<void(ChatRow)> done);
+    void draw(std::shared_ptr<const ChatTextLayout> layout, double from, double to, const Drawing &drawing,
               QObject *context, std::function<void(ChatTextPicture)> done);
 
 private:

@@ -40,6 +40,16 @@ KoBaseMessageCell::KoBaseMessageCell(QWidget *parent)
 
 KoBaseMessageCell::~KoBaseMessageCell() = default;
 
+QColor KoBaseMessageCell::bubbleFill(bool own)
+{
+    return own ? QColor(0x9f, 0xe7, 0x59) : QColor(Qt::white);
+}
+
+ChatTextWorker::Drawing KoBaseMessageCell::textDrawing(const KoMessageModel &line, const QWidget *view)
+{
+    return {view->devicePixelRatioF(), bubbleFill(line.isOwn())};
+}
+
 void KoBaseMessageCell::setUpSubViews()
 {
     KoFlippedView::setUpSubViews();
@@ -61,7 +71,7 @@ void KoBaseMessageCell::askForTextPicture(double from, double to)
     if (m_textPictureAsked || !m_textWorker || !m_textLayout)
         return;
     m_textPictureAsked = true;
-    m_textWorker->draw(m_textLayout, from, to, devicePixelRatioF(), this, [this](const ChatTextPicture &picture) {
+    m_textWorker->draw(m_textLayout, from, to, textDrawing(m_messageModel, this), this, [this](const ChatTextPicture &picture) {
         m_textPictureAsked = false;
         m_textPicture = picture;
         update();

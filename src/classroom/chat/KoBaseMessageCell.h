@@ -37,6 +37,12 @@ public:
     // that shows is drawn again when it comes back into view.
     void releaseTextPicture() { m_textPicture = {}; }
 
+    // The flat fill inside the bubble picture of the own kind or the other
+    // (the fill of meMessageBG1 and otherMessageBG1).
+    static QColor bubbleFill(bool own);
+    // How a line's text is drawn for its bubble on the view.
+    static ChatTextWorker::Drawing textDrawing(const KoMessageModel &line, const QWidget *view);
+
     virtual QString identifier() const = 0;
     // Element frames for the cell's current width.
     virtual QRectF avatarRect() const = 0;

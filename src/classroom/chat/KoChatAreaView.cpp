@@ -63,7 +63,7 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
         m_waiting.append(own);
         return;
     }
-    appendRow(ChatTextWorker::finishedRow(own, devicePixelRatioF()));
+    appendRow(ChatTextWorker::finishedRow(own, KoBaseMessageCell::textDrawing(own, this)));
     fitRowsAndScroll();
 }
 
@@ -109,7 +109,7 @@ void KoChatAreaView::layOutNextLine()
     if (m_atWorker || m_waiting.isEmpty())
         return;
     m_atWorker = m_waiting.takeFirst();
-    m_textWorker.layOut(*m_atWorker, devicePixelRatioF(), this, [this](ChatRow row) {
+    m_textWorker.layOut(*m_atWorker, KoBaseMessageCell::textDrawing(*m_atWorker, this), this, [this](ChatRow row) {
         row.model.setUndelivered(m_atWorker->isUndelivered());
         m_atWorker.reset();
         appendRow(row);
