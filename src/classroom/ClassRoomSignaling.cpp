@@ -214,17 +214,17 @@ void ClassRoomSignaling::setSignalingCallbacks(AgoraAPI *inst)
 }
 
 void ClassRoomSignaling::sendChannel(const QString &command, const SignalingMessageId &msgID,
-                                     std::function<void()> undelivered)
+                                     std::function<void(GivenUp)> givenUp)
 {
     if (!m_life.accepts(LessonLifecycle::Arrival::Send))
         return;
     SignalingSendFailure failed;
-    // A command that went out before the session was lost may have arrived:
-    // marking it lost would have the student send it twice.
-    if (undelivered && m_link)
-        failed = [link = m_link, undelivered = std::move(undelivered)](int ecode) {
-            if (ecode != SignalingProtocol::Code::unconfirmed)
-                link->toMain([undelivered](ClassRoomSignaling &) { undelivered(); });
+    // A command that went out before the session was lost may have arrived,
+    // or may not: that is told apart from one that never went out.
+    if (givenUp && m_link)
+        failed = [link = m_link, givenUp = std::move(givenUp)](int ecode) {
+            const GivenUp how = ecode == SignalingProtocol::Code::unconfirmed ? GivenUp::Unconfirmed : GivenUp::NeverSent;
+            link->toMain([givenUp, how](ClassRoomSignaling &) { givenUp(how); });
         };
     m_sender->sendChannel(command, msgID, std::move(failed));
 }

@@ -76,11 +76,16 @@ public:
     void loginAgoraSignal(const QString &freshToken = {});
     const ChannelCommandReceiver *receiver() const;
 
-    // Sends in the order of the calls, from any thread. undelivered, if set,
+    // What the client finally did with a command it gave up: it had handed
+    // it to a connection that was lost before the service acknowledged it
+    // (the service may have had it), or it never handed it over.
+    enum class GivenUp { Unconfirmed, NeverSent };
+
+    // Sends in the order of the calls, from any thread. givenUp, if set,
     // runs on the main thread (while the lesson is open) when the client
-    // finally gives up a command the service cannot have had (not for one
-    // that went out and whose confirmation was lost with the connection).
-    void sendChannel(const QString &command, const SignalingMessageId &msgID, std::function<void()> undelivered = {});
+    // finally gives the command up.
+    void sendChannel(const QString &command, const SignalingMessageId &msgID,
+                     std::function<void(GivenUp)> givenUp = {});
     void sendInstant(const QString &account, const QString &msg, const SignalingMessageId &msgID);
     // Waits until everything sent so far is in the client's hands.
     void flush();

@@ -301,9 +301,10 @@ void KQLivingClassRoom::blankCommentViewDrawShapeJson(const QString &shapeJson)
         channelCMDFilterWithMsg(shapeJson, ChannelCommands::kChannelMessageId);
 }
 
-void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson, std::function<void()> undelivered)
+void KQLivingClassRoom::chatAreaViewSendMessage(const QString &chatJson,
+                                                std::function<void(ClassRoomSignaling::GivenUp)> givenUp)
 {
-    m_signaling->sendChannel(chatJson, ChannelCommands::kChannelMessageId, std::move(undelivered));
+    m_signaling->sendChannel(chatJson, ChannelCommands::kChannelMessageId, std::move(givenUp));
 }
 
 void KQLivingClassRoom::clearBlankBoardCommand()
@@ -370,9 +371,10 @@ void KQLivingClassRoom::openCoursewareInfo(KoToolBarAreaView *, const KoCoursewa
 
 void KQLivingClassRoom::chatAreaViewSendMessage(KoChatAreaView *view, const QString &chatJson)
 {
-    chatAreaViewSendMessage(chatJson, [view = QPointer(view), line = view->sendingLine()] {
+    chatAreaViewSendMessage(chatJson, [view = QPointer(view), line = view->sendingLine()](ClassRoomSignaling::GivenUp how) {
         if (view)
-            view->markUndelivered(line);
+            view->markDelivery(line, how == ClassRoomSignaling::GivenUp::Unconfirmed ? KoMessageModel::Delivery::Unconfirmed
+                                                                                     : KoMessageModel::Delivery::Undelivered);
     });
 }
 

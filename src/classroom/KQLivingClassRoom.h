@@ -93,9 +93,10 @@ public:
     void channelCMDFilterWithMsg(const QString &msg, const SignalingMessageId &msgID);
     // The board's finished shape: sent only while an anchor is known.
     void blankCommentViewDrawShapeJson(const QString &shapeJson);
-    // The chat's line: always sent. undelivered runs on the main thread if
-    // the line is finally given up.
-    void chatAreaViewSendMessage(const QString &chatJson, std::function<void()> undelivered = {});
+    // The chat's line: always sent. givenUp runs on the main thread if the
+    // line is finally given up.
+    void chatAreaViewSendMessage(const QString &chatJson,
+                                 std::function<void(ClassRoomSignaling::GivenUp)> givenUp = {});
     // "08", then the own board is emptied.
     void clearBlankBoardCommand();
     // "35" after the student ends a live scroll of the courseware area.

@@ -11,15 +11,20 @@ public:
     static inline const QString kMeIdentifier = QStringLiteral("MeMessageColumnIdentifier");
     static inline const QString kOtherIdentifier = QStringLiteral("OtherMessageColumnIdentifier");
 
+    // What became of an own line: sent (no answer that it failed), handed
+    // to a connection that was lost before the service acknowledged it (it
+    // may not have arrived), or given up before it went out (not delivered).
+    enum class Delivery { Sent, Unconfirmed, Undelivered };
+
     static KoMessageModel messageModelWithMsgType(qint64 roleType, const QString &msg);
 
     qint64 roleType() const { return m_roleType; }
     // An own line's number among the lines the student sent (0: not sent
-    // from this chat), and whether it was finally not delivered.
+    // from this chat), and what became of it.
     qint64 sentLine() const { return m_sentLine; }
     void setSentLine(qint64 line) { m_sentLine = line; }
-    bool isUndelivered() const { return m_undelivered; }
-    void setUndelivered(bool undelivered) { m_undelivered = undelivered; }
+    Delivery delivery() const { return m_delivery; }
+    void setDelivery(Delivery delivery) { m_delivery = delivery; }
     const QString &msg() const { return m_msg; }
     // "老师", "我", "教学监课", "课程顾问", "班主任"; empty for other roles.
     QString roleName() const;
@@ -39,7 +44,7 @@ private:
     qint64 m_roleType = 0;
     QString m_msg;
     qint64 m_sentLine = 0;
-    bool m_undelivered = false;
+    Delivery m_delivery = Delivery::Sent;
     QSizeF m_msgSize;
     double m_cellHeight = 0;
 };

@@ -279,21 +279,26 @@ TEST_F(ClassRoomController, ARefusedFirstLoginIsTriedAgainWithAFreshKey)
 
 namespace {
 
-// Whether the chat line shows the red mark of a line not delivered, read
+// Whether the chat line shows the mark of that colour (the red one of a line
+// not delivered, the amber one of a line that may not have arrived), read
 // from the row's pixels.
-bool showsUndeliveredMark(const KoVideosAreaV *videos, const QString &text)
+bool showsMark(const KoVideosAreaV *videos, const QString &text, const QColor &color)
 {
     for (KoBaseMessageCell *cell : videos->chatAreaV()->cells()) {
         if (cell->messageModel().msg() != text)
             continue;
         const QImage picture = cell->grab().toImage();
-        const QRectF mark = cell->undeliveredMarkRect(); // its left part: the middle holds a white "!"
+        const QRectF mark = cell->undeliveredMarkRect(); // its left part: the middle holds a white "!" or "?"
         const QColor seen = picture.pixelColor(QPointF(mark.left() + 4, mark.center().y()).toPoint());
-        const QColor red = KoBaseMessageCell::kUndeliveredColor;
-        return qAbs(seen.red() - red.red()) < 30 && qAbs(seen.green() - red.green()) < 30
-               && qAbs(seen.blue() - red.blue()) < 30;
+        return qAbs(seen.red() - color.red()) < 30 && qAbs(seen.green() - color.green()) < 30
+               && qAbs(seen.blue() - color.blue()) < 30;
     }
     return false;
+}
+
+bool showsUndeliveredMark(const KoVideosAreaV *videos, const QString &text)
+{
+    return showsMark(videos, text, KoBaseMessageCell::kUndeliveredColor);
 }
 
 } // namespace
@@ -428,6 +433,106 @@ TEST_F(ClassRoomController, ALineTheServiceHadBeforeAOneWayOutageIsNotMarkedLost
     ClassRoomViews::sendChatLine(videos, QStringLiteral("没送到"));
     ASSERT_TRUE(waitUntil([&] { return showsUndeliveredMark(videos, QStringLiteral("没送到")); }, 20000));
     EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("送到了")));
+}
+
+namespace {
+
+// Both paths between the student and the service held: nothing the student
+// sends arrives and nothing comes back, and the student's client takes the
+// connection for dead some time later, as its pings would.
+class BothWaysHold
+{
+public:
+    explicit BothWaysHold(int deadAfterMs) : m_deadAfterMs(deadAfterMs) {}
+    SignalingTransportFactory wrap(SignalingTransportFactory inner)
+    {
+        return [this, inner = std::move(inner)] { return std::make_unique<Transport>(inner(), *this); };
+    }
+    void hold() { m_holding = true; }
+
+private:
+    class Transport : public SignalingTransport
+    {
+    public:
+        Transport(std::unique_ptr<SignalingTransport> inner, const BothWaysHold &hold)
+            : m_inner(std::move(inner))
+            , m_hold(hold)
+        {
+            connect(m_inner.get(), &SignalingTransport::opened, this, &SignalingTransport::opened);
+            connect(m_inner.get(), &SignalingTransport::textReceived, this, [this](const QByteArray &frame) {
+                if (!held())
+                    emit textReceived(frame);
+            });
+            connect(m_inner.get(), &SignalingTransport::closed, this, &SignalingTransport::closed);
+            m_deadPeer.setSingleShot(true);
+            m_deadPeer.setInterval(m_hold.m_deadAfterMs);
+            m_deadPeer.callOnTimeout(this, &SignalingTransport::closed);
+        }
+        void open() override { m_inner->open(); }
+        void sendText(const QByteArray &frame) override
+        {
+            if (!held())
+                m_inner->sendText(frame);
+        }
+        void close() override
+        {
+            m_inner.release()->close();
+            deleteLater();
+        }
+
+    private:
+        // Once held, the connection is found dead after the while.
+        bool held()
+        {
+            if (m_hold.m_holding && !m_deadPeer.isActive() && !m_foundDead) {
+                m_foundDead = true;
+                m_deadPeer.start();
+            }
+            return m_hold.m_holding;
+        }
+
+        std::unique_ptr<SignalingTransport> m_inner;
+        const BothWaysHold &m_hold;
+        QTimer m_deadPeer{this};
+        bool m_foundDead = false;
+    };
+
+    const int m_deadAfterMs;
+    std::atomic_bool m_holding = false;
+};
+
+} // namespace
+
+// Both directions held for what is 70 s at the client's pace (seconds of
+// 100 ms here): the line typed 2 s in went out on the dead connection and was
+// never acknowledged, so it shows that it may not have arrived; the line
+// typed 20 s in, after the connection was found dead, never went out and
+// shows as not delivered. Neither looks delivered.
+TEST_F(ClassRoomController, LinesTypedDuringAnOutageOfBothDirectionsShowWhatBecameOfThem)
+{
+    BothWaysHold path(800); // found dead 8 s in
+    AgoraAPI::setSharedInstanceForTesting(
+        std::make_unique<AgoraAPI>(appId(), path.wrap(m_server.transportFactory()), kUnreachableSecondMs));
+    KoVideosAreaV *videos = openJoinedClassRoom()->videosAreaV();
+    teacher();
+    const QString from = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("送到了"));
+    ASSERT_TRUE(waitUntil([&] { return !teacherEvents().events().filter(from).isEmpty(); }));
+
+    path.hold();
+    m_server.setReachable(false);
+    QTest::qWait(200);
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("两秒时"));
+    QTest::qWait(1800);
+    ClassRoomViews::sendChatLine(videos, QStringLiteral("二十秒时"));
+    const QColor amber = KoBaseMessageCell::kUnconfirmedColor;
+    EXPECT_TRUE(waitUntil([&] { return showsUndeliveredMark(videos, QStringLiteral("二十秒时")); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return showsMark(videos, QStringLiteral("两秒时"), amber); }, 5000));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("两秒时")));
+    EXPECT_FALSE(showsMark(videos, QStringLiteral("二十秒时"), amber));
+    EXPECT_FALSE(showsUndeliveredMark(videos, QStringLiteral("送到了")));
+    EXPECT_FALSE(showsMark(videos, QStringLiteral("送到了"), amber));
+    EXPECT_EQ(teacherEvents().events().filter(from).size(), 1);
 }
 
 TEST_F(ClassRoomController, AReconnectAnswerAfterTheCloseLogsInNothing)

@@ -476,7 +476,7 @@ TEST_F(Chat, TheStudentsOwnLineShowsHoweverManyReceivedLinesWait)
     QTest::keyClick(input(), Qt::Key_Return);
     ASSERT_EQ(m_delegate.commands.size(), 1);
     const qint64 own = m_chat->sendingLine();
-    m_chat->markUndelivered(own);
+    m_chat->markDelivery(own, KoMessageModel::Delivery::Undelivered);
     for (int i = 0; i < KoChatAreaView::kMaxRows + 100; ++i)
         m_chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, QStringLiteral("第 %1 行").arg(i)));
 

@@ -11,7 +11,7 @@ ChatRow ChatTextWorker::finishedRow(const KoMessageModel &line, const Drawing &d
     row.model = KoMessageModel::messageModelWithMsgType(line.roleType(), layout->shownText());
     row.model.setMsgSize(layout->size());
     row.model.setSentLine(line.sentLine());
-    row.model.setUndelivered(line.isUndelivered());
+    row.model.setDelivery(line.delivery());
     const double height = layout->size().height();
     row.picture = pictureAround(*layout, height, height, drawing);
     row.layout = std::move(layout);

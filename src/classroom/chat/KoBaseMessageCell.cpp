@@ -62,7 +62,7 @@ void KoBaseMessageCell::setMessageModel(const ChatRow &row, ChatTextWorker *work
     m_textLayout = row.layout;
     m_textPicture = row.picture;
     m_textWorker = worker;
-    setUndelivered(row.model.isUndelivered());
+    setDelivery(row.model.delivery());
     update();
 }
 
@@ -78,10 +78,20 @@ void KoBaseMessageCell::askForTextPicture(double from, double to)
     });
 }
 
-void KoBaseMessageCell::setUndelivered(bool undelivered)
+void KoBaseMessageCell::setDelivery(KoMessageModel::Delivery delivery)
 {
-    m_messageModel.setUndelivered(undelivered);
-    setToolTip(undelivered ? QStringLiteral("未送达") : QString());
+    m_messageModel.setDelivery(delivery);
+    switch (delivery) {
+    case KoMessageModel::Delivery::Sent:
+        setToolTip(QString());
+        break;
+    case KoMessageModel::Delivery::Unconfirmed:
+        setToolTip(QStringLiteral("网络中断，可能未送达"));
+        break;
+    case KoMessageModel::Delivery::Undelivered:
+        setToolTip(QStringLiteral("未送达"));
+        break;
+    }
     update();
 }
 
@@ -115,18 +125,19 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
     painter.setPen(QPen(avatarBorderColor(), 1));
     painter.drawPath(circle);
 
-    if (m_messageModel.isUndelivered()) {
+    if (m_messageModel.delivery() != KoMessageModel::Delivery::Sent) {
+        const bool undelivered = m_messageModel.delivery() == KoMessageModel::Delivery::Undelivered;
         const QRectF mark = undeliveredMarkRect();
         painter.save();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kUndeliveredColor);
+        painter.setBrush(undelivered ? kUndeliveredColor : kUnconfirmedColor);
         painter.drawEllipse(mark);
         painter.setPen(Qt::white);
         QFont font = painter.font();
         font.setPixelSize(12);
         font.setBold(true);
         painter.setFont(font);
-        painter.drawText(mark, Qt::AlignCenter, QStringLiteral("!"));
+        painter.drawText(mark, Qt::AlignCenter, undelivered ? QStringLiteral("!") : QStringLiteral("?"));
         painter.restore();
     }
 

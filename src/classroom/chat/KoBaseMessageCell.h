@@ -48,10 +48,13 @@ public:
     virtual QRectF avatarRect() const = 0;
     virtual QRectF textRect() const = 0;
     QRectF bubbleRect() const;
-    // A line that was not delivered shows a red mark beside its bubble.
-    void setUndelivered(bool undelivered);
+    // A line that was not delivered shows a red "!" beside its bubble, one
+    // that may not have arrived an amber "?" in the same place; a line sent
+    // shows none.
+    void setDelivery(KoMessageModel::Delivery delivery);
     QRectF undeliveredMarkRect() const;
     static inline const QColor kUndeliveredColor{220, 50, 50};
+    static inline const QColor kUnconfirmedColor{235, 150, 20};
 
 protected:
     void setUpSubViews() override;

@@ -67,22 +67,22 @@ void KoChatAreaView::chatToolBarSendMsg(KoChatToolBar *, const QString &text)
     fitRowsAndScroll();
 }
 
-void KoChatAreaView::markUndelivered(qint64 sentLine)
+void KoChatAreaView::markDelivery(qint64 sentLine, KoMessageModel::Delivery delivery)
 {
     if (m_atWorker && m_atWorker->sentLine() == sentLine) {
-        m_atWorker->setUndelivered(true);
+        m_atWorker->setDelivery(delivery);
         return;
     }
     for (KoMessageModel &waiting : m_waiting) {
         if (waiting.sentLine() == sentLine) {
-            waiting.setUndelivered(true);
+            waiting.setDelivery(delivery);
             return;
         }
     }
     for (qsizetype i = m_messages.size() - 1; i >= 0; --i) {
         if (m_messages[i].sentLine() == sentLine) {
-            m_messages[i].setUndelivered(true);
-            m_cells[i]->setUndelivered(true);
+            m_messages[i].setDelivery(delivery);
+            m_cells[i]->setDelivery(delivery);
             return;
         }
     }
@@ -110,7 +110,7 @@ void KoChatAreaView::layOutNextLine()
         return;
     m_atWorker = m_waiting.takeFirst();
     m_textWorker.layOut(*m_atWorker, KoBaseMessageCell::textDrawing(*m_atWorker, this), this, [this](ChatRow row) {
-        row.model.setUndelivered(m_atWorker->isUndelivered());
+        row.model.setDelivery(m_atWorker->delivery());
         m_atWorker.reset();
         appendRow(row);
         fitRowsAndScroll();

@@ -60,9 +60,8 @@ public:
     // The number of the own line being sent, while the delegate is told of
     // it; the line is then shown with it.
     qint64 sendingLine() const { return m_sentLines; }
-    // The own line with that number, if still kept, shows that it was not
-    // delivered.
-    void markUndelivered(qint64 sentLine);
+    // The own line with that number, if still kept, shows what became of it.
+    void markDelivery(qint64 sentLine, KoMessageModel::Delivery delivery);
 
     const QList<KoMessageModel> &messages() const { return m_messages; }
     QList<KoBaseMessageCell *> cells() const { return m_cells; }
