@@ -9,6 +9,7 @@
 #include "classroom/KoMessageModel.h"
 #include "classroom/LeaveHandshake.h"
 #include "classroom/LessonCountdownDriver.h"
+#include "classroom/SignalingKeyRenewal.h"
 #include "classroom/VideoSession.h"
 #include "classroom/beauty/KoBeautySwitchState.h"
 #include "classroom/courseware/KoAddBlankBoardHeaderView.h"
@@ -44,6 +45,11 @@ KQLivingClassRoom::KQLivingClassRoom(QObject *parent)
     , m_countdown(new LessonCountdownDriver({}, this))
     , m_stopRecordWait(new QTimer(this))
     , m_signaling(std::make_unique<ClassRoomSignaling>(m_life, static_cast<ClassRoomSignaling::Listener &>(*this)))
+    , m_keyRenewal(new SignalingKeyRenewal(
+          *m_signaling, m_life,
+          {[this](bool keyRefused) { reconnectAgoraSignal(keyRefused); }, [this] { return m_courseModel.courseUuid; },
+           [this](const QString &key) { m_livingClassInfo.signalingKey = key; }, [this] { leaveForLostSignaling(); }},
+          this))
     , m_boards(std::make_unique<KoClassRoomViewBoards>())
     , m_boardSwitcher(std::make_unique<ClassRoomBoardSwitcher>(
           *m_boards, [this](const QString &text, const QString &msgId) { channelCMDFilterWithMsg(text, msgId); }))
@@ -152,11 +158,6 @@ void KQLivingClassRoom::joinAgoraSignal()
     m_signaling->joinAgoraSignal(lesson, m_agroaUidList, handler);
 }
 
-void KQLivingClassRoom::loginAgoraSignal()
-{
-    m_signaling->loginAgoraSignal();
-}
-
 void KQLivingClassRoom::reconnectAgoraSignal(bool keyRefused)
 {
     popAlertWith(QStringLiteral("网络错误"), QStringLiteral("无法连接网络，请检查网络"), {QStringLiteral("再试一次")},
@@ -164,54 +165,13 @@ void KQLivingClassRoom::reconnectAgoraSignal(bool keyRefused)
                      // Escape or the title bar's close leaves the student in
                      // the classroom, free to leave; after the close there is
                      // no client, and nothing logs in.
-                     if (!self || tag != 1)
-                         return;
-                     if (keyRefused)
-                         self->renewSignalingKey();
-                     else
-                         self->loginAgoraSignal();
+                     if (self && tag == 1)
+                         self->m_keyRenewal->retry(keyRefused);
                  });
-}
-
-void KQLivingClassRoom::renewSignalingKey()
-{
-    if (m_keyRenewal == KeyRenewal::Fetching)
-        return;
-    m_keyRenewal = KeyRenewal::Fetching;
-    QVariantMap param;
-    if (!m_courseModel.courseUuid.isNull())
-        param.insert(QStringLiteral("courseUuid"), m_courseModel.courseUuid);
-    QNetworkReply *reply = KQCoursesModelManager::handleClassInfoWithParam(
-        param, this,
-        [this](const KQLivingClassInfo &room) {
-            if (!m_life.accepts(LessonLifecycle::Arrival::Answer) || m_keyRenewal != KeyRenewal::Fetching)
-                return;
-            if (room.signalingKey.isEmpty())
-                return leaveForLostSignaling();
-            m_keyRenewal = KeyRenewal::LoggingIn;
-            m_livingClassInfo.signalingKey = room.signalingKey;
-            m_signaling->loginAgoraSignal(room.signalingKey);
-        },
-        [this](const QString &, int) {
-            // The service refused the room (the sign-in is gone, the lesson
-            // over) or could not be reached.
-            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
-                leaveForLostSignaling();
-        });
-    // An answer that calls neither callback (no room in it) ends the same way.
-    const auto unanswered = [this] {
-        if (m_keyRenewal == KeyRenewal::Fetching && m_life.accepts(LessonLifecycle::Arrival::Answer))
-            leaveForLostSignaling();
-    };
-    if (reply)
-        connect(reply, &QObject::destroyed, this, unanswered);
-    else
-        unanswered();
 }
 
 void KQLivingClassRoom::leaveForLostSignaling()
 {
-    m_keyRenewal = KeyRenewal::None;
     closeClassRoom();
     // Over the course list: the classroom's window is gone.
     KoModalWindow::presentViewControllerAsModalWindow(
@@ -223,7 +183,7 @@ void KQLivingClassRoom::leaveForLostSignaling()
 
 void KQLivingClassRoom::commandChannelJoined()
 {
-    m_keyRenewal = KeyRenewal::None;
+    m_keyRenewal->joined();
     if (m_life.commandChannelJoined())
         loadAgoraKit();
     if (KoVideosAreaV *videos = videosAreaV())
@@ -238,10 +198,7 @@ void KQLivingClassRoom::signalingLoggedOut()
 
 void KQLivingClassRoom::signalingUnreachable(bool keyRefused)
 {
-    // A fresh key refused too: logging in again cannot help.
-    if (keyRefused && m_keyRenewal == KeyRenewal::LoggingIn)
-        return leaveForLostSignaling();
-    reconnectAgoraSignal(keyRefused);
+    m_keyRenewal->unreachable(keyRefused);
 }
 
 void KQLivingClassRoom::rosterChanged()

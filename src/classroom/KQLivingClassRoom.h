@@ -26,6 +26,7 @@ class KoBeautySwitchState;
 class LeaveHandshake;
 class LessonCountdownDriver;
 class ClassRoomMedia;
+class SignalingKeyRenewal;
 class ClassRoomBoardSwitcher;
 class KoClassRoomViewBoards;
 class KoCoursewareScrollView;
@@ -196,12 +197,9 @@ protected:
 private:
     void setUpSubviews();
     void joinAgoraSignal();
-    void loginAgoraSignal();
-    // The notice of lost signaling. Its button logs in again, with a fresh
-    // key from the room's answer when the service refused the key; closing it
-    // logs in nothing.
+    // The notice of lost signaling. Its button tries again (SignalingKeyRenewal);
+    // closing it logs in nothing.
     void reconnectAgoraSignal(bool keyRefused);
-    void renewSignalingKey();
     // Signaling cannot be had in this lesson: the classroom closes, and a
     // notice over the course list says so.
     void leaveForLostSignaling();
@@ -244,12 +242,8 @@ private:
     bool m_recordRequested = false;
     bool m_endAwaitsStopRecord = false; // an agreed end waits for the "24" to be answered
     QTimer *m_stopRecordWait;           // bounds that wait; a child
-    // A refused key is renewed once: the room's answer is being fetched, or
-    // the login with the fresh key has not joined yet.
-    enum class KeyRenewal { None, Fetching, LoggingIn };
-    KeyRenewal m_keyRenewal = KeyRenewal::None;
-
     std::unique_ptr<ClassRoomSignaling> m_signaling;
+    SignalingKeyRenewal *m_keyRenewal; // a child
     std::unique_ptr<KoClassRoomViewBoards> m_boards;
     std::unique_ptr<ClassRoomBoardSwitcher> m_boardSwitcher;
 

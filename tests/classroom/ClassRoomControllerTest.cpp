@@ -275,6 +275,30 @@ TEST_F(ClassRoomController, ARefusedFirstLoginIsTriedAgainWithAFreshKey)
     EXPECT_EQ(m_classRoom->livingClassInfo().signalingKey, QStringLiteral("fresh-key"));
 }
 
+// The key expired during an outage: the notice of the lost connection tries
+// the stored key, and its refusal fetches a fresh key at once, so the student
+// clicks "再试一次" once and no second notice shows.
+TEST_F(ClassRoomController, AKeyThatExpiredDuringAnOutageIsRenewedAfterTheNoticesOwnRetry)
+{
+    m_course.courseUuid = QStringLiteral("course-1");
+    m_api.setReplyFor(QStringLiteral("/client/course/iosGetCourseRoom"),
+                      R"({"hasError":0,"data":{"signalingKey":"fresh-key"}})");
+    useUnreachableLoginBudget();
+    KoVideosAreaV *videos = openJoinedClassRoom()->videosAreaV();
+    const auto online = [&] { return ClassRoomViews::stripText(videos, KoVideosAreaV::kStudent).endsWith(QStringLiteral("（在线）")); };
+    m_server.setReachable(false);
+    ASSERT_TRUE(m_server.drop(kStudent));
+    ASSERT_TRUE(waitUntil([&] { return openDialogs().size() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !online(); }));
+    m_refusedToken = m_info.signalingKey;
+    m_server.setReachable(true);
+    openDialogs().first()->btnClick(openDialogs().first()->buttons().first());
+    ASSERT_TRUE(waitUntil([&] { return online() || !openDialogs().isEmpty(); }));
+    EXPECT_TRUE(openDialogs().isEmpty()) << "a second notice asks the student again";
+    EXPECT_TRUE(online());
+    EXPECT_EQ(m_classRoom->livingClassInfo().signalingKey, QStringLiteral("fresh-key"));
+}
+
 // ---- Delivery across an outage longer than the retries
 
 namespace {
