@@ -176,6 +176,17 @@ void MediaRelay::join(Member *member, const QJsonObject &message)
                        {QStringLiteral("channel"), channel},
                        {QStringLiteral("uid"), double(uid)},
                        {QStringLiteral("users"), users}});
+    announce(*member);
+}
+
+void MediaRelay::announce(const Member &member)
+{
+    QJsonObject message = userState(member);
+    message.insert(QStringLiteral("type"), QStringLiteral("online"));
+    for (const Member *other : channelMembers(member.channel)) {
+        if (other != &member)
+            sendJson(*other, message);
+    }
 }
 
 void MediaRelay::setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio)
@@ -319,6 +330,7 @@ bool MediaRelay::teacherJoin(const Lesson &lesson)
     m_teacher->channel = lesson.commChannelId;
     m_teacher->uid = lesson.teacher.agoraUid;
     m_teacher->joined = true;
+    announce(*m_teacher);
     m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
         if (m_teacher)
             forward(*m_teacher, packet);
