@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
 
 // A message of the given size whose first byte names it.
@@ -164,6 +166,34 @@ TEST(RtcPictureAssembler, KeepsOnlyPicturesWhosePiecesAllCameInOrder)
     EXPECT_FALSE(assembler.add(ofOne[0]));
     EXPECT_FALSE(assembler.add(ofOne[1]));
     EXPECT_EQ(assembler.add(ofOne[2]), one);
+}
+
+// A piece may claim a picture of up to 2^32 - 1 bytes. Past the largest
+// picture nothing of it is kept, however many of its pieces follow in order,
+// and the next picture still comes whole.
+TEST(RtcPictureAssembler, KeepsNothingOfAPictureClaimedLargerThanTheLargest)
+{
+    constexpr qsizetype kPieceBytes = 64 * 1024;
+    constexpr qsizetype kSentBytes = 4 * RtcPictureAssembler::kMaxPictureBytes;
+    const auto heldBytes = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return qint64(heap.uordblks + heap.hblkhd);
+    };
+    const QByteArray next(900, 'n');
+    for (const quint32 claimed : {quint32(1) << 31, quint32(0xFFFFFFFF)}) {
+        SCOPED_TRACE(claimed);
+        RtcPictureAssembler assembler;
+        QByteArray piece(RtcPicturePieces::kHeaderSize + kPieceBytes, 'p');
+        qToBigEndian<quint16>(1, piece.data());
+        qToBigEndian<quint32>(claimed, piece.data() + 6);
+        const qint64 before = heldBytes();
+        for (qsizetype offset = 0; offset < kSentBytes; offset += kPieceBytes) {
+            qToBigEndian<quint32>(quint32(offset), piece.data() + 2);
+            EXPECT_FALSE(assembler.add(piece));
+        }
+        EXPECT_LT(heldBytes() - before, 1024 * 1024);
+        EXPECT_EQ(assembler.add(RtcPicturePieces::piece(next, 2, 0, next.size())), next);
+    }
 }
 
 TEST(RtcPicturePacer, TheRateFallsWhileMediaWaitsInTheLinkAndGrowsOnlyWhenPicturesWereHeldBack)

@@ -53,6 +53,10 @@ public:
     // (an emoji) keeps them when the picture is laid over the bubble.
     QImage picture(const QRectF &area, qreal devicePixelRatio) const;
 
+    // How many texts the calling thread has laid out or drawn: the work that
+    // belongs on a worker, away from the main thread.
+    static quint64 workOnThisThread();
+
 private:
     struct Line
     {
