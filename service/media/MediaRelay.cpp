@@ -111,15 +111,17 @@ void MediaRelay::acceptMember(QWebSocket *socket)
     member->heard.start();
     m_members.insert(socket, member);
 
+    // Only a joined member is heard, so a connection that does not join (or
+    // leaves) is cut for silence whatever it sends; joining counts as heard.
     connect(socket, &QWebSocket::textMessageReceived, this, [this, member](const QString &message) {
-        member->heard.restart();
+        hear(*member);
         onText(member, message);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, member](const QByteArray &message) {
-        member->heard.restart();
+        hear(*member);
         onBinary(member, message);
     });
-    connect(socket, &QWebSocket::pong, this, [member] { member->heard.restart(); });
+    connect(socket, &QWebSocket::pong, this, [member] { hear(*member); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, member] {
         part(member, 1);
         m_members.remove(socket);
@@ -172,6 +174,7 @@ void MediaRelay::join(Member *member, const QJsonObject &message)
     member->joined = true;
     member->videoMuted = false;
     member->audioMuted = false;
+    hear(*member);
     sendJson(*member, {{QStringLiteral("type"), QStringLiteral("joined")},
                        {QStringLiteral("channel"), channel},
                        {QStringLiteral("uid"), double(uid)},
@@ -187,6 +190,12 @@ void MediaRelay::announce(const Member &member)
         if (other != &member)
             sendJson(*other, message);
     }
+}
+
+void MediaRelay::hear(Member &member)
+{
+    if (member.joined)
+        member.heard.restart();
 }
 
 void MediaRelay::setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio)
