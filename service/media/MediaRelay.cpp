@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kTickMs = 2000;
 constexpr int kSilenceMs = 6000;
+// A picture the relay puts back together fits in each member's queue beside
+// the newest one, so none is put together only to be dropped there.
+static_assert(RtcPictureAssembler::kMaxPictureBytes * RtcSendQueue::kMaxPictures <= RtcSendQueue::kMaxBytes);
 
 QString text(const QJsonObject &object, const char *key)
 {

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
 #include "kits/rtc/wire/RtcMediaWriter.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -370,4 +371,45 @@ TEST_F(MediaRelayTest, AMemberThatPingsWithoutReadingIsCutOnceTooMuchWaitsForIt)
     ASSERT_FALSE(offline.isEmpty());
     EXPECT_EQ(offline.value("uid").toInteger(), qint64(kConsultant));
     EXPECT_EQ(offline.value("reason").toInt(), 1);
+}
+
+TEST_F(MediaRelayTest, APictureUpToTheLargestIsForwardedAndOneAboveItIsNotPutTogether)
+{
+    RelayPeer student(url), teacher(url);
+    ASSERT_TRUE(student.joins(kStudent));
+    ASSERT_TRUE(teacher.joins(kTeacher));
+
+    RtcPictureAssembler assembler;
+    QList<qsizetype> delivered;
+    QObject::connect(&teacher.socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray &message) {
+        const std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+        if (packet && packet->kind == RtcMediaPacket::Video)
+            delivered.append(packet->payload.size());
+        else if (packet && packet->kind == RtcMediaPacket::VideoPiece)
+            if (std::optional<QByteArray> picture = assembler.add(packet->payload))
+                delivered.append(picture->size());
+    });
+    quint16 number = 0;
+    auto sendInPieces = [&](qsizetype size) {
+        const QByteArray picture(size, 'j');
+        for (qsizetype offset = 0; offset < size; offset += 64 * 1024)
+            student.sendPacket(RtcMediaPacket::VideoPiece, RtcPicturePieces::piece(picture, number, offset, 64 * 1024));
+        ++number;
+    };
+    auto counted = [&] {
+        return service.get("__control/media/received").json().value("received").toObject()
+            .value(QString::number(kStudent)).toObject().value("video").toInt();
+    };
+
+    // The relay paces pictures to the teacher's link, from a slow start.
+    const qsizetype largest = RtcPictureAssembler::kMaxPictureBytes;
+    sendInPieces(largest);
+    ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
+    sendInPieces(largest + 1);
+    sendInPieces(2 * 1024 * 1024);
+    student.sendPacket(RtcMediaPacket::Video, "last");
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() >= 2 && delivered.last() == 4; }));
+    // What the relay took it forwarded, all of it.
+    EXPECT_EQ(delivered, (QList<qsizetype>{largest, 4}));
+    EXPECT_EQ(counted(), 2);
 }
