@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kTickMs = 2000;
 constexpr int kSilenceMs = 6000;
+// A picture the relay puts back together fits in each member's queue beside
+// the newest one, so none is put together only to be dropped there.
+static_assert(RtcPictureAssembler::kMaxPictureBytes * RtcSendQueue::kMaxPictures <= RtcSendQueue::kMaxBytes);
 
 QString text(const QJsonObject &object, const char *key)
 {
@@ -111,15 +114,17 @@ void MediaRelay::acceptMember(QWebSocket *socket)
     member->heard.start();
     m_members.insert(socket, member);
 
+    // Only a joined member is heard, so a connection that does not join (or
+    // leaves) is cut for silence whatever it sends; joining counts as heard.
     connect(socket, &QWebSocket::textMessageReceived, this, [this, member](const QString &message) {
-        member->heard.restart();
+        hear(*member);
         onText(member, message);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, member](const QByteArray &message) {
-        member->heard.restart();
+        hear(*member);
         onBinary(member, message);
     });
-    connect(socket, &QWebSocket::pong, this, [member] { member->heard.restart(); });
+    connect(socket, &QWebSocket::pong, this, [member] { hear(*member); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, member] {
         part(member, 1);
         m_members.remove(socket);
@@ -172,6 +177,7 @@ void MediaRelay::join(Member *member, const QJsonObject &message)
     member->joined = true;
     member->videoMuted = false;
     member->audioMuted = false;
+    hear(*member);
     sendJson(*member, {{QStringLiteral("type"), QStringLiteral("joined")},
                        {QStringLiteral("channel"), channel},
                        {QStringLiteral("uid"), double(uid)},
@@ -187,6 +193,12 @@ void MediaRelay::announce(const Member &member)
         if (other != &member)
             sendJson(*other, message);
     }
+}
+
+void MediaRelay::hear(Member &member)
+{
+    if (member.joined)
+        member.heard.restart();
 }
 
 void MediaRelay::setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio)

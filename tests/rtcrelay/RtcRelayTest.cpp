@@ -1,10 +1,12 @@
 #include "DevServiceProcess.h"
+#include "NonReadingWebSocket.h"
 #include "RecordingVideoSource.h"
 #include "SilentTcpForwarder.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
 #include "kits/rtc/wire/RtcPicturePieces.h"
 #include "kits/rtc/wire/RtcSendQueue.h"
 
@@ -13,6 +15,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTcpServer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -518,6 +521,50 @@ TEST_F(RtcRelayTest, WhileTheRelayReadsNothingLittleWaitsAndStaleSoundIsDropped)
     EXPECT_LT(stale, 750);
     EXPECT_TRUE(channel.isJoined());
     EXPECT_LT(receivedFrom(kStudent).value("video").toInt(), 150);
+}
+
+TEST(RtcMediaChannel, ARelayThatPingsWithoutReadingIsCutOnceTooMuchWaitsForItAndJoinedAgain)
+{
+    // A relay that answers the join, says something every 300 ms, so that
+    // the connection is never silent, and sends pings that ask for about four
+    // times as much as may wait, reading nothing.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<NonReadingWebSocket>> connections;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        NonReadingWebSocket *relay = connections.emplace_back(std::make_unique<NonReadingWebSocket>()).get();
+        if (relay->accept(server.nextPendingConnection()))
+            relay->sendText(R"({"type":"joined","channel":"c","uid":200001,"users":[]})");
+    });
+    const qint64 asked = 4 * RtcMediaWriter::kMaxSocketBacklog;
+    qint64 pinged = 0;
+    QTimer talk;
+    QObject::connect(&talk, &QTimer::timeout, [&] {
+        if (connections.size() == 1)
+            connections.front()->sendText(R"({"type":"quality","uid":0,"tx":1,"rx":1})");
+    });
+    talk.start(300);
+
+    RtcMediaChannel channel(QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(server.serverPort())),
+                            {QStringLiteral("key"), QStringLiteral("c"), 200001});
+    channel.setRejoinDelays({50});
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+    qsizetype mostUnsent = 0;
+    const bool joinedAgain = waitUntil([&] {
+        NonReadingWebSocket &relay = *connections.front();
+        while (relay.isOpen() && pinged < asked && relay.bytesToWrite() < 64 * 1024) {
+            relay.ping();
+            pinged += 131; // the answer, masked
+        }
+        mostUnsent = std::max(mostUnsent, channel.unsentBytes());
+        return connections.size() > 1;
+    }, 20000);
+    std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
+    // What may wait, and the answers to what was read at once.
+    EXPECT_LE(mostUnsent, 2 * RtcMediaWriter::kMaxSocketBacklog);
+    EXPECT_TRUE(joinedAgain);
+    EXPECT_TRUE(waitUntil([&] { return channel.isJoined(); }));
 }
 
 TEST(RtcMediaChannel, MediaComesOnlyFromTheMembersTheRelayAnnouncedWhileTheyArePresent)

@@ -37,6 +37,13 @@ void RtcMediaWriter::limitUnsent(QAbstractSocket &tcp)
     if (tcp.socketDescriptor() < 0
         || ::setsockopt(int(tcp.socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
         qCWarning(lcMediaWriter) << "cannot limit the unsent bytes of a media connection";
+    QObject::connect(&tcp, &QIODevice::readyRead, &tcp, [&tcp] {
+        if (tcp.bytesToWrite() <= kMaxSocketBacklog)
+            return;
+        qCWarning(lcMediaWriter) << "a media connection that does not read is cut with" << tcp.bytesToWrite()
+                                 << "bytes unsent";
+        tcp.abort();
+    });
 }
 
 // The WebSocket has no socket options of its own; the TCP socket it opened is

@@ -20,18 +20,25 @@ class QWebSocket;
 // echo's round trip feeds the pacer. A socket opened by this process owns its
 // TCP socket, which the writer limits once connected; one that a server
 // upgraded owns none, and whoever accepts the connection limits it with
-// limitUnsent() before the handshake.
+// limitUnsent() before the handshake. The toolkit writes its answer to each
+// ping straight into the socket's buffer, past the queue, so a peer that
+// pings without reading would grow that buffer without bound: a connection
+// whose buffer holds more than kMaxSocketBacklog is cut.
 class RtcMediaWriter : public QObject
 {
 public:
     static constexpr int kUnsentLowWater = 256;
     static constexpr int kProbeIntervalMs = 200;
     static constexpr qint64 kProbeAfterPictureMs = 1000;
+    // Beside the queue's own budget: the socket's buffer holds at most one
+    // message of media, control messages and answers to pings.
+    static constexpr qsizetype kMaxSocketBacklog = RtcSendQueue::kMaxBytes;
 
     explicit RtcMediaWriter(QWebSocket *socket);
 
     // Asks the system to keep at most about kUnsentLowWater bytes of the
-    // connection unsent; logs when it cannot.
+    // connection unsent (logs when it cannot), and aborts the connection when
+    // it reads while more than kMaxSocketBacklog bytes wait in its buffer.
     static void limitUnsent(QAbstractSocket &tcp);
 
     // One encoded message of sound.
