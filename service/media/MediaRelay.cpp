@@ -233,7 +233,7 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
     if (!member->joined)
         return;
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet)
+    if (!packet || !packet->isMedia())
         return;
     // A picture in pieces is forwarded once whole: each member's writer cuts
     // it again to suit that member's link.

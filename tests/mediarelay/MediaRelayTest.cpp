@@ -26,7 +26,8 @@ constexpr quint64 kConsultant = 300001;
 const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
 const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
-// A bare relay member: what it receives, by message.
+// A bare relay member: what it receives, by message (media only, not the
+// relay's stamps of the link).
 struct RelayPeer
 {
     QWebSocket socket;
@@ -40,7 +41,7 @@ struct RelayPeer
             texts.append(QJsonDocument::fromJson(text.toUtf8()).object());
         });
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray &message) {
-            if (auto packet = RtcMediaPacket::decode(message))
+            if (auto packet = RtcMediaPacket::decode(message); packet && packet->isMedia())
                 packets.append(*packet);
         });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
@@ -143,9 +144,11 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
     student.sendPacket(RtcMediaPacket::Video, "picture", kTeacher);
     student.sendPacket(RtcMediaPacket::Audio, "sound");
     ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() == 2; }));
-    EXPECT_EQ(teacher.packets[0].uid, kStudent);
-    EXPECT_EQ(teacher.packets[0].payload, "picture");
-    EXPECT_EQ(teacher.packets[1].kind, RtcMediaPacket::Audio);
+    // Sound may overtake the picture.
+    const qsizetype picture = teacher.packets[0].kind == RtcMediaPacket::Video ? 0 : 1;
+    EXPECT_EQ(teacher.packets[picture].uid, kStudent);
+    EXPECT_EQ(teacher.packets[picture].payload, "picture");
+    EXPECT_EQ(teacher.packets[1 - picture].kind, RtcMediaPacket::Audio);
     QTest::qWait(100);
     EXPECT_TRUE(student.packets.isEmpty());
     EXPECT_EQ(student.socket.state(), QAbstractSocket::ConnectedState);

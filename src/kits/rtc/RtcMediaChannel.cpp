@@ -190,7 +190,7 @@ void RtcMediaChannel::onBinary(const QByteArray &message)
 {
     m_lastHeard.start();
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet || packet->uid == 0 || !m_joined)
+    if (!packet || !packet->isMedia() || packet->uid == 0 || !m_joined)
         return;
     // Media only of the members the relay announced, so that a picture begun
     // is kept for them alone and goes with them.

@@ -24,15 +24,21 @@ void RtcSendQueue::pushSound(const QByteArray &message, qint64 nowMs)
 {
     dropStaleSound(nowMs);
     m_bytes += message.size();
-    m_inOrder.push_back({message, false, nowMs});
+    m_inOrder.push_back({message, Message::Sound, nowMs});
     dropOverBudget();
 }
 
 void RtcSendQueue::pushText(const QString &text, qint64 nowMs)
 {
-    Message message{text.toUtf8(), true, nowMs};
+    Message message{text.toUtf8(), Message::Text, nowMs};
     m_bytes += message.bytes.size();
     m_inOrder.push_back(std::move(message));
+}
+
+void RtcSendQueue::pushControl(const QByteArray &message, qint64 nowMs)
+{
+    m_bytes += message.size();
+    m_inOrder.push_back({message, Message::Control, nowMs});
 }
 
 void RtcSendQueue::dropPicturesOf(quint64 uid)
@@ -49,7 +55,7 @@ void RtcSendQueue::dropPicturesOf(quint64 uid)
 
 int RtcSendQueue::sounds() const
 {
-    return int(std::count_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return !message.text; }));
+    return int(std::count_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return message.type == Message::Sound; }));
 }
 
 void RtcSendQueue::dropOverBudget()
@@ -62,9 +68,9 @@ void RtcSendQueue::dropOverBudget()
     }
 }
 
-std::optional<RtcSendQueue::Message> RtcSendQueue::takeInOrder(qint64 nowMs)
+std::optional<RtcSendQueue::Message> RtcSendQueue::takeInOrder(qint64 nowMs, qint64 linkWaitMs)
 {
-    dropStaleSound(nowMs);
+    dropStaleSound(nowMs, linkWaitMs);
     if (m_inOrder.empty())
         return std::nullopt;
     Message message = std::move(m_inOrder.front());
@@ -113,7 +119,7 @@ void RtcSendQueue::dropFrontPicture()
 
 bool RtcSendQueue::dropOldestSound()
 {
-    const auto sound = std::find_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return !message.text; });
+    const auto sound = std::find_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return message.type == Message::Sound; });
     if (sound == m_inOrder.end())
         return false;
     m_bytes -= sound->bytes.size();
@@ -121,10 +127,10 @@ bool RtcSendQueue::dropOldestSound()
     return true;
 }
 
-void RtcSendQueue::dropStaleSound(qint64 nowMs)
+void RtcSendQueue::dropStaleSound(qint64 nowMs, qint64 linkWaitMs)
 {
     m_inOrder.erase(std::remove_if(m_inOrder.begin(), m_inOrder.end(), [&](const Message &message) {
-        const bool stale = !message.text && nowMs - message.queuedAtMs > kMaxSoundWaitMs;
+        const bool stale = message.type == Message::Sound && nowMs - message.queuedAtMs + linkWaitMs > kMaxSoundWaitMs;
         if (stale)
             m_bytes -= message.bytes.size();
         return stale;
