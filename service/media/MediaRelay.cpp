@@ -221,8 +221,11 @@ void MediaRelay::part(Member *member, int reason)
     const QJsonObject message{{QStringLiteral("type"), QStringLiteral("offline")},
                               {QStringLiteral("uid"), double(member->uid)},
                               {QStringLiteral("reason"), reason}};
-    for (const Member *other : channelMembers(member->channel))
+    for (const Member *other : channelMembers(member->channel)) {
+        if (other->writer)
+            other->writer->dropPicturesOf(member->uid);
         sendJson(*other, message);
+    }
 }
 
 void MediaRelay::onBinary(Member *member, const QByteArray &message)
@@ -312,8 +315,8 @@ void MediaRelay::tick()
 
 void MediaRelay::sendJson(const Member &member, const QJsonObject &message)
 {
-    if (member.socket)
-        member.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    if (member.writer)
+        member.writer->sendText(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 QList<MediaRelay::Member *> MediaRelay::channelMembers(const QString &channel) const

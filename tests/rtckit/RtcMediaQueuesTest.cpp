@@ -28,8 +28,8 @@ RtcMediaPacket picture(char name, qsizetype size)
 // The name of the next message out: sound first, then a whole picture.
 std::optional<char> takeName(RtcSendQueue &queue, qint64 nowMs)
 {
-    if (std::optional<QByteArray> sound = queue.takeSound(nowMs))
-        return sound->at(0);
+    if (std::optional<RtcSendQueue::Message> sound = queue.takeInOrder(nowMs))
+        return sound->bytes.at(0);
     if (std::optional<QByteArray> whole = queue.takePicturePiece(std::numeric_limits<int>::max()))
         return whole->at(RtcMediaPacket::kHeaderSize);
     return std::nullopt;

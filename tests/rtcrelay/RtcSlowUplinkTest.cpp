@@ -543,3 +543,35 @@ TEST_F(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkIts
         return !arrived.isEmpty() && stampOf(arrived.last().payload) == now;
     }));
 }
+
+TEST_F(MediaRelay, AMembersOfflineComesAfterItsOwnSoundThatWaitedForTheLink)
+{
+    // The student talks faster than the link to the teacher carries, so its
+    // sound waits in the relay, then leaves.
+    int offlineAfter = -1; // sounds of the student that had arrived
+    QObject::connect(&teacher, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        if (QJsonDocument::fromJson(text.toUtf8()).object().value("type") == QLatin1String("offline"))
+            offlineAfter = int(ofKind(log.arrivals, RtcMediaPacket::OpusAudio).size());
+    });
+    const qint64 from = clock.elapsed();
+    int soundsSent = 0;
+    QTimer microphone;
+    microphone.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&microphone, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (; from + soundsSent * 20 <= now; ++soundsSent)
+            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 200)}.encode());
+    });
+    microphone.start(5);
+    waitUntil([&] { return clock.elapsed() - from >= 1000; }, 2000);
+    microphone.stop();
+    student.sendTextMessage(QStringLiteral("{\"type\":\"leave\"}"));
+
+    ASSERT_TRUE(waitUntil([&] { return offlineAfter >= 0; }));
+    QTest::qWait(1000);
+    const int sounds = int(ofKind(log.arrivals, RtcMediaPacket::OpusAudio).size());
+    std::cout << sounds << " of " << soundsSent << " sounds arrived, " << sounds - offlineAfter
+              << " after the offline" << std::endl;
+    EXPECT_GT(offlineAfter, 0);
+    EXPECT_EQ(sounds, offlineAfter) << "sound of a member arrived after its offline";
+}

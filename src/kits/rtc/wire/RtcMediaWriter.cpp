@@ -66,6 +66,17 @@ void RtcMediaWriter::sendPicture(const RtcMediaPacket &picture)
     flush();
 }
 
+void RtcMediaWriter::sendText(const QString &text)
+{
+    m_queue.pushText(text, m_clock.elapsed());
+    flush();
+}
+
+void RtcMediaWriter::dropPicturesOf(quint64 uid)
+{
+    m_queue.dropPicturesOf(uid);
+}
+
 void RtcMediaWriter::clear()
 {
     m_queue.clear();
@@ -81,20 +92,24 @@ void RtcMediaWriter::flush()
 {
     while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() == 0) {
         const qint64 now = m_clock.elapsed();
-        std::optional<QByteArray> message = m_queue.takeSound(now);
-        if (!message && m_queue.pictures() > 0) {
-            if (!m_pacer.mayWrite(now)) {
-                m_pacer.noteHeldBack();
-                m_pace.start(int(m_pacer.msUntilAllowed(now)));
-                return;
-            }
-            message = m_queue.takePicturePiece(m_pacer.pieceBytes());
-            m_pacer.wrote(message->size(), now);
-            m_lastPictureMs = now;
+        if (std::optional<RtcSendQueue::Message> message = m_queue.takeInOrder(now)) {
+            if (message->text)
+                m_socket->sendTextMessage(QString::fromUtf8(message->bytes));
+            else
+                m_socket->sendBinaryMessage(message->bytes);
+            continue;
         }
-        if (!message)
+        if (m_queue.pictures() == 0)
             return;
-        m_socket->sendBinaryMessage(*message);
+        if (!m_pacer.mayWrite(now)) {
+            m_pacer.noteHeldBack();
+            m_pace.start(int(m_pacer.msUntilAllowed(now)));
+            return;
+        }
+        const std::optional<QByteArray> piece = m_queue.takePicturePiece(m_pacer.pieceBytes());
+        m_pacer.wrote(piece->size(), now);
+        m_lastPictureMs = now;
+        m_socket->sendBinaryMessage(*piece);
     }
 }
 

@@ -45,6 +45,10 @@ public:
     void sendSound(const QByteArray &message);
     // A whole picture (kind Video).
     void sendPicture(const RtcMediaPacket &picture);
+    // A control message, written after the sound queued before it.
+    void sendText(const QString &text);
+    // Drops the waiting pictures of a member that went.
+    void dropPicturesOf(quint64 uid);
     void clear();
     // A ping with the time in it, whose echo is a round trip.
     void ping();
