@@ -381,6 +381,9 @@ TEST_F(MediaRelayTest, APictureUpToTheLargestIsForwardedAndOneAboveItIsNotPutTog
     RelayPeer student(url), teacher(url);
     ASSERT_TRUE(student.joins(kStudent));
     ASSERT_TRUE(teacher.joins(kTeacher));
+    // The relay sends pictures only as fast as the receiver's reports of its
+    // stamps show the link delivers: the teacher answers them as a client does.
+    new RtcMediaWriter(&teacher.socket);
 
     RtcPictureAssembler assembler;
     QList<qsizetype> delivered;
