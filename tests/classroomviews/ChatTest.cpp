@@ -418,9 +418,9 @@ void expectNewestRowOnScreen(KoChatAreaView *chat)
 } // namespace
 
 // A burst of 600 long lines, each queued to the main thread as the signaling
-// thread hands it over: the main thread never works more than 100 ms between
-// two ticks of a timer (its CPU time, so a loaded machine does not count), and
-// the newest line shows at the bottom.
+// thread hands it over: the main thread lays out and draws none of them, it
+// never works more than 100 ms between two ticks of a timer (its CPU time, so
+// a loaded machine does not count), and the newest line shows at the bottom.
 TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
 {
     // The window as the lesson shows it before the burst: drawn, with a row.
@@ -434,10 +434,13 @@ TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
     const QString newest = ChatTextLayout::boundedText(lines.last().msg());
     for (const KoMessageModel &line : std::as_const(lines))
         QMetaObject::invokeMethod(m_chat, [this, line] { m_chat->receivedMsg(line); }, Qt::QueuedConnection);
+    const quint64 mainThreadTextsBefore = ChatTextLayout::workOnThisThread();
     MainThreadProbe probe;
     ASSERT_TRUE(waitUntil([&] { return !m_chat->messages().isEmpty() && m_chat->messages().last().msg() == newest; }, 120000));
     probe.stop();
     RecordProperty("longestChargedMs", std::to_string(probe.longestChargedMs()));
+    EXPECT_EQ(ChatTextLayout::workOnThisThread() - mainThreadTextsBefore, 0u)
+        << "texts laid out or drawn on the main thread during the burst";
     EXPECT_LE(probe.longestWorkMs(), 100);
     EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
     EXPECT_LE(m_chat->messages().size(), KoChatAreaView::kMaxRows);

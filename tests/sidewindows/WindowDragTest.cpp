@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QThread>
 #include <QTest>
 #include <QWindow>
@@ -194,9 +195,9 @@ protected:
                               kPointerTimeoutMs));
     }
 
-    // A press held and dragged moves the window with the pointer, by the
-    // pointer's travel from where the move started, once the pointer had
-    // travelled the drag distance.
+    // A press held and dragged moves the window with the pointer: once the
+    // pointer has travelled the drag distance the window moves, and the
+    // pressed point stays under the pointer to the end.
     static void checkHeldDragMovesWindow(QWidget *window, PointerEvents &events)
     {
         const QPoint placed = onScreen(window);
@@ -207,22 +208,40 @@ protected:
         ASSERT_TRUE(xdotool({"mousedown", "1"}));
         ASSERT_TRUE(waitUntil([&] { return events.presses == pressesBefore + 1; }, kPointerTimeoutMs));
         const QPoint moveStart = from + QPoint(QApplication::startDragDistance() + 2, 0);
+        const QPoint travel = travelOnScreen(window, moveStart - from, QPoint(120, 80));
+        // Where the window is once the window manager has applied what the
+        // window asked for, with the pressed point under the pointer.
+        const auto reached = [&](const QPoint &pointer) {
+            return waitUntil([&] { return (onScreen(window) - (placed + pointer - from)).manhattanLength() <= 1; },
+                             kPointerTimeoutMs);
+        };
         ASSERT_TRUE(movePointerAndWait(window, events, moveStart));
-        const QPoint travel(120, 80);
-        const QPoint target = onScreen(window) + travel;
-        // A window manager that moves the window takes the pointer over a
-        // moment after the move starts, and a motion made before it did moves
-        // nothing: the pointer nudges at the end until the window has arrived.
-        const auto arrived = [&] { return (onScreen(window) - target).manhattanLength() <= 1; };
-        bool dragged = travelPointer(window, events, moveStart, travel);
-        for (int nudge = 1; dragged && !arrived() && nudge < 200; ++nudge)
-            dragged = movePointerTo(moveStart + travel + QPoint(nudge % 2, 0));
+        const bool started = reached(moveStart);
+        const bool dragged = travelPointer(window, events, moveStart, travel);
+        const bool arrived = dragged && reached(moveStart + travel);
         const QPoint moved = onScreen(window) - placed;
         ASSERT_TRUE(xdotool({"mouseup", "1"}));
-        EXPECT_TRUE(dragged && arrived()) << "moved by " << moved.x() << ", " << moved.y();
+        const QPoint expected = moveStart + travel - from;
+        EXPECT_TRUE(started) << "the window did not start to move";
+        EXPECT_TRUE(arrived) << "moved by " << moved.x() << ", " << moved.y() << " where the pointer moved it by "
+                             << expected.x() << ", " << expected.y();
         // Once the move ends the window knows where it is.
         EXPECT_TRUE(waitUntil([&] { return window->mapToGlobal(QPoint()) == placedAsTheWindowKnows + moved; },
                               kPointerTimeoutMs));
+    }
+
+    // The pointer's travel, turned along each axis where the window would
+    // leave the screen otherwise: the window manager placed it anywhere, and
+    // one that keeps windows on the screen stops it at the edge.
+    static QPoint travelOnScreen(const QWidget *window, const QPoint &beforeTravel, QPoint travel)
+    {
+        const QRect screen = window->screen()->geometry();
+        const QRect frame = window->frameGeometry().translated(beforeTravel);
+        if (!screen.contains(frame.translated(travel.x(), 0)))
+            travel.setX(-travel.x());
+        if (!screen.contains(frame.translated(0, travel.y())))
+            travel.setY(-travel.y());
+        return travel;
     }
 };
 

@@ -133,5 +133,6 @@ void SoundServerLink::holdAnswersAfter(quint32 command)
 
 void SoundServerLink::release()
 {
+    m_holdAfter = -1;
     QMetaObject::invokeMethod(&m_context, [this] { m_relay->release(); });
 }

@@ -13,7 +13,8 @@ class SoundServerLinkRelay;
 // on a thread of its own, for tests of what the client does while the
 // server's answers are on their way. holdAnswersAfter() lets everything
 // through until the client sends the given command of the server's native
-// protocol; from then on what the server sends back is held until release().
+// protocol; from then on what the server sends back is held until release(),
+// which also stops waiting for the command.
 // The server must run without shared memory, so that every byte goes through
 // the socket.
 class SoundServerLink

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr QChar kEllipsis(0x2026);
+
+thread_local quint64 t_workOnThisThread = 0;
 constexpr QChar kZeroWidthSpace(0x200B);
 
 bool isLineBreak(QChar c)
@@ -127,6 +129,7 @@ QString ChatTextLayout::boundedText(const QString &text)
 ChatTextLayout::ChatTextLayout(const QString &text)
     : m_shownText(boundedText(text))
 {
+    ++t_workOnThisThread;
     const LaidOutText laidOut = layoutText(m_shownText);
     m_rightToLeft = laidOut.text.isRightToLeft();
     QTextLayout layout(laidOut.text, font());
@@ -158,6 +161,7 @@ QFont ChatTextLayout::font()
 
 void ChatTextLayout::draw(QPainter *painter, const QPointF &topLeft, const QRectF &clip) const
 {
+    ++t_workOnThisThread;
     // The first line that ends below the clip's top.
     auto line = m_lines.cbegin();
     if (!clip.isNull()) {
@@ -192,6 +196,11 @@ void ChatTextLayout::draw(QPainter *painter, const QPointF &topLeft, const QRect
         alone.endLayout();
         alone.draw(painter, topLeft);
     }
+}
+
+quint64 ChatTextLayout::workOnThisThread()
+{
+    return t_workOnThisThread;
 }
 
 QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio, const QColor &background) const

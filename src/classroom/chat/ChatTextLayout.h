@@ -54,6 +54,10 @@ public:
     // glyph with colours of its own (an emoji) keeps them.
     QImage picture(const QRectF &area, qreal devicePixelRatio, const QColor &background) const;
 
+    // How many texts the calling thread has laid out or drawn: the work that
+    // belongs on a worker, away from the main thread.
+    static quint64 workOnThisThread();
+
 private:
     struct Line
     {
