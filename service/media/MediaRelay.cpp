@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kTickMs = 2000;
 constexpr int kSilenceMs = 6000;
+// A picture the relay puts back together fits in each member's queue beside
+// the newest one, so none is put together only to be dropped there.
+static_assert(RtcPictureAssembler::kMaxPictureBytes * RtcSendQueue::kMaxPictures <= RtcSendQueue::kMaxBytes);
 
 QString text(const QJsonObject &object, const char *key)
 {
@@ -111,15 +114,17 @@ void MediaRelay::acceptMember(QWebSocket *socket)
     member->heard.start();
     m_members.insert(socket, member);
 
+    // Only a joined member is heard, so a connection that does not join (or
+    // leaves) is cut for silence whatever it sends; joining counts as heard.
     connect(socket, &QWebSocket::textMessageReceived, this, [this, member](const QString &message) {
-        member->heard.restart();
+        hear(*member);
         onText(member, message);
     });
     connect(socket, &QWebSocket::binaryMessageReceived, this, [this, member](const QByteArray &message) {
-        member->heard.restart();
+        hear(*member);
         onBinary(member, message);
     });
-    connect(socket, &QWebSocket::pong, this, [member] { member->heard.restart(); });
+    connect(socket, &QWebSocket::pong, this, [member] { hear(*member); });
     connect(socket, &QWebSocket::disconnected, this, [this, socket, member] {
         part(member, 1);
         m_members.remove(socket);
@@ -172,10 +177,28 @@ void MediaRelay::join(Member *member, const QJsonObject &message)
     member->joined = true;
     member->videoMuted = false;
     member->audioMuted = false;
+    hear(*member);
     sendJson(*member, {{QStringLiteral("type"), QStringLiteral("joined")},
                        {QStringLiteral("channel"), channel},
                        {QStringLiteral("uid"), double(uid)},
                        {QStringLiteral("users"), users}});
+    announce(*member);
+}
+
+void MediaRelay::announce(const Member &member)
+{
+    QJsonObject message = userState(member);
+    message.insert(QStringLiteral("type"), QStringLiteral("online"));
+    for (const Member *other : channelMembers(member.channel)) {
+        if (other != &member)
+            sendJson(*other, message);
+    }
+}
+
+void MediaRelay::hear(Member &member)
+{
+    if (member.joined)
+        member.heard.restart();
 }
 
 void MediaRelay::setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio)
@@ -198,8 +221,11 @@ void MediaRelay::part(Member *member, int reason)
     const QJsonObject message{{QStringLiteral("type"), QStringLiteral("offline")},
                               {QStringLiteral("uid"), double(member->uid)},
                               {QStringLiteral("reason"), reason}};
-    for (const Member *other : channelMembers(member->channel))
+    for (const Member *other : channelMembers(member->channel)) {
+        if (other->writer)
+            other->writer->dropPicturesOf(member->uid);
         sendJson(*other, message);
+    }
 }
 
 void MediaRelay::onBinary(Member *member, const QByteArray &message)
@@ -207,7 +233,7 @@ void MediaRelay::onBinary(Member *member, const QByteArray &message)
     if (!member->joined)
         return;
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet)
+    if (!packet || !packet->isMedia())
         return;
     // A picture in pieces is forwarded once whole: each member's writer cuts
     // it again to suit that member's link.
@@ -289,8 +315,8 @@ void MediaRelay::tick()
 
 void MediaRelay::sendJson(const Member &member, const QJsonObject &message)
 {
-    if (member.socket)
-        member.socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    if (member.writer)
+        member.writer->sendText(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 QList<MediaRelay::Member *> MediaRelay::channelMembers(const QString &channel) const
@@ -319,6 +345,7 @@ bool MediaRelay::teacherJoin(const Lesson &lesson)
     m_teacher->channel = lesson.commChannelId;
     m_teacher->uid = lesson.teacher.agoraUid;
     m_teacher->joined = true;
+    announce(*m_teacher);
     m_teacherMedia = std::make_unique<MediaTeacher>(lesson.teacher.name, [this](const RtcMediaPacket &packet) {
         if (m_teacher)
             forward(*m_teacher, packet);

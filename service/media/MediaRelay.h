@@ -76,6 +76,9 @@ private:
     void onText(Member *member, const QString &text);
     void onBinary(Member *member, const QByteArray &message);
     void join(Member *member, const QJsonObject &message);
+    // Tells the channel's other members that the member joined, with what it sends.
+    void announce(const Member &member);
+    static void hear(Member &member);
     void setMuted(Member *member, std::optional<bool> video, std::optional<bool> audio);
     // Takes the member out of its channel and tells the others (reason 0 left, 1 dropped).
     void part(Member *member, int reason);

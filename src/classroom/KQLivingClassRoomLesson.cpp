@@ -13,6 +13,7 @@
 #include "foundation/KoGeneralMethod.h"
 #include "foundation/Threads.h"
 #include "network/DataProcessCenter.h"
+#include "network/FailureKind.h"
 
 namespace {
 
@@ -205,8 +206,17 @@ void KQLivingClassRoom::reportEndCourse()
             if (m_life.accepts(LessonLifecycle::Arrival::Answer))
                 closeClassRoom();
         },
-        [this](const QString &message, int) {
-            if (m_life.accepts(LessonLifecycle::Arrival::Answer))
+        [this](const QString &message, int kind) {
+            if (!m_life.accepts(LessonLifecycle::Arrival::Answer))
+                return;
+            // The classroom stays open, but the student is always told why:
+            // a refusal for a sign-in that is gone, or one with no text of
+            // its own, carries no message to show.
+            if (kind == FailureKind::RefusedCode112)
+                showHudInformationWithText(QStringLiteral("登录已失效"));
+            else if (message.isEmpty())
+                showHudInformationWithText(QStringLiteral("下课未成功，请稍后再试"));
+            else
                 showHudInformationWithText(message);
         });
 }

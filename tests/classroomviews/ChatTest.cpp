@@ -9,8 +9,11 @@
 #include "classroom/chat/KoOtherMessageCell.h"
 #include "courses/KoUserAgroaInfo.h"
 
-#include <QFontMetricsF>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QPainter>
@@ -499,4 +502,126 @@ TEST_F(Chat, TheStudentsOwnLineShowsHoweverManyReceivedLinesWait)
     ASSERT_TRUE(waitUntil([&] { return m_chat->pendingLineCount() == 0; }, 60000));
     EXPECT_EQ(seen, 1) << "the student's line never showed";
     EXPECT_EQ(m_chat->messages().last().msg(), QStringLiteral("第 %1 行").arg(KoChatAreaView::kMaxRows + 99));
+}
+
+namespace {
+
+constexpr char kScaleChildVariable[] = "VANTIKO_CHAT_SCALE_CHILD";
+
+// Counts the paints of the widgets it watches and when the last one came.
+class PaintCounter : public QObject
+{
+public:
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            sinceLast.start();
+        }
+        return false;
+    }
+    QHash<QObject *, int> paints;
+    QElapsedTimer sinceLast;
+};
+
+// A line of the given number of rows, of Latin text (19 pixels a row) or of
+// Chinese (24).
+QString lineOfRows(int rows, bool chinese)
+{
+    QStringList parts;
+    for (int i = 1; i <= rows; ++i)
+        parts << (chinese ? QStringLiteral("第 %1 行，共 %2 行") : QStringLiteral("row %1 of %2")).arg(i).arg(rows);
+    return parts.join(u'\n');
+}
+
+} // namespace
+
+// At whole and fractional display scales, a row's picture from the worker
+// covers its text: rows of one to six lines are each drawn with their last
+// line, and once drawn the idle chat paints nothing more.
+TEST(ChatAtScale, EachRowIsDrawnOnceAndTheIdleViewPaintsNoMore)
+{
+    if (qEnvironmentVariableIsSet(kScaleChildVariable))
+        GTEST_SKIP() << "the scaled child runs only its own test";
+    for (const char *scale : {"1.25", "1.5", "1.75", "2"}) {
+        SCOPED_TRACE(scale);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kScaleChildVariable), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChatAtScaleChild.*")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
+
+TEST(ChatAtScaleChild, RowsOfOneToSixLines)
+{
+    if (!qEnvironmentVariableIsSet(kScaleChildVariable))
+        GTEST_SKIP() << "run by ChatAtScale with a display scale set";
+    KoUserAgroaInfo room{[] { return qint64(0); }};
+    KoUserAgroaInfo::setSharedForTests(&room);
+    std::unique_ptr<KoChatAreaView> chat(create<KoChatAreaView>());
+    chat->setGeometry(0, 0, 300, 2000); // tall enough for every row
+    chat->show();
+    ASSERT_EQ(chat->devicePixelRatioF(), qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    for (int rows = 1; rows <= 6; ++rows) {
+        chat->receivedMsg(KoMessageModel::messageModelWithMsgType(0, lineOfRows(rows, false)));
+        chat->receivedMsg(KoMessageModel::messageModelWithMsgType(1, lineOfRows(rows, true)));
+    }
+    ASSERT_TRUE(waitUntil([&] { return chat->pendingLineCount() == 0; }));
+    PaintCounter counter;
+    QList<KoBaseMessageCell *> inView;
+    const QRect viewport = chat->scrollView()->viewport()->rect();
+    for (KoBaseMessageCell *cell : chat->cells()) {
+        if (viewport.contains(QRect(cell->mapTo(chat->scrollView()->viewport(), QPoint(0, 0)), cell->size()))) {
+            inView << cell;
+            counter.watch(cell);
+        }
+    }
+    ASSERT_EQ(inView.size(), chat->cells().size()) << "a row is not wholly in view";
+    chat->update();
+    ASSERT_TRUE(waitUntil([&] { return counter.paints.size() == inView.size(); })) << "a row in view was never painted";
+    const bool idle = waitUntil([&] { return counter.sinceLast.elapsed() > 1000; }, 10000);
+    for (KoBaseMessageCell *cell : std::as_const(inView))
+        EXPECT_LE(counter.paints.value(cell), 3) << cell->messageModel().msg().count(u'\n') + 1 << " lines painted again and again";
+    ASSERT_TRUE(idle) << "the chat kept painting while idle";
+
+    // Each row shows its last line: the picture reaches the text's bottom.
+    const double lineHeight = oneLineHeight();
+    for (KoBaseMessageCell *cell : std::as_const(inView)) {
+        const QRectF text = cell->textRect();
+        const QImage lastLine = cell->grab(QRectF(text.left(), text.bottom() - lineHeight, text.width(), lineHeight).toAlignedRect()).toImage();
+        int dark = 0;
+        for (int y = 0; y < lastLine.height(); ++y)
+            for (int x = 0; x < lastLine.width(); ++x)
+                dark += qGray(lastLine.pixel(x, y)) < 100;
+        EXPECT_GT(dark, 20) << "the last of " << cell->messageModel().msg().count(u'\n') + 1 << " lines is not drawn";
+    }
+    chat.reset();
+    KoUserAgroaInfo::setSharedForTests(nullptr);
+}
+
+// A colour emoji in the student's own (green) bubble shows in its own colours.
+TEST_F(Chat, AColourGlyphKeepsItsColoursOnTheStudentsBubble)
+{
+    const QString sun = QStringLiteral("\U0001F31E"); // in the colour emoji font only
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"))) << "no colour emoji font: run scripts/setup";
+    receive(KoMessageModel::messageModelWithMsgType(1, sun.repeated(3)));
+    KoBaseMessageCell *own = m_chat->cells().last();
+    ASSERT_NE(qobject_cast<KoMeMessageCell *>(own), nullptr);
+    const QImage shown = own->grab(own->textRect().toAlignedRect()).toImage();
+    // The sun's yellow, as the emoji draws it on white.
+    int yellow = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            yellow += c.red() > 220 && c.green() > 160 && c.blue() < 90;
+        }
+    EXPECT_GT(yellow, 50) << "the emoji is tinted by the bubble";
 }

@@ -80,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"MessageInPlaceOfData", R"({"hasError":0,"message":"已下课"})", true, {}},
                     EndCase{"EmptySuccess", R"({"hasError":0,"data":null,"message":""})", true, {}},
                     EndCase{"EmptyText", R"({"hasError":0,"data":""})", true, {}},
-                    EndCase{"Refused", R"({"hasError":1,"code":1,"message":"课程尚未结束"})", false, {"课程尚未结束"}}),
+                    EndCase{"Refused", R"({"hasError":1,"code":1,"message":"课程尚未结束"})", false, {"课程尚未结束"}},
+                    EndCase{"SignInGone", R"({"hasError":1,"code":112,"message":"token expired"})", false, {"登录已失效"}},
+                    EndCase{"RefusedWithoutMessage", R"({"hasError":1,"code":7})", false, {"下课未成功，请稍后再试"}},
+                    EndCase{"EmptyAnswer", "", false, {"下课未成功，请稍后再试"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndOfLessonTest, TheRecordingIsAskedForOnceAndItsFailureShownAsAToast)

@@ -1,6 +1,9 @@
 #include "DevServiceProcess.h"
+#include "NonReadingWebSocket.h"
 #include "TestSupport.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -23,7 +26,8 @@ constexpr quint64 kConsultant = 300001;
 const QString kChannel = QString::fromLatin1(DevServiceProcess::kMediaChannel);
 const QString kKey = QString::fromLatin1(DevServiceProcess::kMediaKey);
 
-// A bare relay member: what it receives, by message.
+// A bare relay member: what it receives, by message (media only, not the
+// relay's stamps of the link).
 struct RelayPeer
 {
     QWebSocket socket;
@@ -37,7 +41,7 @@ struct RelayPeer
             texts.append(QJsonDocument::fromJson(text.toUtf8()).object());
         });
         QObject::connect(&socket, &QWebSocket::binaryMessageReceived, [this](const QByteArray &message) {
-            if (auto packet = RtcMediaPacket::decode(message))
+            if (auto packet = RtcMediaPacket::decode(message); packet && packet->isMedia())
                 packets.append(*packet);
         });
         QObject::connect(&socket, &QWebSocket::disconnected, [this] { closed = true; });
@@ -52,6 +56,14 @@ struct RelayPeer
     void join(quint64 uid, const QString &key = kKey, const QString &channel = kChannel)
     {
         send({{"type", "join"}, {"token", key}, {"channel", channel}, {"uid", double(uid)}});
+    }
+    // Connects and joins the channel as uid; answers whether it joined.
+    bool joins(quint64 uid)
+    {
+        if (!connected())
+            return false;
+        join(uid);
+        return !await("joined").isEmpty();
     }
     // Waits for a text message of the type; answers it (empty if none came).
     QJsonObject await(const QString &type, int timeoutMs = 5000)
@@ -132,9 +144,11 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
     student.sendPacket(RtcMediaPacket::Video, "picture", kTeacher);
     student.sendPacket(RtcMediaPacket::Audio, "sound");
     ASSERT_TRUE(waitUntil([&] { return teacher.packets.size() == 2; }));
-    EXPECT_EQ(teacher.packets[0].uid, kStudent);
-    EXPECT_EQ(teacher.packets[0].payload, "picture");
-    EXPECT_EQ(teacher.packets[1].kind, RtcMediaPacket::Audio);
+    // Sound may overtake the picture.
+    const qsizetype picture = teacher.packets[0].kind == RtcMediaPacket::Video ? 0 : 1;
+    EXPECT_EQ(teacher.packets[picture].uid, kStudent);
+    EXPECT_EQ(teacher.packets[picture].payload, "picture");
+    EXPECT_EQ(teacher.packets[1 - picture].kind, RtcMediaPacket::Audio);
     QTest::qWait(100);
     EXPECT_TRUE(student.packets.isEmpty());
     EXPECT_EQ(student.socket.state(), QAbstractSocket::ConnectedState);
@@ -158,12 +172,8 @@ TEST_F(MediaRelayTest, ForwardsStampedPacketsToTheOthersOnlyAfterAJoin)
 TEST_F(MediaRelayTest, MuteLeaveDropAndOversizeReachTheOthers)
 {
     RelayPeer student(url), teacher(url);
-    ASSERT_TRUE(student.connected());
-    ASSERT_TRUE(teacher.connected());
-    student.join(kStudent);
-    ASSERT_FALSE(student.await("joined").isEmpty());
-    teacher.join(kTeacher);
-    ASSERT_FALSE(teacher.await("joined").isEmpty());
+    ASSERT_TRUE(student.joins(kStudent));
+    ASSERT_TRUE(teacher.joins(kTeacher));
 
     teacher.send({{"type", "mute"}, {"video", true}});
     const QJsonObject muted = student.await("muted");
@@ -273,4 +283,139 @@ TEST_F(MediaRelayTest, ReportsWhatEachMemberSendsOverTheLastSeconds)
     ASSERT_EQ(packets.size(), 100);
     EXPECT_EQ(packets.last().toObject().value("kind").toInt(), RtcMediaPacket::OpusAudio);
     EXPECT_EQ(QByteArray::fromBase64(packets.last().toObject().value("payload").toString().toLatin1()), sound);
+}
+
+TEST_F(MediaRelayTest, AConnectionThatIsNotJoinedIsCutWhateverItSends)
+{
+    // Each sends a packet and a mute every 300 ms, but the first.
+    struct Case { const char *name; quint64 joinAs; QString key; bool leaves; bool staysOpen; };
+    const Case cases[] = {
+        {"silent", 0, {}, false, false},
+        {"refused", kStudent, QStringLiteral("wrong"), false, false},
+        {"left", kStudent, kKey, true, false},
+        {"joined", kConsultant, kKey, false, true},
+    };
+    std::vector<std::unique_ptr<RelayPeer>> peers;
+    for (const Case &c : cases) {
+        peers.push_back(std::make_unique<RelayPeer>(url));
+        ASSERT_TRUE(peers.back()->connected()) << c.name;
+        if (c.joinAs) {
+            peers.back()->join(c.joinAs, c.key);
+            ASSERT_FALSE(peers.back()->await(c.key == kKey ? "joined" : "join_fail").isEmpty()) << c.name;
+        }
+        if (c.leaves)
+            peers.back()->send({{"type", "leave"}});
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> closedAtMs(std::size(cases), -1);
+    QTimer talk;
+    QObject::connect(&talk, &QTimer::timeout, [&] {
+        for (size_t i = 1; i < std::size(cases); ++i) {
+            if (peers[i]->closed)
+                continue;
+            peers[i]->sendPacket(RtcMediaPacket::OpusAudio, "sound");
+            peers[i]->send({{"type", "mute"}, {"video", false}});
+        }
+    });
+    talk.start(300);
+    // Cut for silence after 6 s, found by the relay's round every 2 s.
+    waitUntil([&] {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            if (peers[i]->closed && closedAtMs[i] < 0)
+                closedAtMs[i] = clock.elapsed();
+        }
+        return clock.elapsed() > 9000
+               && std::all_of(closedAtMs.cbegin(), closedAtMs.cend() - 1, [](qint64 at) { return at >= 0; });
+    }, 20000);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        if (c.staysOpen) {
+            EXPECT_EQ(closedAtMs[i], -1) << c.name;
+            continue;
+        }
+        // Not before the last-mile probe's connection, which lives 3 s at most, is done.
+        EXPECT_GE(closedAtMs[i], 4000) << c.name << " was cut after " << closedAtMs[i] << " ms (-1: never)";
+    }
+}
+
+TEST_F(MediaRelayTest, AMemberThatPingsWithoutReadingIsCutOnceTooMuchWaitsForIt)
+{
+    RelayPeer student(url);
+    ASSERT_TRUE(student.joins(kStudent));
+    NonReadingWebSocket pinger;
+    ASSERT_TRUE(pinger.open(url));
+    pinger.sendText(QJsonDocument(QJsonObject{{"type", "join"}, {"token", kKey}, {"channel", kChannel},
+                                              {"uid", double(kConsultant)}}).toJson(QJsonDocument::Compact));
+    ASSERT_FALSE(student.await("online").isEmpty());
+
+    // Answers to pings of about four times what may wait, and a packet every
+    // 100 ms, so that it is never silent.
+    const qint64 answers = 4 * RtcMediaWriter::kMaxSocketBacklog;
+    qint64 pinged = 0;
+    QElapsedTimer sinceTalk;
+    sinceTalk.start();
+    const QJsonObject offline = [&] {
+        QJsonObject found;
+        waitUntil([&] {
+            while (pinger.isOpen() && pinged < answers && pinger.bytesToWrite() < 64 * 1024) {
+                pinger.ping();
+                pinged += 127;
+            }
+            if (pinger.isOpen() && sinceTalk.hasExpired(100)) {
+                pinger.sendBinary(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, "sound"}.encode());
+                sinceTalk.restart();
+            }
+            found = student.await("offline", 0);
+            return !found.isEmpty();
+        }, 20000);
+        return found;
+    }();
+    ASSERT_FALSE(offline.isEmpty());
+    EXPECT_EQ(offline.value("uid").toInteger(), qint64(kConsultant));
+    EXPECT_EQ(offline.value("reason").toInt(), 1);
+}
+
+TEST_F(MediaRelayTest, APictureUpToTheLargestIsForwardedAndOneAboveItIsNotPutTogether)
+{
+    RelayPeer student(url), teacher(url);
+    ASSERT_TRUE(student.joins(kStudent));
+    ASSERT_TRUE(teacher.joins(kTeacher));
+    // The relay sends pictures only as fast as the receiver's reports of its
+    // stamps show the link delivers: the teacher answers them as a client does.
+    new RtcMediaWriter(&teacher.socket);
+
+    RtcPictureAssembler assembler;
+    QList<qsizetype> delivered;
+    QObject::connect(&teacher.socket, &QWebSocket::binaryMessageReceived, [&](const QByteArray &message) {
+        const std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+        if (packet && packet->kind == RtcMediaPacket::Video)
+            delivered.append(packet->payload.size());
+        else if (packet && packet->kind == RtcMediaPacket::VideoPiece)
+            if (std::optional<QByteArray> picture = assembler.add(packet->payload))
+                delivered.append(picture->size());
+    });
+    quint16 number = 0;
+    auto sendInPieces = [&](qsizetype size) {
+        const QByteArray picture(size, 'j');
+        for (qsizetype offset = 0; offset < size; offset += 64 * 1024)
+            student.sendPacket(RtcMediaPacket::VideoPiece, RtcPicturePieces::piece(picture, number, offset, 64 * 1024));
+        ++number;
+    };
+    auto counted = [&] {
+        return service.get("__control/media/received").json().value("received").toObject()
+            .value(QString::number(kStudent)).toObject().value("video").toInt();
+    };
+
+    // The relay paces pictures to the teacher's link, from a slow start.
+    const qsizetype largest = RtcPictureAssembler::kMaxPictureBytes;
+    sendInPieces(largest);
+    ASSERT_TRUE(waitUntil([&] { return !delivered.isEmpty(); }));
+    sendInPieces(largest + 1);
+    sendInPieces(2 * 1024 * 1024);
+    student.sendPacket(RtcMediaPacket::Video, "last");
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() >= 2 && delivered.last() == 4; }));
+    // What the relay took it forwarded, all of it.
+    EXPECT_EQ(delivered, (QList<qsizetype>{largest, 4}));
+    EXPECT_EQ(counted(), 2);
 }

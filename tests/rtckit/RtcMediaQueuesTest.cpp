@@ -30,8 +30,8 @@ RtcMediaPacket picture(char name, qsizetype size)
 // The name of the next message out: sound first, then a whole picture.
 std::optional<char> takeName(RtcSendQueue &queue, qint64 nowMs)
 {
-    if (std::optional<QByteArray> sound = queue.takeSound(nowMs))
-        return sound->at(0);
+    if (std::optional<RtcSendQueue::Message> sound = queue.takeInOrder(nowMs))
+        return sound->bytes.at(0);
     if (std::optional<QByteArray> whole = queue.takePicturePiece(std::numeric_limits<int>::max()))
         return whole->at(RtcMediaPacket::kHeaderSize);
     return std::nullopt;
@@ -196,42 +196,62 @@ TEST(RtcPictureAssembler, KeepsNothingOfAPictureClaimedLargerThanTheLargest)
     }
 }
 
-TEST(RtcPicturePacer, TheRateFallsWhileMediaWaitsInTheLinkAndGrowsOnlyWhenPicturesWereHeldBack)
+TEST(RtcPicturePacer, TheRateFallsAtOnceToWhatTheLinkDeliveredAndFindsAFreeLinkWithinSeconds)
 {
+    // Reports every 100 ms of a link that delivers what the pacer lets
+    // through up to the link's rate, the stamp having waited waitMs in it.
     RtcPicturePacer pacer;
-    qint64 now = 0;
-    auto roundTrip = [&](qint64 ms, bool heldBack) {
+    qint64 now = 0, got = 0;
+    auto report = [&](qint64 waitMs, double linkBytesPerSecond, bool heldBack = true) {
         now += 100;
+        got += qint64(std::min(linkBytesPerSecond, pacer.bytesPerSecond()) / 10);
         if (heldBack)
             pacer.noteHeldBack();
-        pacer.noteRoundTrip(ms, now);
+        pacer.noteReport({now - waitMs, now + 5000, got}, now);
     };
-    roundTrip(5, false);
+    auto reportsUntil = [&](double bytesPerSecond, double linkBytesPerSecond) {
+        int reports = 0;
+        for (; reports < 100 && pacer.bytesPerSecond() < bytesPerSecond; ++reports)
+            report(0, linkBytesPerSecond);
+        return reports;
+    };
+    report(0, 1e6, false);
     const double start = pacer.bytesPerSecond();
-    roundTrip(6, false);
+    report(0, 1e6, false);
     EXPECT_EQ(pacer.bytesPerSecond(), start) << "no picture waited: nothing learnt of the link";
-    for (int i = 0; i < 10; ++i)
-        roundTrip(6, true);
-    const double grown = pacer.bytesPerSecond();
-    EXPECT_GT(grown, 2 * start);
-    // A wait in the link: the rate falls once, then not again within the round trip.
-    roundTrip(200, true);
-    EXPECT_LT(pacer.bytesPerSecond(), grown);
-    const double fallen = pacer.bytesPerSecond();
-    roundTrip(200, true);
-    EXPECT_EQ(pacer.bytesPerSecond(), fallen);
-    roundTrip(200, true);
-    EXPECT_LT(pacer.bytesPerSecond(), fallen);
-    // Pictures pause for as long as media waits in the link (200 ms less
-    // the least round trip), then are paced to the rate.
+    EXPECT_LE(reportsUntil(180000, 1e6), 30) << "a new connection finds a free link within seconds";
+
+    // The link drops to 6000 bytes a second: one report with a long wait
+    // takes the rate below that at once.
+    for (int i = 0; i < 5; ++i)
+        report(0, 6000);
+    report(300, 6000);
+    EXPECT_LT(pacer.bytesPerSecond(), 6000);
+    EXPECT_GE(pacer.bytesPerSecond(), RtcPicturePacer::kLeastFall * 6000);
+    EXPECT_LE(pacer.pieceBytes(), 600) << "a piece is about 100 ms of the new rate";
+    // Pictures pause for as long as media waits in the link.
     EXPECT_FALSE(pacer.mayWrite(now));
-    EXPECT_NEAR(double(pacer.msUntilAllowed(now)), 195, 2);
-    now += pacer.msUntilAllowed(now);
+    EXPECT_NEAR(double(pacer.msUntilAllowed(now)), 300, 2);
+    const double fallen = pacer.bytesPerSecond();
+    report(250, 6000);
+    EXPECT_EQ(pacer.bytesPerSecond(), fallen) << "the queue is still draining";
+    report(30, 6000);
+    EXPECT_EQ(pacer.bytesPerSecond(), fallen) << "a queue waits: no growth";
+
+    // A stamp that goes unanswered holds pictures back: the link may have
+    // dropped again.
+    now += 1000;
+    pacer.noteStamp(now);
     EXPECT_TRUE(pacer.mayWrite(now));
-    pacer.wrote(qsizetype(pacer.bytesPerSecond()), now);
-    EXPECT_NEAR(double(pacer.msUntilAllowed(now)), 1000, 2);
-    EXPECT_FALSE(pacer.mayWrite(now + 500));
-    EXPECT_TRUE(pacer.mayWrite(now + 1001));
+    EXPECT_FALSE(pacer.mayWrite(now + RtcPicturePacer::kUnansweredMs + 1));
+    EXPECT_GE(pacer.linkWaitMs(now + 500), 500 - 1);
+    report(0, 6000);
+    EXPECT_TRUE(pacer.mayWrite(now));
+
+    // Near the link's rate the rate grows slowly; once the link is free
+    // again, the camera's rate is found within seconds.
+    EXPECT_GE(reportsUntil(6000, 6000), 3);
+    EXPECT_LE(reportsUntil(180000, 1e6), 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(

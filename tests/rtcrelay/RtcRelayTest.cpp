@@ -1,10 +1,13 @@
 #include "DevServiceProcess.h"
+#include "NonReadingWebSocket.h"
 #include "RecordingVideoSource.h"
 #include "SilentTcpForwarder.h"
 #include "TestSupport.h"
 #include "kits/rtc/QtRtcEngine.h"
 #include "kits/rtc/RtcMediaChannel.h"
 #include "kits/rtc/wire/RtcMediaPacket.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
+#include "kits/rtc/wire/RtcPicturePieces.h"
 #include "kits/rtc/wire/RtcSendQueue.h"
 
 #include <QBuffer>
@@ -12,7 +15,9 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTcpServer>
 #include <QWebSocket>
+#include <QWebSocketServer>
 
 #include <csignal>
 
@@ -516,4 +521,121 @@ TEST_F(RtcRelayTest, WhileTheRelayReadsNothingLittleWaitsAndStaleSoundIsDropped)
     EXPECT_LT(stale, 750);
     EXPECT_TRUE(channel.isJoined());
     EXPECT_LT(receivedFrom(kStudent).value("video").toInt(), 150);
+}
+
+TEST(RtcMediaChannel, ARelayThatPingsWithoutReadingIsCutOnceTooMuchWaitsForItAndJoinedAgain)
+{
+    // A relay that answers the join, says something every 300 ms, so that
+    // the connection is never silent, and sends pings that ask for about four
+    // times as much as may wait, reading nothing.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<NonReadingWebSocket>> connections;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        NonReadingWebSocket *relay = connections.emplace_back(std::make_unique<NonReadingWebSocket>()).get();
+        if (relay->accept(server.nextPendingConnection()))
+            relay->sendText(R"({"type":"joined","channel":"c","uid":200001,"users":[]})");
+    });
+    const qint64 asked = 4 * RtcMediaWriter::kMaxSocketBacklog;
+    qint64 pinged = 0;
+    QTimer talk;
+    QObject::connect(&talk, &QTimer::timeout, [&] {
+        if (connections.size() == 1)
+            connections.front()->sendText(R"({"type":"quality","uid":0,"tx":1,"rx":1})");
+    });
+    talk.start(300);
+
+    RtcMediaChannel channel(QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(server.serverPort())),
+                            {QStringLiteral("key"), QStringLiteral("c"), 200001});
+    channel.setRejoinDelays({50});
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+    qsizetype mostUnsent = 0;
+    const bool joinedAgain = waitUntil([&] {
+        NonReadingWebSocket &relay = *connections.front();
+        while (relay.isOpen() && pinged < asked && relay.bytesToWrite() < 64 * 1024) {
+            relay.ping();
+            pinged += 131; // the answer, masked
+        }
+        mostUnsent = std::max(mostUnsent, channel.unsentBytes());
+        return connections.size() > 1;
+    }, 20000);
+    std::cout << "at most " << mostUnsent / 1024 << " KiB waited to be sent" << std::endl;
+    // What may wait, and the answers to what was read at once.
+    EXPECT_LE(mostUnsent, 2 * RtcMediaWriter::kMaxSocketBacklog);
+    EXPECT_TRUE(joinedAgain);
+    EXPECT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+}
+
+TEST(RtcMediaChannel, MediaComesOnlyFromTheMembersTheRelayAnnouncedWhileTheyArePresent)
+{
+    // A relay that lets the test say what it sends once the channel joined.
+    QWebSocketServer server(QStringLiteral("relay"), QWebSocketServer::NonSecureMode);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    QWebSocket *relay = nullptr;
+    QObject::connect(&server, &QWebSocketServer::newConnection, [&] {
+        relay = server.nextPendingConnection();
+        QObject::connect(relay, &QWebSocket::textMessageReceived, [&](const QString &text) {
+            if (text.contains(QLatin1String("\"join\"")))
+                relay->sendTextMessage(R"({"type":"joined","channel":"c","uid":200001,"users":[{"uid":1,"video":true,"audio":true}]})");
+        });
+    });
+    RtcMediaChannel channel(server.serverUrl(), {QStringLiteral("key"), QStringLiteral("c"), 200001});
+    QList<QPair<quint64, QRgb>> pictures;
+    QList<quint64> sounds;
+    QObject::connect(&channel, &RtcMediaChannel::remoteVideoFrame, [&](quint64 uid, const QImage &frame) {
+        pictures.append({uid, frame.pixel(4, 4) & 0xf0f0f0});
+    });
+    QObject::connect(&channel, &RtcMediaChannel::remoteAudio, [&](quint64 uid) { sounds.append(uid); });
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+
+    auto jpeg = [](Qt::GlobalColor colour) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPG");
+        return bytes;
+    };
+    auto send = [&](quint8 kind, quint64 uid, const QByteArray &payload) {
+        relay->sendBinaryMessage(RtcMediaPacket{kind, uid, 0, payload}.encode());
+    };
+    auto say = [&](const char *json) { relay->sendTextMessage(QString::fromLatin1(json)); };
+    const QRgb white = qRgb(255, 255, 255) & 0xf0f0f0, green = qRgb(0, 255, 0) & 0xf0f0f0;
+    // Each step ends with a picture that must come, so that all before it was
+    // handled; only a few pictures wait to be decoded at a time.
+    auto step = [&](const std::function<void()> &sending, quint64 lastUid) {
+        const qsizetype before = pictures.size();
+        sending();
+        return waitUntil([&] {
+            return std::any_of(pictures.cbegin() + before, pictures.cend(), [&](auto p) { return p.first == lastUid; });
+        });
+    };
+
+    // A sender never announced: neither its sound nor its picture.
+    ASSERT_TRUE(step([&] {
+        send(RtcMediaPacket::OpusAudio, 2, "sound");
+        send(RtcMediaPacket::Video, 2, jpeg(Qt::blue));
+        send(RtcMediaPacket::Video, 1, jpeg(Qt::white));
+    }, 1));
+    // The first piece of a picture from before its sender was announced is
+    // not kept, so that picture never comes whole.
+    const QByteArray red = jpeg(Qt::red);
+    ASSERT_TRUE(step([&] {
+        send(RtcMediaPacket::VideoPiece, 3, RtcPicturePieces::piece(red, 9, 0, red.size() / 2));
+        say(R"({"type":"online","uid":3,"video":true,"audio":true})");
+        send(RtcMediaPacket::VideoPiece, 3, RtcPicturePieces::piece(red, 9, red.size() / 2, red.size()));
+        send(RtcMediaPacket::Video, 3, jpeg(Qt::green));
+    }, 3));
+    // A member that went is forgotten.
+    ASSERT_TRUE(step([&] {
+        say(R"({"type":"offline","uid":1,"reason":0})");
+        send(RtcMediaPacket::OpusAudio, 1, "sound");
+        send(RtcMediaPacket::Video, 1, jpeg(Qt::white));
+        send(RtcMediaPacket::Video, 3, jpeg(Qt::green));
+    }, 3));
+    EXPECT_EQ(pictures, (QList<QPair<quint64, QRgb>>{{1, white}, {3, green}, {3, green}}));
+    EXPECT_TRUE(sounds.isEmpty());
 }

@@ -178,8 +178,8 @@ struct ArrivalLog
     }
 };
 
-// A media relay at the end of a slow uplink. It answers a join and notes what
-// arrives.
+// A media relay at the end of a slow uplink. It answers a join and the
+// member's stamps, and notes what arrives.
 class RelayBehindSlowLink : public QObject
 {
 public:
@@ -201,6 +201,7 @@ private:
     void acceptMember()
     {
         QWebSocket *member = m_relay.nextPendingConnection();
+        new RtcMediaWriter(member); // answers the member's stamps
         connect(member, &QWebSocket::textMessageReceived, this, [member](const QString &text) {
             const QJsonObject join = QJsonDocument::fromJson(text.toUtf8()).object();
             if (join.value(QLatin1String("type")) == QLatin1String("join"))
@@ -423,6 +424,122 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+struct DropCase
+{
+    const char *name;
+    int droppedBytesPerSecond;
+    int soundBytes; // every 20 ms
+};
+
+class DroppingUplink : public testing::TestWithParam<DropCase>
+{
+};
+
+// The share of the sound handed over between two times that arrived, and how
+// late it arrived, least first.
+QList<qint64> latenessOfSoundBetween(const QList<Arrival> &arrivals, qint64 fromMs, qint64 toMs)
+{
+    QList<qint64> lateMs;
+    for (const Arrival &arrival : ofKind(arrivals, RtcMediaPacket::OpusAudio)) {
+        const qint64 sent = stampOf(arrival.payload);
+        if (sent >= fromMs && sent < toMs)
+            lateMs.append(arrival.atMs - sent);
+    }
+    std::sort(lateMs.begin(), lateMs.end());
+    return lateMs;
+}
+
+} // namespace
+
+// A free link drops in the middle of a lesson while the camera sends 30
+// pictures a second of a camera's size, and comes back.
+TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonAfter)
+{
+    const DropCase &drop = GetParam();
+    constexpr int kFreeBytesPerSecond = 4 * 1024 * 1024;
+    constexpr qint64 kBeforeMs = 4000, kDroppedMs = 20000, kSettlingMs = 2000, kBackWithinMs = 5000;
+    constexpr int kPictureBytes = 6 * 1024, kPictureMs = 33;
+    QElapsedTimer clock;
+    clock.start();
+    OnItsOwnThread<RelayBehindSlowLink> relay(clock, kFreeBytesPerSecond);
+    ASSERT_TRUE(relay.ask([](RelayBehindSlowLink &relay) { return relay.listen(); }));
+    RtcMediaChannel channel(relay.ask([](RelayBehindSlowLink &relay) { return relay.url(); }),
+                            {QStringLiteral("key"), QStringLiteral("channel"), 200001});
+    channel.start();
+    ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
+    const auto arrivals = [&relay] { return relay.ask([](RelayBehindSlowLink &relay) { return relay.arrivals(); }); };
+    const auto setRate = [&relay](int bytesPerSecond) {
+        relay.ask([bytesPerSecond](RelayBehindSlowLink &relay) { relay.setRate(bytesPerSecond); });
+    };
+
+    const qint64 from = clock.elapsed();
+    QList<qint64> soundsSent;
+    int picturesSent = 0;
+    QTimer camera;
+    camera.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&camera, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        while (from + soundsSent.size() * 20 <= now) {
+            channel.sendAudio(stamped(now, drop.soundBytes), now);
+            soundsSent.append(now);
+        }
+        for (; from + picturesSent * kPictureMs <= now; ++picturesSent)
+            channel.sendVideo(stamped(now, kPictureBytes), now);
+    });
+    camera.start(5);
+    const auto waitTill = [&](qint64 atMs) { waitUntil([&] { return clock.elapsed() >= atMs; }, 2 * (atMs - clock.elapsed()) + 1000); };
+
+    waitTill(from + kBeforeMs);
+    setRate(drop.droppedBytesPerSecond);
+    const qint64 droppedAt = clock.elapsed();
+    waitTill(droppedAt + kDroppedMs);
+    setRate(kFreeBytesPerSecond);
+    const qint64 recoveredAt = clock.elapsed();
+
+    // Pictures handed over since the link came back arrive at 90 % of the
+    // camera's rate within seconds: 27 within a second.
+    constexpr int kNearlyCameraRate = 27;
+    qint64 backAfterMs = -1;
+    waitUntil([&] {
+        QList<qint64> arrived;
+        for (const Arrival &picture : ofKind(arrivals(), RtcMediaPacket::Video)) {
+            if (stampOf(picture.payload) >= recoveredAt)
+                arrived.append(picture.atMs);
+        }
+        for (qsizetype i = kNearlyCameraRate - 1; i < arrived.size() && backAfterMs < 0; ++i) {
+            if (arrived.at(i) - arrived.at(i - kNearlyCameraRate + 1) <= 1000)
+                backAfterMs = arrived.at(i) - recoveredAt;
+        }
+        return backAfterMs >= 0 || clock.elapsed() - recoveredAt > 2 * kBackWithinMs;
+    }, 4 * kBackWithinMs);
+    camera.stop();
+
+    // Sound handed over from a little after the drop until the link came back.
+    const qint64 countFrom = droppedAt + kSettlingMs;
+    const qsizetype counted = std::count_if(soundsSent.begin(), soundsSent.end(),
+                                            [&](qint64 sent) { return sent >= countFrom && sent < recoveredAt; });
+    const QList<qint64> lateMs = latenessOfSoundBetween(arrivals(), countFrom, recoveredAt);
+    ASSERT_FALSE(lateMs.isEmpty()) << "no sound arrived while the link was slow";
+    const qint64 mostlyAtMost = lateMs.at(lateMs.size() * 9 / 10);
+    std::cout << lateMs.size() << " of " << counted << " sounds arrived while the link was slow, 90 % at most "
+              << mostlyAtMost << " ms late, all at most " << lateMs.last() << " ms; pictures back "
+              << backAfterMs << " ms after the link" << std::endl;
+    EXPECT_GE(lateMs.size(), 0.95 * double(counted));
+    EXPECT_LE(mostlyAtMost, 300);
+    EXPECT_LE(lateMs.last(), 1000);
+    EXPECT_GE(backAfterMs, 0) << "pictures did not come back";
+    EXPECT_LE(backAfterMs, kBackWithinMs);
+}
+
+// The sound of 48 kbit/s is Opus at 24 kbit/s; at 24 kbit/s it is the sound
+// of 8 kbit/s, which the link carries alone.
+INSTANTIATE_TEST_SUITE_P(
+    RtcMediaChannel, DroppingUplink,
+    testing::Values(DropCase{"To48kbits", 6000, 60}, DropCase{"To24kbits", 3000, 20}),
+    [](const testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
 bool joinRelay(QWebSocket &member, const QUrl &url, quint64 uid)
 {
     bool joined = false;
@@ -441,7 +558,8 @@ bool joinRelay(QWebSocket &member, const QUrl &url, quint64 uid)
 }
 
 // The teacher behind a link of 48 kbit/s from the relay, the student joined
-// directly; what reaches the teacher is logged.
+// directly; what reaches the teacher is logged, and the relay's stamps are
+// answered as the client does.
 class MediaRelay : public testing::Test
 {
 protected:
@@ -457,6 +575,7 @@ protected:
         ASSERT_TRUE(joinRelay(student, service.mediaUrl(), DevServiceProcess::kStudentUid));
         QObject::connect(&teacher, &QWebSocket::binaryMessageReceived,
                          [this](const QByteArray &message) { log.note(message); });
+        new RtcMediaWriter(&teacher); // answers the relay's stamps
     }
 
     DevServiceProcess service;
@@ -542,4 +661,36 @@ TEST_F(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkIts
         const QList<Arrival> arrived = ofKind(log.arrivals, RtcMediaPacket::OpusAudio);
         return !arrived.isEmpty() && stampOf(arrived.last().payload) == now;
     }));
+}
+
+TEST_F(MediaRelay, AMembersOfflineComesAfterItsOwnSoundThatWaitedForTheLink)
+{
+    // The student talks faster than the link to the teacher carries, so its
+    // sound waits in the relay, then leaves.
+    int offlineAfter = -1; // sounds of the student that had arrived
+    QObject::connect(&teacher, &QWebSocket::textMessageReceived, [&](const QString &text) {
+        if (QJsonDocument::fromJson(text.toUtf8()).object().value("type") == QLatin1String("offline"))
+            offlineAfter = int(ofKind(log.arrivals, RtcMediaPacket::OpusAudio).size());
+    });
+    const qint64 from = clock.elapsed();
+    int soundsSent = 0;
+    QTimer microphone;
+    microphone.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&microphone, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (; from + soundsSent * 20 <= now; ++soundsSent)
+            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 200)}.encode());
+    });
+    microphone.start(5);
+    waitUntil([&] { return clock.elapsed() - from >= 1000; }, 2000);
+    microphone.stop();
+    student.sendTextMessage(QStringLiteral("{\"type\":\"leave\"}"));
+
+    ASSERT_TRUE(waitUntil([&] { return offlineAfter >= 0; }));
+    QTest::qWait(1000);
+    const int sounds = int(ofKind(log.arrivals, RtcMediaPacket::OpusAudio).size());
+    std::cout << sounds << " of " << soundsSent << " sounds arrived, " << sounds - offlineAfter
+              << " after the offline" << std::endl;
+    EXPECT_GT(offlineAfter, 0);
+    EXPECT_EQ(sounds, offlineAfter) << "sound of a member arrived after its offline";
 }

@@ -205,10 +205,10 @@ quint64 ChatTextLayout::workOnThisThread()
 
 QImage ChatTextLayout::picture(const QRectF &area, qreal devicePixelRatio) const
 {
-    const QSize pixels = (area.size() * devicePixelRatio).toSize();
-    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const QSize pixels(int(std::ceil(area.width() * devicePixelRatio)), int(std::ceil(area.height() * devicePixelRatio)));
+    QImage picture(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio);
-    picture.fill(Qt::white);
+    picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setPen(Qt::black);
     painter.translate(-area.topLeft());

@@ -48,9 +48,9 @@ public:
     // corner at the point.
     void draw(QPainter *painter, const QPointF &topLeft, const QRectF &clip = QRectF()) const;
     // The part of the text within the area (in the text's coordinates), drawn
-    // in black on a white picture of the area's size at that pixel ratio.
-    // Text is blended best on an opaque picture: multiplied onto the bubble,
-    // it looks as if drawn there.
+    // in black on a transparent picture at that pixel ratio, at least as large
+    // as the area: its pixels are rounded up. A glyph with colours of its own
+    // (an emoji) keeps them when the picture is laid over the bubble.
     QImage picture(const QRectF &area, qreal devicePixelRatio) const;
 
     // How many texts the calling thread has laid out or drawn: the work that

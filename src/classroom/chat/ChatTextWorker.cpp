@@ -30,7 +30,7 @@ ChatTextPicture ChatTextWorker::pictureAround(const ChatTextLayout &layout, doub
     const double height = std::min(textHeight, std::max(kPictureHeight, to - from));
     const double top = std::clamp((from + to - height) / 2, 0.0, textHeight - height);
     const QRectF area(0, top, layout.size().width(), height);
-    return ChatTextPicture{layout.picture(area, devicePixelRatio), top};
+    return ChatTextPicture{layout.picture(area, devicePixelRatio), top, height};
 }
 
 void ChatTextWorker::layOut(const KoMessageModel &line, qreal devicePixelRatio, QObject *context,

@@ -12,14 +12,17 @@
 
 class QObject;
 
-// A drawn part of a line's text: the picture covers the text from `top` down,
-// as high as the picture is.
+// A drawn part of a line's text: the picture covers the text from `top` down
+// `height` units. The picture's pixels are rounded up and may reach a little
+// further at a fractional pixel ratio; what it covers is kept as asked, so
+// that the span asked for is covered at any ratio.
 struct ChatTextPicture
 {
     QImage image;
     double top = 0;
+    double height = 0;
 
-    double bottom() const { return top + (image.isNull() ? 0 : image.height() / image.devicePixelRatio()); }
+    double bottom() const { return top + (image.isNull() ? 0 : height); }
     bool covers(double from, double to) const { return !image.isNull() && top <= from && to <= bottom(); }
 };
 

@@ -128,8 +128,6 @@ void KoBaseMessageCell::paintEvent(QPaintEvent *event)
         return;
     if (!m_textPicture.covers(from, to))
         askForTextPicture(from, to);
-    if (!m_textPicture.image.isNull()) {
-        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    if (!m_textPicture.image.isNull())
         painter.drawImage(QPointF(text.left(), text.top() + m_textPicture.top), m_textPicture.image);
-    }
 }

@@ -145,7 +145,7 @@ void RtcMediaChannel::onText(const QString &text)
         m_refused = true;
         qCWarning(lcMedia) << "join refused:" << message.value(QLatin1String("reason")).toString();
         emit joinRefused(message.value(QLatin1String("reason")).toString());
-    } else if (type == u"muted") {
+    } else if (type == u"muted" || type == u"online") {
         noteVideoMuted(uid, !message.value(QLatin1String("video")).toBool(true));
     } else if (type == u"offline") {
         m_members.remove(uid);
@@ -190,10 +190,12 @@ void RtcMediaChannel::onBinary(const QByteArray &message)
 {
     m_lastHeard.start();
     std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
-    if (!packet || packet->uid == 0 || !m_joined)
+    if (!packet || !packet->isMedia() || packet->uid == 0 || !m_joined)
         return;
+    // Media only of the members the relay announced, so that a picture begun
+    // is kept for them alone and goes with them.
     if (!m_members.contains(packet->uid))
-        m_members.insert(packet->uid, false);
+        return;
     if (packet->isAudio()) {
         emit remoteAudio(packet->uid, packet->kind, packet->payload);
     } else if (packet->kind == RtcMediaPacket::VideoPiece) {

@@ -18,7 +18,7 @@ std::optional<RtcMediaPacket> RtcMediaPacket::decode(const QByteArray &message)
         return std::nullopt;
     RtcMediaPacket packet;
     packet.kind = quint8(message[0]);
-    if (packet.kind < Video || packet.kind > VideoPiece)
+    if (packet.kind < Video || packet.kind > Report)
         return std::nullopt;
     packet.uid = qFromBigEndian<quint64>(message.constData() + 1);
     packet.time = qFromBigEndian<qint64>(message.constData() + 9);

@@ -14,6 +14,11 @@ struct RtcMediaPacket
         Audio = 2, // 16 kHz mono signed 16-bit little-endian PCM, 20 ms
         OpusAudio = 3, // an RtcOpusFrame: sequence number and 20 ms of Opus
         VideoPiece = 4, // one piece of a larger picture (RtcPicturePieces)
+        // The link's measure between two ends, never forwarded: a stamp
+        // carries its sender's clock as its time, and the receiver answers
+        // with a report of when it got it (RtcMediaWriter).
+        Stamp = 5,
+        Report = 6,
     };
 
     static constexpr int kHeaderSize = 17;
@@ -26,6 +31,7 @@ struct RtcMediaPacket
     QByteArray payload;
 
     bool isAudio() const { return kind == Audio || kind == OpusAudio; }
+    bool isMedia() const { return kind <= VideoPiece; }
 
     QByteArray encode() const;
     // Nothing for a message too short or of an unknown kind.

@@ -18,12 +18,20 @@ RtcMediaWriter::RtcMediaWriter(QWebSocket *socket)
     m_pace.setSingleShot(true);
     m_pace.setTimerType(Qt::PreciseTimer);
     connect(&m_pace, &QTimer::timeout, this, &RtcMediaWriter::flush);
-    connect(&m_probe, &QTimer::timeout, this, [this] {
-        if (m_clock.elapsed() - m_lastPictureMs < kProbeAfterPictureMs)
-            ping();
+    connect(&m_stamp, &QTimer::timeout, this, [this] {
+        const qint64 now = m_clock.elapsed();
+        const bool measuring = m_queue.pictures() > 0 || now - m_lastPictureMs < kStampAfterPictureMs
+                               || m_pacer.linkWaitMs(now) > 0;
+        if (measuring && m_stampDueMs < 0 && now - m_lastStampMs >= m_pacer.stampIntervalMs(kStampBytes)) {
+            m_stampDueMs = now;
+            flush();
+        }
     });
-    m_probe.start(kProbeIntervalMs);
+    m_stamp.start(kStampIntervalMs);
     connect(socket, &QWebSocket::bytesWritten, this, &RtcMediaWriter::flush);
+    connect(socket, &QWebSocket::binaryMessageReceived, this, &RtcMediaWriter::onReceived);
+    connect(socket, &QWebSocket::textMessageReceived, this,
+            [this](const QString &text) { m_bytesGot += text.size(); });
     connect(socket, &QWebSocket::pong, this, [this](quint64, const QByteArray &payload) { onPong(payload); });
     if (socket->state() == QAbstractSocket::ConnectedState)
         limitOwnTcpSocket();
@@ -37,6 +45,13 @@ void RtcMediaWriter::limitUnsent(QAbstractSocket &tcp)
     if (tcp.socketDescriptor() < 0
         || ::setsockopt(int(tcp.socketDescriptor()), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &lowWater, sizeof lowWater) != 0)
         qCWarning(lcMediaWriter) << "cannot limit the unsent bytes of a media connection";
+    QObject::connect(&tcp, &QIODevice::readyRead, &tcp, [&tcp] {
+        if (tcp.bytesToWrite() <= kMaxSocketBacklog)
+            return;
+        qCWarning(lcMediaWriter) << "a media connection that does not read is cut with" << tcp.bytesToWrite()
+                                 << "bytes unsent";
+        tcp.abort();
+    });
 }
 
 // The WebSocket has no socket options of its own; the TCP socket it opened is
@@ -59,6 +74,17 @@ void RtcMediaWriter::sendPicture(const RtcMediaPacket &picture)
     flush();
 }
 
+void RtcMediaWriter::sendText(const QString &text)
+{
+    m_queue.pushText(text, m_clock.elapsed());
+    flush();
+}
+
+void RtcMediaWriter::dropPicturesOf(quint64 uid)
+{
+    m_queue.dropPicturesOf(uid);
+}
+
 void RtcMediaWriter::clear()
 {
     m_queue.clear();
@@ -74,20 +100,63 @@ void RtcMediaWriter::flush()
 {
     while (m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesToWrite() == 0) {
         const qint64 now = m_clock.elapsed();
-        std::optional<QByteArray> message = m_queue.takeSound(now);
-        if (!message && m_queue.pictures() > 0) {
-            if (!m_pacer.mayWrite(now)) {
-                m_pacer.noteHeldBack();
-                m_pace.start(int(m_pacer.msUntilAllowed(now)));
-                return;
-            }
-            message = m_queue.takePicturePiece(m_pacer.pieceBytes());
-            m_pacer.wrote(message->size(), now);
-            m_lastPictureMs = now;
+        if (m_stampDueMs >= 0) {
+            m_pacer.noteStamp(m_stampDueMs);
+            m_lastStampMs = m_stampDueMs;
+            write(RtcMediaPacket{RtcMediaPacket::Stamp, 0, std::exchange(m_stampDueMs, -1) * 1000, {}}.encode(), false,
+                  now);
+            continue;
         }
-        if (!message)
+        // Once the link alone holds media longer than sound may wait, the
+        // sound is dropped until it drains: a link that just dropped drains
+        // sooner, and later sound arrives in time.
+        const qint64 linkWaitMs = m_pacer.linkWaitMs(now);
+        const qint64 soundLateInLinkMs = linkWaitMs > RtcSendQueue::kMaxSoundWaitMs ? linkWaitMs : 0;
+        if (std::optional<RtcSendQueue::Message> message = m_queue.takeInOrder(now, soundLateInLinkMs)) {
+            write(message->bytes, message->type == RtcSendQueue::Message::Text, now);
+            continue;
+        }
+        if (m_queue.pictures() == 0)
             return;
-        m_socket->sendBinaryMessage(*message);
+        if (!m_pacer.mayWrite(now)) {
+            m_pacer.noteHeldBack();
+            m_pace.start(int(m_pacer.msUntilAllowed(now)));
+            return;
+        }
+        m_lastPictureMs = now;
+        write(*m_queue.takePicturePiece(m_pacer.pieceBytes()), false, now);
+    }
+}
+
+void RtcMediaWriter::write(const QByteArray &message, bool text, qint64 nowMs)
+{
+    m_pacer.wrote(message.size(), nowMs);
+    if (text)
+        m_socket->sendTextMessage(QString::fromUtf8(message));
+    else
+        m_socket->sendBinaryMessage(message);
+}
+
+// A stamp is answered with the time it came and the bytes got so far, in
+// order with the sound; a report from the far side feeds the pacer.
+void RtcMediaWriter::onReceived(const QByteArray &message)
+{
+    m_bytesGot += message.size();
+    const std::optional<RtcMediaPacket> packet = RtcMediaPacket::decode(message);
+    if (!packet)
+        return;
+    const qint64 now = m_clock.elapsed();
+    if (packet->kind == RtcMediaPacket::Stamp) {
+        QByteArray got(2 * sizeof(qint64), Qt::Uninitialized);
+        qToBigEndian<qint64>(now * 1000, got.data());
+        qToBigEndian<qint64>(m_bytesGot, got.data() + sizeof(qint64));
+        m_queue.pushControl(RtcMediaPacket{RtcMediaPacket::Report, 0, packet->time, got}.encode(), now);
+        flush();
+    } else if (packet->kind == RtcMediaPacket::Report && packet->payload.size() == 2 * sizeof(qint64)) {
+        const qint64 arrivedUs = qFromBigEndian<qint64>(packet->payload.constData());
+        const qint64 bytesGot = qFromBigEndian<qint64>(packet->payload.constData() + sizeof(qint64));
+        m_pacer.noteReport({packet->time / 1000, arrivedUs / 1000, bytesGot}, now);
+        flush();
     }
 }
 
@@ -109,5 +178,4 @@ void RtcMediaWriter::onPong(const QByteArray &payload)
     if (sentAt < 0 || sentAt > now)
         return;
     m_roundTripMs = now - sentAt;
-    m_pacer.noteRoundTrip(m_roundTripMs, now);
 }

@@ -14,30 +14,47 @@ class QWebSocket;
 // socket's child. Media handed to the socket can no longer give way to newer
 // media, so a message is handed over only once the socket's buffer is empty,
 // and the system is asked to keep at most about kUnsentLowWater bytes unsent
-// below it. The rest waits in an RtcSendQueue: sound goes first, pictures in
-// pieces as fast as an RtcPicturePacer lets them. While pictures flow, the
-// connection is pinged every kProbeIntervalMs with the time in the ping; the
-// echo's round trip feeds the pacer. A socket opened by this process owns its
-// TCP socket, which the writer limits once connected; one that a server
-// upgraded owns none, and whoever accepts the connection limits it with
-// limitUnsent() before the handshake.
+// below it. The rest waits in an RtcSendQueue: sound and texts go first,
+// pictures in pieces as fast as an RtcPicturePacer lets them. While pictures
+// flow, a stamp goes every kStampIntervalMs (less often on a slow link, see
+// RtcPicturePacer::stampIntervalMs) before the next message, with the
+// time it fell due (so the time it waited for the socket counts as waiting in
+// the link); the far side's writer answers each with a receive report,
+// which feeds the pacer, so each direction is measured by what its receiver
+// sees. The connection's round trip is measured with pings. A socket opened
+// by this process owns its TCP socket, which the writer limits once
+// connected; one that a server upgraded owns none, and whoever accepts the
+// connection limits it with limitUnsent() before the handshake. The toolkit
+// writes its answer to each ping straight into the socket's buffer, past the
+// queue, so a peer that pings without reading would grow that buffer without
+// bound: a connection whose buffer holds more than kMaxSocketBacklog is cut.
 class RtcMediaWriter : public QObject
 {
 public:
     static constexpr int kUnsentLowWater = 256;
-    static constexpr int kProbeIntervalMs = 200;
-    static constexpr qint64 kProbeAfterPictureMs = 1000;
+    static constexpr int kStampIntervalMs = 100;
+    // A stamp's message and its frame's header (with a client's mask).
+    static constexpr qsizetype kStampBytes = RtcMediaPacket::kHeaderSize + 6;
+    static constexpr qint64 kStampAfterPictureMs = 1000;
+    // Beside the queue's own budget: the socket's buffer holds at most one
+    // message of media, control messages and answers to pings.
+    static constexpr qsizetype kMaxSocketBacklog = RtcSendQueue::kMaxBytes;
 
     explicit RtcMediaWriter(QWebSocket *socket);
 
     // Asks the system to keep at most about kUnsentLowWater bytes of the
-    // connection unsent; logs when it cannot.
+    // connection unsent (logs when it cannot), and aborts the connection when
+    // it reads while more than kMaxSocketBacklog bytes wait in its buffer.
     static void limitUnsent(QAbstractSocket &tcp);
 
     // One encoded message of sound.
     void sendSound(const QByteArray &message);
     // A whole picture (kind Video).
     void sendPicture(const RtcMediaPacket &picture);
+    // A control message, written after the sound queued before it.
+    void sendText(const QString &text);
+    // Drops the waiting pictures of a member that went.
+    void dropPicturesOf(quint64 uid);
     void clear();
     // A ping with the time in it, whose echo is a round trip.
     void ping();
@@ -52,14 +69,19 @@ public:
 private:
     void limitOwnTcpSocket();
     void flush();
+    void write(const QByteArray &message, bool text, qint64 nowMs);
     void onPong(const QByteArray &payload);
+    void onReceived(const QByteArray &message);
 
     QWebSocket *m_socket;
     RtcSendQueue m_queue;
     RtcPicturePacer m_pacer;
     QElapsedTimer m_clock;
     QTimer m_pace;
-    QTimer m_probe;
-    qint64 m_lastPictureMs = -kProbeAfterPictureMs;
+    QTimer m_stamp;
+    qint64 m_stampDueMs = -1; // none due
+    qint64 m_lastStampMs = -kStampIntervalMs;
+    qint64 m_lastPictureMs = -kStampAfterPictureMs;
     qint64 m_roundTripMs = -1;
+    qint64 m_bytesGot = 0; // of every message received
 };

@@ -1,30 +1,63 @@
 #include "kits/rtc/wire/RtcPicturePacer.h"
 
 #include <algorithm>
+#include <cmath>
 
-void RtcPicturePacer::noteRoundTrip(qint64 roundTripMs, qint64 nowMs)
+void RtcPicturePacer::noteReport(const Report &report, qint64 nowMs)
 {
-    // A monotonic queue keeps the window's least round trip at the front.
-    while (!m_roundTrips.empty() && m_roundTrips.back().roundTripMs >= roundTripMs)
-        m_roundTrips.pop_back();
-    m_roundTrips.push_back({nowMs, roundTripMs});
-    while (nowMs - m_roundTrips.front().atMs > kBaseWindowMs)
-        m_roundTrips.pop_front();
-    m_waitMs = roundTripMs - m_roundTrips.front().roundTripMs;
+    // A monotonic queue keeps the window's least one-way time at the front;
+    // the two clocks differ by a constant, which the difference cancels.
+    const qint64 oneWayMs = report.arrivedMs - report.stampMs;
+    while (!m_oneWays.empty() && m_oneWays.back().oneWayMs >= oneWayMs)
+        m_oneWays.pop_back();
+    m_oneWays.push_back({nowMs, oneWayMs});
+    while (nowMs - m_oneWays.front().atMs > kBaseWindowMs)
+        m_oneWays.pop_front();
+    m_waitMs = oneWayMs - m_oneWays.front().oneWayMs;
+    const double growthSteps =
+        m_reportedAtMs < 0 ? 1.0 : std::clamp(double(nowMs - m_reportedAtMs) / kGrowthStepMs, 0.0, 5.0);
+    m_reportedAtMs = nowMs;
+    while (!m_unanswered.empty() && m_unanswered.front() <= report.stampMs)
+        m_unanswered.pop_front();
+    if (nowMs >= report.stampMs)
+        m_leastRoundTripMs = std::min(m_leastRoundTripMs, nowMs - report.stampMs);
+    const double deliveredRate = delivered(report);
 
     if (m_waitMs > kLongWaitMs) {
         if (nowMs >= m_noFallBeforeMs) {
-            m_rate = std::max(kMinBytesPerSecond, m_rate * kFall);
-            m_noFallBeforeMs = nowMs + roundTripMs;
-            m_fell = true;
+            const double measured = deliveredRate > 0 ? deliveredRate : m_rate;
+            m_linkRate = measured;
+            const double drain = std::max(kLeastFall, kFall - double(m_waitMs) / 1000.0);
+            m_rate = std::max(kMinBytesPerSecond, std::min(m_rate, measured) * drain);
+            m_noFallBeforeMs = nowMs + std::min<qint64>(m_waitMs, 1000) + kSettleMs;
             refill(nowMs);
             m_allowance = std::min(m_allowance, -double(m_waitMs) * m_rate / 1000.0);
         }
-    } else if (m_waitMs < kShortWaitMs && m_heldBack) {
-        const bool fast = !m_fell && m_waitMs <= kEmptyWaitMs;
-        m_rate = std::min(kMaxBytesPerSecond, m_rate * (fast ? kFastGrowth : kGrowth));
+    } else if (m_waitMs < kShortWaitMs) {
+        const double ceiling = deliveredRate > 0 ? kBeyondDelivered * deliveredRate : kMaxBytesPerSecond;
+        if (m_heldBack && m_rate < ceiling) {
+            const bool nearLink = m_rate >= m_linkRate / kProbeAbove && m_rate <= m_linkRate * kProbeAbove;
+            const bool fast = m_waitMs <= kEmptyWaitMs && !nearLink;
+            m_rate = std::min({kMaxBytesPerSecond, ceiling, m_rate * std::pow(fast ? kFastGrowth : kGrowth, growthSteps)});
+        }
     }
     m_heldBack = false;
+}
+
+double RtcPicturePacer::delivered(const Report &report)
+{
+    while (!m_reports.empty() && report.arrivedMs - m_reports.front().arrivedMs > kBaseWindowMs)
+        m_reports.pop_front();
+    double rate = 0;
+    for (auto earlier = m_reports.rbegin(); earlier != m_reports.rend(); ++earlier) {
+        const qint64 spanMs = report.arrivedMs - earlier->arrivedMs;
+        if (spanMs >= kDeliveryMeasureMs) {
+            rate = double(report.bytesGot - earlier->bytesGot) * 1000.0 / double(spanMs);
+            break;
+        }
+    }
+    m_reports.push_back(report);
+    return rate;
 }
 
 void RtcPicturePacer::refill(qint64 nowMs)
@@ -36,22 +69,50 @@ void RtcPicturePacer::refill(qint64 nowMs)
     m_refilledAtMs = std::max(m_refilledAtMs, nowMs);
 }
 
+void RtcPicturePacer::noteStamp(qint64 stampMs)
+{
+    m_unanswered.push_back(stampMs);
+    while (m_unanswered.size() > kMaxUnanswered)
+        m_unanswered.pop_front();
+}
+
+qint64 RtcPicturePacer::linkWaitMs(qint64 nowMs) const
+{
+    // What waited at the last report has since had time to drain.
+    const qint64 reported = m_reportedAtMs >= 0 ? m_waitMs - (nowMs - m_reportedAtMs) : 0;
+    const qint64 unanswered = m_unanswered.empty() ? 0 : nowMs - m_unanswered.front() - m_leastRoundTripMs;
+    return std::max({qint64(0), reported, unanswered});
+}
+
+bool RtcPicturePacer::unansweredTooLong(qint64 nowMs) const
+{
+    return !m_unanswered.empty() && nowMs - m_unanswered.front() > m_leastRoundTripMs + kUnansweredMs;
+}
+
 bool RtcPicturePacer::mayWrite(qint64 nowMs)
 {
     refill(nowMs);
-    return m_allowance >= 0;
+    return m_allowance >= 0 && !unansweredTooLong(nowMs);
 }
 
 void RtcPicturePacer::wrote(qsizetype bytes, qint64 nowMs)
 {
     refill(nowMs);
-    m_allowance -= double(bytes);
+    // Sound the rate cannot carry leaves at most a second of debt.
+    m_allowance = std::max(m_allowance - double(bytes), -m_rate);
 }
 
 qint64 RtcPicturePacer::msUntilAllowed(qint64 nowMs)
 {
     refill(nowMs);
+    if (unansweredTooLong(nowMs))
+        return kUnansweredMs; // or as soon as a report comes
     return m_allowance >= 0 ? 0 : qint64(-m_allowance * 1000.0 / m_rate) + 1;
+}
+
+qint64 RtcPicturePacer::stampIntervalMs(qsizetype stampBytes) const
+{
+    return std::max(kGrowthStepMs, qint64(double(stampBytes) * 1000.0 / (kStampShare * m_rate)));
 }
 
 int RtcPicturePacer::pieceBytes() const

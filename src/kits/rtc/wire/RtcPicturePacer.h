@@ -4,15 +4,20 @@
 
 #include <deque>
 
-// How fast pictures may be written on one connection, so that they take only
-// what the link has left beside the sound. The measure is the connection's
-// own round trip (a ping sent behind the media written before it): above its
-// least value of the last seconds it shows how long the media waits in the
-// link's queue. While that wait stays short and pictures were held back, the
-// rate grows (fast at first); once it grows long, the rate falls, at most once per round trip
-// so that a fall can take effect, and pictures pause for as long as the media
-// waits, so that the link's queue drains. Times are milliseconds on one
-// steady clock.
+// How fast media may be written on one connection, so that pictures take
+// only what the link has left beside the sound. Everything written counts
+// against the rate; only pictures wait for it. The measure is the far side's
+// receive reports (RtcMediaWriter): how long a stamp took to arrive, above
+// the least of the last seconds, is how long media waits in the link on the
+// way there, and the bytes the far side got between reports are what the
+// link delivered. Once the wait grows long, the rate falls at once below what
+// the link delivered, far enough for the link's queue to drain within a
+// second, and pictures pause for as long as the media waits. While stamps go
+// unanswered, pictures wait too: the link may have just dropped. While the wait stays short and pictures were
+// held back, the rate grows: slowly up to the link's rate as last measured,
+// fast (as on a new connection) beyond it while the wait stays at its least,
+// never far beyond what the link delivers.
+// Times are milliseconds on one steady clock.
 class RtcPicturePacer
 {
 public:
@@ -20,53 +25,102 @@ public:
     static constexpr double kMinBytesPerSecond = 100;
     static constexpr double kMaxBytesPerSecond = 8 * 1024 * 1024;
     // The rate grows while the wait stays below the first, falls above the
-    // second. A ping may find a piece being written before it: the second is
+    // second. A stamp may find a piece being written before it: the second is
     // well above the time a piece takes at the slowest link that carries sound.
     static constexpr qint64 kShortWaitMs = 20;
     static constexpr qint64 kLongWaitMs = 60;
-    static constexpr double kGrowth = 1.08;
-    // A new connection finds its rate faster: until the rate first falls, it
-    // doubles per measure while the link's queue is empty.
-    static constexpr double kFastGrowth = 2;
+    // Growth per kGrowthStepMs since the last report.
+    static constexpr double kGrowth = 1.04;
+    static constexpr qint64 kGrowthStepMs = 100;
+    // Away from the link's rate when the rate last fell (by more than
+    // kProbeAbove either way), or before the first fall, the rate grows
+    // faster while the wait stays this short. It grows to at most
+    // kBeyondDelivered times what the link delivers.
+    static constexpr double kFastGrowth = 1.25;
+    static constexpr double kProbeAbove = 1.5;
+    static constexpr double kBeyondDelivered = 2;
     static constexpr qint64 kEmptyWaitMs = 10;
-    static constexpr double kFall = 0.7;
-    // How long the least round trip is remembered.
+    // A fall sets the rate to this share of what the link delivered, less
+    // what drains the media waiting in the link within a second, but not
+    // below the least share.
+    static constexpr double kFall = 0.8;
+    static constexpr double kLeastFall = 0.3;
+    // What the link delivered is measured over at least this long.
+    static constexpr qint64 kDeliveryMeasureMs = 500;
+    // After a fall, the next waits at least this long past the wait it found
+    // (at most a second), for the fall to take effect.
+    static constexpr qint64 kSettleMs = 200;
+    // While a stamp goes unanswered this long beyond the least round trip,
+    // the link is taken to be blocked and pictures wait.
+    static constexpr qint64 kUnansweredMs = 200;
+    static constexpr qsizetype kMaxUnanswered = 100;
+    // How long the least wait is remembered.
     static constexpr qint64 kBaseWindowMs = 10000;
+    // Stamps take at most this share of the rate, and go at most every
+    // kGrowthStepMs.
+    static constexpr double kStampShare = 0.03;
     // A piece takes about this long of the rate, within these bounds.
     static constexpr qint64 kPieceMs = 100;
     static constexpr int kMinPieceBytes = 128;
-    static constexpr int kMaxPieceBytes = 16 * 1024;
+    static constexpr int kMaxPieceBytes = 2 * 1024;
 
-    void noteRoundTrip(qint64 roundTripMs, qint64 nowMs);
+    // A receive report: when the far side got a stamp sent at stampMs (on its
+    // own clock, so only differences count) and how many bytes it had got
+    // then in all.
+    struct Report
+    {
+        qint64 stampMs = 0;
+        qint64 arrivedMs = 0;
+        qint64 bytesGot = 0;
+    };
+    void noteReport(const Report &report, qint64 nowMs);
+    // A stamp went out with this time.
+    void noteStamp(qint64 stampMs);
     // A picture piece waited for the pacer.
     void noteHeldBack() { m_heldBack = true; }
 
     bool mayWrite(qint64 nowMs);
+    // Any message written, pictures or not.
     void wrote(qsizetype bytes, qint64 nowMs);
     // How long until the next piece may go.
     qint64 msUntilAllowed(qint64 nowMs);
 
     double bytesPerSecond() const { return m_rate; }
     int pieceBytes() const;
+    // How long after a stamp of stampBytes the next may go.
+    qint64 stampIntervalMs(qsizetype stampBytes) const;
     // How long media now waits in the link, as last measured.
     qint64 waitMs() const { return m_waitMs; }
+    // How long media is known to wait in the link now: as the last report
+    // measured, less the time since, or as long as a stamp has gone
+    // unanswered beyond the least round trip.
+    qint64 linkWaitMs(qint64 nowMs) const;
+    // What the link delivered when the rate last fell; 0 before.
+    double linkBytesPerSecond() const { return m_linkRate; }
 
 private:
     void refill(qint64 nowMs);
+    bool unansweredTooLong(qint64 nowMs) const;
+    // Bytes a second the far side got over the last measure; 0 when unknown.
+    double delivered(const Report &report);
 
     double m_rate = kStartBytesPerSecond;
-    // Bytes the pacer may still write now; below zero after a piece larger
-    // than what had built up.
+    double m_linkRate = 0;
+    // Bytes the pacer may still write now; below zero after more than what
+    // had built up.
     double m_allowance = 0;
     qint64 m_refilledAtMs = -1;
     bool m_heldBack = false;
     qint64 m_waitMs = 0;
     qint64 m_noFallBeforeMs = 0;
-    bool m_fell = false;
+    qint64 m_reportedAtMs = -1;
     struct Sample
     {
         qint64 atMs;
-        qint64 roundTripMs;
+        qint64 oneWayMs;
     };
-    std::deque<Sample> m_roundTrips; // rising round trips; the front is the least
+    std::deque<Sample> m_oneWays; // rising; the front is the least
+    std::deque<Report> m_reports; // of the last seconds, oldest first
+    std::deque<qint64> m_unanswered; // stamps, oldest first
+    qint64 m_leastRoundTripMs = kBaseWindowMs; // until the first report
 };

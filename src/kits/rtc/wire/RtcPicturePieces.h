@@ -23,7 +23,8 @@ QByteArray piece(const QByteArray &picture, quint16 number, qsizetype offset, qs
 class RtcPictureAssembler
 {
 public:
-    static constexpr qsizetype kMaxPictureBytes = 4 * 1024 * 1024;
+    // The largest picture: two fit in a writer's queue (RtcSendQueue).
+    static constexpr qsizetype kMaxPictureBytes = 512 * 1024;
 
     // The whole picture once its last piece has come; nothing before, or for
     // a piece that does not fit.

@@ -2,6 +2,8 @@
 
 #include "kits/rtc/wire/RtcPicturePieces.h"
 
+#include <algorithm>
+
 void RtcSendQueue::pushPicture(const RtcMediaPacket &picture)
 {
     m_bytes += picture.payload.size();
@@ -22,28 +24,58 @@ void RtcSendQueue::pushSound(const QByteArray &message, qint64 nowMs)
 {
     dropStaleSound(nowMs);
     m_bytes += message.size();
-    m_sound.push_back({message, nowMs});
+    m_inOrder.push_back({message, Message::Sound, nowMs});
     dropOverBudget();
+}
+
+void RtcSendQueue::pushText(const QString &text, qint64 nowMs)
+{
+    Message message{text.toUtf8(), Message::Text, nowMs};
+    m_bytes += message.bytes.size();
+    m_inOrder.push_back(std::move(message));
+}
+
+void RtcSendQueue::pushControl(const QByteArray &message, qint64 nowMs)
+{
+    m_bytes += message.size();
+    m_inOrder.push_back({message, Message::Control, nowMs});
+}
+
+void RtcSendQueue::dropPicturesOf(quint64 uid)
+{
+    for (auto picture = m_pictures.begin(); picture != m_pictures.end();) {
+        if (picture->packet.uid == uid) {
+            m_bytes -= picture->left();
+            picture = m_pictures.erase(picture);
+        } else {
+            ++picture;
+        }
+    }
+}
+
+int RtcSendQueue::sounds() const
+{
+    return int(std::count_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return message.type == Message::Sound; }));
 }
 
 void RtcSendQueue::dropOverBudget()
 {
     while (m_bytes > kMaxBytes) {
-        if (m_pictures.empty())
-            dropFrontSound();
-        else
+        if (!m_pictures.empty())
             dropFrontPicture();
+        else if (!dropOldestSound())
+            return;
     }
 }
 
-std::optional<QByteArray> RtcSendQueue::takeSound(qint64 nowMs)
+std::optional<RtcSendQueue::Message> RtcSendQueue::takeInOrder(qint64 nowMs, qint64 linkWaitMs)
 {
-    dropStaleSound(nowMs);
-    if (m_sound.empty())
+    dropStaleSound(nowMs, linkWaitMs);
+    if (m_inOrder.empty())
         return std::nullopt;
-    QByteArray message = std::move(m_sound.front().message);
-    m_sound.pop_front();
-    m_bytes -= message.size();
+    Message message = std::move(m_inOrder.front());
+    m_inOrder.pop_front();
+    m_bytes -= message.bytes.size();
     return message;
 }
 
@@ -75,7 +107,7 @@ std::optional<QByteArray> RtcSendQueue::takePicturePiece(int pieceBytes)
 void RtcSendQueue::clear()
 {
     m_pictures.clear();
-    m_sound.clear();
+    m_inOrder.clear();
     m_bytes = 0;
 }
 
@@ -85,14 +117,22 @@ void RtcSendQueue::dropFrontPicture()
     m_pictures.pop_front();
 }
 
-void RtcSendQueue::dropFrontSound()
+bool RtcSendQueue::dropOldestSound()
 {
-    m_bytes -= m_sound.front().message.size();
-    m_sound.pop_front();
+    const auto sound = std::find_if(m_inOrder.begin(), m_inOrder.end(), [](const Message &message) { return message.type == Message::Sound; });
+    if (sound == m_inOrder.end())
+        return false;
+    m_bytes -= sound->bytes.size();
+    m_inOrder.erase(sound);
+    return true;
 }
 
-void RtcSendQueue::dropStaleSound(qint64 nowMs)
+void RtcSendQueue::dropStaleSound(qint64 nowMs, qint64 linkWaitMs)
 {
-    while (!m_sound.empty() && nowMs - m_sound.front().queuedAtMs > kMaxSoundWaitMs)
-        dropFrontSound();
+    m_inOrder.erase(std::remove_if(m_inOrder.begin(), m_inOrder.end(), [&](const Message &message) {
+        const bool stale = message.type == Message::Sound && nowMs - message.queuedAtMs + linkWaitMs > kMaxSoundWaitMs;
+        if (stale)
+            m_bytes -= message.bytes.size();
+        return stale;
+    }), m_inOrder.end());
 }
