@@ -578,6 +578,25 @@ protected:
         new RtcMediaWriter(&teacher); // answers the relay's stamps
     }
 
+    // The student talks for a while, soundBytes every 20 ms; answers how
+    // many sounds it sent.
+    int studentTalks(qint64 forMs, int soundBytes)
+    {
+        const qint64 from = clock.elapsed();
+        int soundsSent = 0;
+        QTimer microphone;
+        microphone.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&microphone, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            for (; from + soundsSent * 20 <= now; ++soundsSent)
+                student.sendBinaryMessage(
+                    RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, soundBytes)}.encode());
+        });
+        microphone.start(5);
+        waitUntil([&] { return clock.elapsed() - from >= forMs; }, 2 * forMs);
+        return soundsSent;
+    }
+
     DevServiceProcess service;
     QElapsedTimer clock;
     std::optional<OnItsOwnThread<SlowLink>> downlink;
@@ -625,19 +644,7 @@ TEST_F(MediaRelay, SoundHeldUpBehindAStalledLinkArrivesNoLaterThanWhatTheLinkIts
     // The link to the teacher passes nothing for 3 s (less than the relay's
     // silence limit) while the student talks.
     downlink->ask([](SlowLink &link) { link.setRate(0); });
-    constexpr qint64 kStallMs = 3000;
-    const qint64 from = clock.elapsed();
-    int soundsSent = 0;
-    QTimer microphone;
-    microphone.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&microphone, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        for (; from + soundsSent * 20 <= now; ++soundsSent)
-            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 60)}.encode());
-    });
-    microphone.start(5);
-    waitUntil([&] { return clock.elapsed() - from >= kStallMs; }, 2 * kStallMs);
-    microphone.stop();
+    const int soundsSent = studentTalks(3000, 60);
     const int heldInTheLink = downlink->ask([](SlowLink &link) { return link.waitingBytes(); });
     downlink->ask([](SlowLink &link) { link.setRate(1000 * 1000); });
     QTest::qWait(1000);
@@ -672,18 +679,7 @@ TEST_F(MediaRelay, AMembersOfflineComesAfterItsOwnSoundThatWaitedForTheLink)
         if (QJsonDocument::fromJson(text.toUtf8()).object().value("type") == QLatin1String("offline"))
             offlineAfter = int(ofKind(log.arrivals, RtcMediaPacket::OpusAudio).size());
     });
-    const qint64 from = clock.elapsed();
-    int soundsSent = 0;
-    QTimer microphone;
-    microphone.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&microphone, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        for (; from + soundsSent * 20 <= now; ++soundsSent)
-            student.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 200)}.encode());
-    });
-    microphone.start(5);
-    waitUntil([&] { return clock.elapsed() - from >= 1000; }, 2000);
-    microphone.stop();
+    const int soundsSent = studentTalks(1000, 200);
     student.sendTextMessage(QStringLiteral("{\"type\":\"leave\"}"));
 
     ASSERT_TRUE(waitUntil([&] { return offlineAfter >= 0; }));
