@@ -3,6 +3,27 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
+namespace {
+
+// The toolkit hands a call to another thread behind locks of its own, which a
+// thread checker does not see (the toolkit is not built for it). Each call
+// handed over carries a release made where it is handed over and an acquire
+// made where it runs, so that what the giving thread did before is seen as
+// done before the call, as it is.
+std::function<void()> handedOver(std::function<void()> work)
+{
+    auto given = std::make_shared<std::atomic_bool>();
+    given->store(true, std::memory_order_release);
+    return [given, work = std::move(work)] {
+        given->load(std::memory_order_acquire);
+        work();
+    };
+}
+
+} // namespace
+
 namespace Threads {
 
 bool isMainThread()
@@ -12,7 +33,7 @@ bool isMainThread()
 
 void dispatchMainAsync(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), handedOver(std::move(work)), Qt::QueuedConnection);
 }
 
 void runOnMain(std::function<void()> work)
@@ -49,7 +70,7 @@ QThreadPool &globalPool()
 
 void runGlobal(std::function<void()> work)
 {
-    globalPool().start(std::move(work));
+    globalPool().start(handedOver(std::move(work)));
 }
 
 void runAfter(int delayMs, QObject *context, std::function<void()> work)
@@ -71,15 +92,20 @@ SerialQueue::SerialQueue()
 
 SerialQueue::~SerialQueue()
 {
-    m_pool.waitForDone();
+    waitForIdle();
 }
 
 void SerialQueue::async(std::function<void()> task)
 {
-    m_pool.start(std::move(task));
+    m_pool.start([this, task = handedOver(std::move(task))] {
+        task();
+        m_tasksRun.fetch_add(1, std::memory_order_release);
+    });
 }
 
 void SerialQueue::waitForIdle()
 {
     m_pool.waitForDone();
+    // What the tasks did is seen as done (the pool's wait is not seen).
+    m_tasksRun.load(std::memory_order_acquire);
 }

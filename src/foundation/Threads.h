@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -52,4 +53,5 @@ public:
 
 private:
     QThreadPool m_pool;
+    std::atomic<quint64> m_tasksRun{0};
 };

@@ -174,7 +174,7 @@ TEST(RtcPictureAssembler, KeepsOnlyPicturesWhosePiecesAllCameInOrder)
 TEST(RtcPictureAssembler, KeepsNothingOfAPictureClaimedLargerThanTheLargest)
 {
     constexpr qsizetype kPieceBytes = 64 * 1024;
-    constexpr qsizetype kSentBytes = 4 * RtcPictureAssembler::kMaxPictureBytes;
+    constexpr qsizetype kSentBytes = 16 * 1024 * 1024;
     const auto heldBytes = [] {
         const struct mallinfo2 heap = mallinfo2();
         return qint64(heap.uordblks + heap.hblkhd);

@@ -14,9 +14,9 @@
 namespace {
 
 constexpr QChar kEllipsis(0x2026);
+constexpr QChar kZeroWidthSpace(0x200B);
 
 thread_local quint64 t_workOnThisThread = 0;
-constexpr QChar kZeroWidthSpace(0x200B);
 
 bool isLineBreak(QChar c)
 {
