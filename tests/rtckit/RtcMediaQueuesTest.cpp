@@ -244,7 +244,6 @@ TEST(RtcPicturePacer, TheRateFallsAtOnceToWhatTheLinkDeliveredAndFindsAFreeLinkW
     pacer.noteStamp(now);
     EXPECT_TRUE(pacer.mayWrite(now));
     EXPECT_FALSE(pacer.mayWrite(now + RtcPicturePacer::kUnansweredMs + 1));
-    EXPECT_GE(pacer.linkWaitMs(now + 500), 500 - 1);
     report(0, 6000);
     EXPECT_TRUE(pacer.mayWrite(now));
 

@@ -79,9 +79,7 @@ void RtcPicturePacer::noteStamp(qint64 stampMs)
 qint64 RtcPicturePacer::linkWaitMs(qint64 nowMs) const
 {
     // What waited at the last report has since had time to drain.
-    const qint64 reported = m_reportedAtMs >= 0 ? m_waitMs - (nowMs - m_reportedAtMs) : 0;
-    const qint64 unanswered = m_unanswered.empty() ? 0 : nowMs - m_unanswered.front() - m_leastRoundTripMs;
-    return std::max({qint64(0), reported, unanswered});
+    return m_reportedAtMs >= 0 ? std::max<qint64>(0, m_waitMs - (nowMs - m_reportedAtMs)) : 0;
 }
 
 bool RtcPicturePacer::unansweredTooLong(qint64 nowMs) const

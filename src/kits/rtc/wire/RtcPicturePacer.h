@@ -92,8 +92,8 @@ public:
     // How long media now waits in the link, as last measured.
     qint64 waitMs() const { return m_waitMs; }
     // How long media is known to wait in the link now: as the last report
-    // measured, less the time since, or as long as a stamp has gone
-    // unanswered beyond the least round trip.
+    // measured, less the time since. (An unanswered stamp only holds
+    // pictures: the far side's own delays look alike.)
     qint64 linkWaitMs(qint64 nowMs) const;
     // What the link delivered when the rate last fell; 0 before.
     double linkBytesPerSecond() const { return m_linkRate; }
