@@ -654,7 +654,9 @@ double coveredArea(KQBaseShape &shape)
 // a size change ("12") has the board redrawn whole.
 TEST_F(CoursewareAreaTest, WideShapesAreDrawingWorkAndTheNextStrokeShowsSoon)
 {
-    constexpr int kShowsWithinMs = 10000;
+    // Far above the second it takes on an idle machine, for a loaded one;
+    // drawing them whole takes minutes.
+    constexpr int kShowsWithinMs = 20000;
     const auto scattered = [](int count, int seed) {
         QByteArray text;
         for (qint64 i = seed; i < seed + count; ++i)

@@ -42,11 +42,10 @@ inline bool chatShowsNewestTeacherLine(const KoVideosAreaV *videos, const QStrin
     if (!QRect(viewport->mapTo(chat, QPoint(0, 0)), viewport->size()).contains(onScreen))
         return false;
     const QImage screen = chat->grab(onScreen).toImage().convertToFormat(QImage::Format_RGB32);
-    // Drawn as the cell draws it: the text's own picture laid over a white bubble.
     QImage expected(textRect.size(), QImage::Format_RGB32);
     expected.fill(Qt::white);
     QPainter painter(&expected);
-    painter.drawImage(QPointF(0, 0), layout.picture(QRectF(QPointF(0, 0), layout.size()), 1.0));
+    layout.draw(&painter, QPointF(0, 0));
     painter.end();
     if (screen.size() != expected.size())
         return false;
