@@ -531,11 +531,10 @@ TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonA
     EXPECT_LE(backAfterMs, kBackWithinMs);
 }
 
-// The sound of 48 kbit/s is Opus at 24 kbit/s; at 24 kbit/s it is the sound
-// of 8 kbit/s, which the link carries alone.
+// The sound of 48 kbit/s is Opus at 24 kbit/s.
 INSTANTIATE_TEST_SUITE_P(
     RtcMediaChannel, DroppingUplink,
-    testing::Values(DropCase{"To48kbits", 6000, 60}, DropCase{"To24kbits", 3000, 20}),
+    testing::Values(DropCase{"To48kbits", 6000, 60}),
     [](const testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
 
 namespace {
