@@ -5,21 +5,34 @@
 
 #include <atomic>
 
+#if defined(__SANITIZE_THREAD__)
+#define VANTIKO_THREAD_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VANTIKO_THREAD_CHECKER 1
+#endif
+#endif
+
 namespace {
 
 // The toolkit hands a call to another thread behind locks of its own, which a
 // thread checker does not see (the toolkit is not built for it). Each call
 // handed over carries a release made where it is handed over and an acquire
 // made where it runs, so that what the giving thread did before is seen as
-// done before the call, as it is.
+// done before the call, as it is. Only a build for the thread checker pays
+// for it: elsewhere the toolkit's own locks order the two threads.
 std::function<void()> handedOver(std::function<void()> work)
 {
+#if defined(VANTIKO_THREAD_CHECKER)
     auto given = std::make_shared<std::atomic_bool>();
     given->store(true, std::memory_order_release);
     return [given, work = std::move(work)] {
         given->load(std::memory_order_acquire);
         work();
     };
+#else
+    return work;
+#endif
 }
 
 } // namespace
