@@ -433,9 +433,13 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
     RecordProperty("memoryGrowthMiB", std::to_string(watch.growthBytes() >> 20));
 
     EXPECT_TRUE(shown) << "stroke shown " << strokeShown() << ", line shown " << lineShown();
+#ifndef VANTIKO_SANITIZED
+    // A sanitizer makes the main thread's own work several times longer and
+    // keeps freed memory back: the bounds are left to the plain build.
     EXPECT_LE(watch.longestGapMs(), kLongestGapMs);
     EXPECT_LE(watch.longestWaitMs(), kLongestWaitMs);
     EXPECT_LE(watch.growthBytes(), kMemoryBoundBytes);
+#endif
     const QStringList rangeWarnings = RangeWarnings::taken();
     EXPECT_EQ(rangeWarnings.size(), 0) << rangeWarnings.value(0).toStdString();
     if (!row.neverShown.isEmpty()) {

@@ -230,9 +230,11 @@ TEST_F(RtcRelayTest, TheTeachersMovingPictureFillsACanvasBoundOnItsFirstFrame)
 
     QTest::qWait(300);
     const QImage first = tile.grab().toImage();
-    QTest::qWait(400);
-    const QImage second = tile.grab().toImage();
-    EXPECT_NE(first, second);
+    QImage second;
+    EXPECT_TRUE(waitUntil([&] {
+        second = tile.grab().toImage();
+        return second != first;
+    }, 5000)) << "the picture moves";
     // No bars: every edge of the tile is picture, not black.
     for (QPoint at : {QPoint(0, 0), QPoint(299, 0), QPoint(0, 224), QPoint(299, 224), QPoint(150, 0), QPoint(0, 112)})
         EXPECT_GT(qGray(second.pixel(at)), 40) << at.x() << "," << at.y();

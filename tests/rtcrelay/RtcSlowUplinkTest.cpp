@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
 #include <optional>
 
@@ -256,7 +257,18 @@ public:
 private:
     void run(const std::function<void()> &task)
     {
-        QMetaObject::invokeMethod(&m_context, task, Qt::BlockingQueuedConnection);
+        // The toolkit's blocking call waits behind a lock that the thread
+        // checker does not see; an atomic handed there and back lets it see
+        // that the task comes after what this thread did and ends before
+        // this thread goes on.
+        std::atomic_bool handed;
+        handed.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(&m_context, [&] {
+            handed.load(std::memory_order_acquire);
+            task();
+            handed.store(true, std::memory_order_release);
+        }, Qt::BlockingQueuedConnection);
+        handed.load(std::memory_order_acquire);
     }
 
     QThread m_thread;

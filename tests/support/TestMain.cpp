@@ -25,6 +25,12 @@ int main(int argc, char **argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");
+#ifdef VANTIKO_SANITIZED
+    // Under a sanitizer, a web view's scene drawn through the software GL
+    // driver holds the main thread for seconds a frame, and pages never finish
+    // loading; the toolkit's software scene graph draws the same pages.
+    qputenv("QT_QUICK_BACKEND", "software");
+#endif
 
     QTemporaryDir home;
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
