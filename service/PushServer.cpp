@@ -28,6 +28,15 @@ PushServer::PushServer(ServiceState &state, QObject *parent)
     connect(&m_server, &QTcpServer::newConnection, this, &PushServer::accept);
 }
 
+// The server's sockets are destroyed with it and report their disconnection
+// from their own destructors, when they are no longer whole sockets to look
+// up in the table: the table goes too, so they report to nobody.
+PushServer::~PushServer()
+{
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect(this);
+}
+
 bool PushServer::listen(const QHostAddress &address, quint16 port)
 {
     return m_server.listen(address, port);

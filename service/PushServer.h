@@ -19,6 +19,7 @@ class PushServer : public QObject
 
 public:
     explicit PushServer(ServiceState &state, QObject *parent = nullptr);
+    ~PushServer() override;
 
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
@@ -36,8 +37,6 @@ private:
     static void send(QTcpSocket *socket, const QJsonObject &message);
 
     ServiceState &m_state;
-    // Declared before the server: the server's sockets report their
-    // disconnection while they are destroyed with it, which reads the table.
     QHash<QString, QPointer<QTcpSocket>> m_connectionByUserMark;
     QTcpServer m_server;
 };

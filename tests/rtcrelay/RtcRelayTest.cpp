@@ -474,6 +474,9 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
     // one may come a while after the flood.
     ASSERT_TRUE(waitUntil([&] { return !events.firstRemote.isEmpty(); }));
     QTest::qWait(1000);
+#ifndef VANTIKO_SANITIZED
+    // A sanitizer's shadow memory and quarantine make the process's figures
+    // meaningless; the check is left to the plain build.
     const qint64 growthKib = memoryKib("VmHWM") - startKib;
     std::cout << "memory grew by at most " << growthKib / 1024 << " MiB during the flood" << std::endl;
     // Three waiting pictures and three decoded ones of 1280 x 960 (5 MiB each)
@@ -481,6 +484,9 @@ TEST_F(RtcRelayTest, APeerFloodingLargePicturesKeepsTheClientsMemoryBounded)
     // 40 MiB, with room for what the allocator keeps per thread on a busy
     // machine. Pictures kept without a bound would hold the flood's 100 MiB.
     EXPECT_LT(growthKib, 64 * 1024);
+#else
+    Q_UNUSED(startKib);
+#endif
     EXPECT_TRUE(engine->isJoined());
     EXPECT_EQ(events.firstRemote, QList<quint64>{300001});
 }

@@ -68,8 +68,13 @@ TEST(RtcPlayoutMixer, AFloodWaitsBoundedAndAMemberRemovedMeanwhileDoesNotComeBac
     const qint64 residentBefore = residentBytes();
     for (int n = 0; n < 20000; ++n)
         mixer.push(kGone, RtcMediaPacket::Audio, QByteArray(4096, char(n)));
-    const qint64 grownBytes = residentBytes() - residentBefore;
-    EXPECT_LT(grownBytes, 16 * 1024 * 1024);
+#ifndef VANTIKO_SANITIZED
+    // A sanitizer's shadow memory and quarantine make the process's figures
+    // meaningless; the check is left to the plain build.
+    EXPECT_LT(residentBytes() - residentBefore, 16 * 1024 * 1024);
+#else
+    Q_UNUSED(residentBefore);
+#endif
 
     mixer.remove(kGone);
     for (const QByteArray &frame : frames)
