@@ -5,7 +5,11 @@
 #include "kits/rtc/wire/RtcMediaWriter.h"
 #include "kits/rtc/wire/RtcPicturePieces.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,7 +57,9 @@ protected:
 // link's rate. Those bytes are taken from a connection with a small receive
 // buffer (yet a few segments long, or the flow stalls), so next to nothing
 // waits unread in the link: what a sender itself lets pile up shows as
-// lateness.
+// lateness. A link may instead hold a queue of some time at its rate, as a
+// router does: it takes in what comes at once until its queue is full, and
+// the sender cannot see what waits there.
 class SlowLink : public QObject
 {
 public:
@@ -85,12 +91,16 @@ public:
 
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_front.serverPort())); }
     void setRate(int bytesPerSecond) { m_bytesPerSecond = bytesPerSecond; }
+    // The link's queue holds up to this long of its rate (0: next to nothing).
+    void holdUpTo(qint64 queueMs) { m_queueMs = queueMs; }
     // Bytes that have come into the link and wait to pass.
     int waitingBytes() const
     {
         int waiting = 0;
-        return ::ioctl(m_slowEnd, FIONREAD, &waiting) == 0 ? waiting : 0;
+        return int(m_queue.size()) + (::ioctl(m_slowEnd, FIONREAD, &waiting) == 0 ? waiting : 0);
     }
+    // Bytes passed the other way, at no limit.
+    qint64 bytesTheOtherWay() const { return m_bytesTheOtherWay; }
 
 private:
     static bool makeBufferSmall(int descriptor)
@@ -119,6 +129,7 @@ private:
         }
         connect(m_fastEnd, &QTcpSocket::readyRead, this, [this, slowEnd = m_slowEnd] {
             const QByteArray bytes = m_fastEnd->readAll();
+            m_bytesTheOtherWay += bytes.size();
             ::send(slowEnd, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         });
         m_sinceCarried.start();
@@ -133,15 +144,20 @@ private:
         if (m_fastEnd->state() != QAbstractSocket::ConnectedState)
             return;
         m_allowance += double(m_sinceCarried.restart()) * m_bytesPerSecond / 1000.0;
+        const double queueBytes = std::max(m_allowance, double(m_bytesPerSecond) * double(m_queueMs) / 1000.0);
         char bytes[4096];
         ssize_t taken = 0;
-        while (m_allowance >= 1
-               && (taken = ::recv(m_slowEnd, bytes, std::min<size_t>(sizeof bytes, size_t(m_allowance)), MSG_DONTWAIT))
-                      > 0) {
-            m_fastEnd->write(bytes, taken);
-            m_allowance -= double(taken);
-        }
-        if (taken <= 0)
+        while (double(m_queue.size()) + 1 <= queueBytes
+               && (taken = ::recv(m_slowEnd, bytes,
+                                  std::min<size_t>(sizeof bytes, size_t(queueBytes - double(m_queue.size()))),
+                                  MSG_DONTWAIT))
+                      > 0)
+            m_queue.append(bytes, taken);
+        const qsizetype passing = std::min(m_queue.size(), qsizetype(m_allowance));
+        m_fastEnd->write(m_queue.constData(), passing);
+        m_queue.remove(0, passing);
+        m_allowance -= double(passing);
+        if (m_queue.isEmpty())
             m_allowance = std::min(m_allowance, m_bytesPerSecond / 5.0);
     }
 
@@ -154,6 +170,9 @@ private:
     QTimer m_link;
     QElapsedTimer m_sinceCarried;
     double m_allowance = 0;
+    qint64 m_queueMs = 0;
+    QByteArray m_queue; // taken in, waiting to pass
+    qint64 m_bytesTheOtherWay = 0;
 };
 
 // Notes when each sound, and each picture once all its pieces are in, arrives.
@@ -688,4 +707,143 @@ TEST_F(MediaRelay, AMembersOfflineComesAfterItsOwnSoundThatWaitedForTheLink)
               << " after the offline" << std::endl;
     EXPECT_GT(offlineAfter, 0);
     EXPECT_EQ(sounds, offlineAfter) << "sound of a member arrived after its offline";
+}
+
+namespace {
+
+// A JPEG of a camera's size: 320 x 240 and about 6 KB.
+QByteArray cameraSizedPicture()
+{
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(90, 120, 160));
+    QPainter painter(&picture);
+    QRandomGenerator random(7);
+    for (int i = 0; i < 60; ++i)
+        painter.fillRect(int(random.bounded(300)), int(random.bounded(220)), 20, 20,
+                         QColor::fromRgb(random.generate() & 0xffffff));
+    painter.end();
+    QByteArray jpeg;
+    for (int quality = 95; quality > 5 && (jpeg.isEmpty() || jpeg.size() > 7000); quality -= 5) {
+        jpeg.clear();
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", quality);
+    }
+    return jpeg;
+}
+
+// A teacher on another machine: joins the relay, answers its stamps and
+// sends sound at 24 kbit/s and 30 pictures a second.
+class Teacher : public QObject
+{
+public:
+    Teacher(const QUrl &relay, const QByteArray &picture)
+        : m_picture(picture)
+    {
+        if (!joinRelay(m_socket, relay, DevServiceProcess::kConsultantUid))
+            return;
+        new RtcMediaWriter(&m_socket); // answers the relay's stamps
+        m_clock.start();
+        m_camera.setTimerType(Qt::PreciseTimer);
+        connect(&m_camera, &QTimer::timeout, this, &Teacher::send);
+        m_camera.start(5);
+    }
+
+    bool joined() const { return m_camera.isActive(); }
+    int soundsSent() const { return m_sounds; }
+
+private:
+    void send()
+    {
+        const qint64 now = m_clock.elapsed();
+        for (; m_sounds * 20 <= now; ++m_sounds)
+            m_socket.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, now, stamped(now, 60)}.encode());
+        for (; m_pictures * 33 <= now; ++m_pictures)
+            m_socket.sendBinaryMessage(RtcMediaPacket{RtcMediaPacket::Video, 0, now, m_picture}.encode());
+    }
+
+    const QByteArray m_picture;
+    QWebSocket m_socket;
+    QElapsedTimer m_clock;
+    QTimer m_camera;
+    int m_sounds = 0, m_pictures = 0;
+};
+
+} // namespace
+
+// The student's uplink drops to 48 kbit/s behind a queue of 1.5 s, while the
+// student sends its sound and camera; its downlink stays free. What the
+// teacher sends reaches the student as on a free uplink.
+TEST(MediaRelayToAMemberWithASlowUplink, WhatComesDownKeepsItsPace)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    constexpr int kFreeBytesPerSecond = 4 * 1024 * 1024;
+    OnItsOwnThread<SlowLink> uplink(quint16(service.mediaUrl().port()), kFreeBytesPerSecond, SlowLink::Uplink);
+    ASSERT_TRUE(uplink.ask([](SlowLink &link) {
+        link.holdUpTo(1500);
+        return link.listen();
+    }));
+    RtcMediaChannel student(uplink.ask([](SlowLink &link) { return link.url(); }),
+                            {QString::fromLatin1(DevServiceProcess::kMediaKey),
+                             QString::fromLatin1(DevServiceProcess::kMediaChannel), DevServiceProcess::kStudentUid});
+    student.start();
+    ASSERT_TRUE(waitUntil([&] { return student.isJoined(); }));
+    int soundsGot = 0, picturesGot = 0;
+    QObject::connect(&student, &RtcMediaChannel::remoteAudio, [&](quint64 uid, quint8, const QByteArray &) {
+        soundsGot += uid == DevServiceProcess::kConsultantUid ? 1 : 0;
+    });
+    QObject::connect(&student, &RtcMediaChannel::remoteVideoFrame, [&](quint64 uid, const QImage &) {
+        picturesGot += uid == DevServiceProcess::kConsultantUid ? 1 : 0;
+    });
+    const QByteArray picture = cameraSizedPicture();
+    OnItsOwnThread<Teacher> teacher(service.mediaUrl(), picture);
+    ASSERT_TRUE(teacher.ask([](Teacher &teacher) { return teacher.joined(); }));
+
+    // The student sends as the teacher does.
+    QElapsedTimer clock;
+    clock.start();
+    int sounds = 0, pictures = 0;
+    QTimer camera;
+    camera.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&camera, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        for (; sounds * 20 <= now; ++sounds)
+            student.sendAudio(stamped(now, 60), now);
+        for (; pictures * 33 <= now; ++pictures)
+            student.sendVideo(picture, now);
+    });
+    camera.start(5);
+
+    // The teacher's pictures a second and share of its sound that reach the
+    // student, and the bytes a second the relay sends it, once the links
+    // found their pace.
+    struct Reached
+    {
+        double picturesPerSecond = 0, soundShare = 0, bytesPerSecond = 0;
+    };
+    const auto measure = [&](qint64 settleMs, qint64 forMs) {
+        waitUntil([&, until = clock.elapsed() + settleMs] { return clock.elapsed() >= until; }, 2 * settleMs);
+        const qint64 fromMs = clock.elapsed();
+        const auto teacherSent = [&] { return teacher.ask([](Teacher &teacher) { return teacher.soundsSent(); }); };
+        const auto bytesDown = [&] { return uplink.ask([](SlowLink &link) { return link.bytesTheOtherWay(); }); };
+        const int picturesFrom = picturesGot, soundsFrom = soundsGot, sentFrom = teacherSent();
+        const qint64 bytesFrom = bytesDown();
+        waitUntil([&] { return clock.elapsed() >= fromMs + forMs; }, 2 * forMs);
+        const double seconds = double(clock.elapsed() - fromMs) / 1000.0;
+        return Reached{double(picturesGot - picturesFrom) / seconds,
+                       double(soundsGot - soundsFrom) / double(teacherSent() - sentFrom),
+                       double(bytesDown() - bytesFrom) / seconds};
+    };
+    const Reached free = measure(3000, 5000);
+    uplink.ask([](SlowLink &link) { link.setRate(6000); });
+    const Reached slowUplink = measure(3000, 6000);
+    std::cout << "the teacher's pictures reached the student at " << free.picturesPerSecond << "/s ("
+              << free.soundShare * 100 << " % of the sound, " << free.bytesPerSecond
+              << " B/s from the relay) with its uplink free, at " << slowUplink.picturesPerSecond << "/s ("
+              << slowUplink.soundShare * 100 << " %, " << slowUplink.bytesPerSecond << " B/s) with it at 48 kbit/s"
+              << std::endl;
+    EXPECT_GE(slowUplink.picturesPerSecond, 0.9 * free.picturesPerSecond);
+    EXPECT_GE(slowUplink.soundShare, 0.9 * free.soundShare);
 }

@@ -17,15 +17,21 @@ void RtcPicturePacer::noteReport(const Report &report, qint64 nowMs)
     const double growthSteps =
         m_reportedAtMs < 0 ? 1.0 : std::clamp(double(nowMs - m_reportedAtMs) / kGrowthStepMs, 0.0, 5.0);
     m_reportedAtMs = nowMs;
-    while (!m_unanswered.empty() && m_unanswered.front() <= report.stampMs)
+    Sent sent{report.stampMs, -1};
+    while (!m_unanswered.empty() && m_unanswered.front().stampMs <= report.stampMs) {
+        sent = m_unanswered.front();
         m_unanswered.pop_front();
-    if (nowMs >= report.stampMs)
+    }
+    if (nowMs >= report.stampMs) {
         m_leastRoundTripMs = std::min(m_leastRoundTripMs, nowMs - report.stampMs);
-    const double deliveredRate = delivered(report);
+        m_backWaitMs = std::max<qint64>(0, nowMs - report.stampMs - m_leastRoundTripMs - m_waitMs);
+    }
+    const Delivery delivery = delivered(report, sent);
+    const double deliveredRate = delivery.bytesPerSecond;
 
     if (m_waitMs > kLongWaitMs) {
         if (nowMs >= m_noFallBeforeMs) {
-            const double measured = deliveredRate > 0 ? deliveredRate : m_rate;
+            const double measured = deliveredRate > 0 && delivery.linkWasTheLimit ? deliveredRate : m_rate;
             m_linkRate = measured;
             const double drain = std::max(kLeastFall, kFall - double(m_waitMs) / 1000.0);
             m_rate = std::max(kMinBytesPerSecond, std::min(m_rate, measured) * drain);
@@ -44,20 +50,23 @@ void RtcPicturePacer::noteReport(const Report &report, qint64 nowMs)
     m_heldBack = false;
 }
 
-double RtcPicturePacer::delivered(const Report &report)
+RtcPicturePacer::Delivery RtcPicturePacer::delivered(const Report &report, const Sent &sent)
 {
-    while (!m_reports.empty() && report.arrivedMs - m_reports.front().arrivedMs > kBaseWindowMs)
+    while (!m_reports.empty() && report.arrivedMs - m_reports.front().report.arrivedMs > kBaseWindowMs)
         m_reports.pop_front();
-    double rate = 0;
+    Delivery delivery;
     for (auto earlier = m_reports.rbegin(); earlier != m_reports.rend(); ++earlier) {
-        const qint64 spanMs = report.arrivedMs - earlier->arrivedMs;
+        const qint64 spanMs = report.arrivedMs - earlier->report.arrivedMs;
         if (spanMs >= kDeliveryMeasureMs) {
-            rate = double(report.bytesGot - earlier->bytesGot) * 1000.0 / double(spanMs);
+            delivery.bytesPerSecond = double(report.bytesGot - earlier->report.bytesGot) * 1000.0 / double(spanMs);
+            const double allowed = m_rate * double(sent.stampMs - earlier->sent.stampMs) / 1000.0;
+            delivery.linkWasTheLimit = sent.bytesWritten < 0 || earlier->sent.bytesWritten < 0
+                                       || double(sent.bytesWritten - earlier->sent.bytesWritten) >= kBusyShare * allowed;
             break;
         }
     }
-    m_reports.push_back(report);
-    return rate;
+    m_reports.push_back({report, sent});
+    return delivery;
 }
 
 void RtcPicturePacer::refill(qint64 nowMs)
@@ -71,7 +80,7 @@ void RtcPicturePacer::refill(qint64 nowMs)
 
 void RtcPicturePacer::noteStamp(qint64 stampMs)
 {
-    m_unanswered.push_back(stampMs);
+    m_unanswered.push_back({stampMs, m_bytesWritten});
     while (m_unanswered.size() > kMaxUnanswered)
         m_unanswered.pop_front();
 }
@@ -84,7 +93,7 @@ qint64 RtcPicturePacer::linkWaitMs(qint64 nowMs) const
 
 bool RtcPicturePacer::unansweredTooLong(qint64 nowMs) const
 {
-    return !m_unanswered.empty() && nowMs - m_unanswered.front() > m_leastRoundTripMs + kUnansweredMs;
+    return !m_unanswered.empty() && nowMs - m_unanswered.front().stampMs > m_leastRoundTripMs + m_backWaitMs + kUnansweredMs;
 }
 
 bool RtcPicturePacer::mayWrite(qint64 nowMs)
@@ -96,6 +105,7 @@ bool RtcPicturePacer::mayWrite(qint64 nowMs)
 void RtcPicturePacer::wrote(qsizetype bytes, qint64 nowMs)
 {
     refill(nowMs);
+    m_bytesWritten += bytes;
     // Sound the rate cannot carry leaves at most a second of debt.
     m_allowance = std::max(m_allowance - double(bytes), -m_rate);
 }

@@ -45,13 +45,20 @@ public:
     // below the least share.
     static constexpr double kFall = 0.8;
     static constexpr double kLeastFall = 0.3;
+    // What the link delivered tells its rate only while the sender wrote at
+    // least this share of what its rate allowed between the two stamps;
+    // otherwise (pictures held back, or none to send) the fall starts from
+    // the rate itself.
+    static constexpr double kBusyShare = 0.25;
     // What the link delivered is measured over at least this long.
     static constexpr qint64 kDeliveryMeasureMs = 500;
     // After a fall, the next waits at least this long past the wait it found
     // (at most a second), for the fall to take effect.
     static constexpr qint64 kSettleMs = 200;
-    // While a stamp goes unanswered this long beyond the least round trip,
-    // the link is taken to be blocked and pictures wait.
+    // While a stamp goes unanswered this long beyond the least round trip
+    // and the last report's wait on its way back, the link is taken to be
+    // blocked and pictures wait. (A queue on the far side's own uplink holds
+    // its reports, not the link towards it.)
     static constexpr qint64 kUnansweredMs = 200;
     static constexpr qsizetype kMaxUnanswered = 100;
     // How long the least wait is remembered.
@@ -62,7 +69,7 @@ public:
     // A piece takes about this long of the rate, within these bounds.
     static constexpr qint64 kPieceMs = 100;
     static constexpr int kMinPieceBytes = 128;
-    static constexpr int kMaxPieceBytes = 2 * 1024;
+    static constexpr int kMaxPieceBytes = 8 * 1024;
 
     // A receive report: when the far side got a stamp sent at stampMs (on its
     // own clock, so only differences count) and how many bytes it had got
@@ -101,8 +108,20 @@ public:
 private:
     void refill(qint64 nowMs);
     bool unansweredTooLong(qint64 nowMs) const;
-    // Bytes a second the far side got over the last measure; 0 when unknown.
-    double delivered(const Report &report);
+    // A stamp as it went out, after this many bytes written in all (-1 when
+    // unknown).
+    struct Sent
+    {
+        qint64 stampMs = 0;
+        qint64 bytesWritten = -1;
+    };
+    struct Delivery
+    {
+        double bytesPerSecond = 0; // 0 when unknown
+        bool linkWasTheLimit = false;
+    };
+    // What the far side got over the last measure.
+    Delivery delivered(const Report &report, const Sent &sent);
 
     double m_rate = kStartBytesPerSecond;
     double m_linkRate = 0;
@@ -120,7 +139,15 @@ private:
         qint64 oneWayMs;
     };
     std::deque<Sample> m_oneWays; // rising; the front is the least
-    std::deque<Report> m_reports; // of the last seconds, oldest first
-    std::deque<qint64> m_unanswered; // stamps, oldest first
+    struct Answered
+    {
+        Report report;
+        Sent sent;
+    };
+    std::deque<Answered> m_reports; // of the last seconds, oldest first
+    std::deque<Sent> m_unanswered; // oldest first
+    qint64 m_bytesWritten = 0;
     qint64 m_leastRoundTripMs = kBaseWindowMs; // until the first report
+    // How long the last report waited on its way back, above the least.
+    qint64 m_backWaitMs = 0;
 };
