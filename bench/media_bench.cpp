@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <unistd.h>
@@ -212,13 +213,17 @@ double threadCpuMs(const QString &name)
     return -1;
 }
 
+// Runs the event loop until the condition holds. A timer wakes the wait every
+// 5 ms, so the condition is checked that often without keeping a core busy.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000)
 {
+    QTimer wake;
+    wake.start(5);
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -310,77 +315,274 @@ QJsonObject getJson(QNetworkAccessManager &network, const QUrl &url)
     return QJsonDocument::fromJson(reply->readAll()).object();
 }
 
-// The student's sound (Opus-sized, 60 bytes every 20 ms, each carrying the
-// time it was handed over) and camera pictures (15 a second) through the real
-// media channel to the local service's relay, for 20 s. Reports the share of
-// the sound the relay got, and how late the newest sound at the relay was
-// (sampled once a second from media/sound). Run it in a network namespace
-// with the uplink limited: the relay listens on media port 18555, so `tc` can
-// limit that port alone (an htb class on lo, and a u32 filter on destination
-// port 18555 leading to it).
-void BM_StudentUplinkWithCamera(benchmark::State &state)
+// A lesson seen from the student's side, through the local service's relay on
+// media port 18555: the real media channel sends the student's sound
+// (`soundBytes` every 20 ms, each starting with its number) and camera
+// pictures (30 a second), while the scripted teacher may send its own. The
+// relay is asked every 50 ms what it got, so each sound's arrival there, and
+// the pictures it had, are known to within that. Run it in a network
+// namespace where `tc` limits the student's uplink: an htb class 1:20 on lo,
+// and a u32 filter on destination port 18555 leading to it, e.g.
+//   unshare -n sh -c 'ip link set lo up; tc qdisc add dev lo root handle 1: htb default 10
+//     tc class add dev lo parent 1: classid 1:10 htb rate 10gbit
+//     tc class add dev lo parent 1: classid 1:20 htb rate 48kbit
+//     tc filter add dev lo parent 1: protocol ip u32 match ip dport 18555 0xffff flowid 1:20
+//     build/bench/bench_media_bench --benchmark_filter=StudentUplink'
+class StudentLesson
 {
-    QProcess service;
-    service.start(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
-                  {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--push-port"), QStringLiteral("0"),
-                   QStringLiteral("--media-port"), QStringLiteral("18555")});
-    if (!service.waitForStarted() || !waitFor([&] { return service.canReadLine(); }, 15000)) {
-        state.SkipWithError("the local service did not start");
-        return;
-    }
-    const QString ready = QString::fromUtf8(service.readLine());
-    const QUrl relay(QRegularExpression(QStringLiteral("media=(\\S+)")).match(ready).captured(1));
-    const QUrl http(QStringLiteral("http://") + QRegularExpression(QStringLiteral("http=(\\S+)")).match(ready).captured(1) + u'/');
-    QNetworkAccessManager network;
-    const QByteArray picture = RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(cameraPicture()));
+public:
+    struct Sound
+    {
+        qint64 handedOverMs = 0;
+        qint64 arrivedMs = -1; // -1 until the relay has it
+    };
+    struct SoundFigures
+    {
+        double share = 0, medianMs = -1, p90Ms = -1, worstMs = -1;
+    };
 
-    for (auto _ : state) {
-        RtcMediaChannel channel(relay, {QStringLiteral("dev-channel-key-course-1001"), QStringLiteral("rtc-course-1001"), 200001});
-        channel.start();
-        if (!waitFor([&] { return channel.isJoined(); }, 10000)) {
-            state.SkipWithError("could not join the relay");
-            break;
+    StudentLesson(benchmark::State &state, int soundBytes, bool withTeacher) : m_soundBytes(soundBytes)
+    {
+        m_service.start(QStringLiteral(VANTIKO_BINARY_DIR "/service/vantiko-devservice"),
+                        {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--push-port"), QStringLiteral("0"),
+                         QStringLiteral("--media-port"), QStringLiteral("18555")});
+        if (!m_service.waitForStarted() || !waitFor([&] { return m_service.canReadLine(); }, 15000)) {
+            state.SkipWithError("the local service did not start");
+            return;
         }
-        QElapsedTimer clock;
-        clock.start();
-        int sounds = 0, pictures = 0;
-        QList<double> newestLateMs;
+        const QString ready = QString::fromUtf8(m_service.readLine());
+        const QUrl relay(QRegularExpression(QStringLiteral("media=(\\S+)")).match(ready).captured(1));
+        m_http = QUrl(QStringLiteral("http://") + QRegularExpression(QStringLiteral("http=(\\S+)")).match(ready).captured(1) + u'/');
+        if (withTeacher && !control(QStringLiteral("teacher/join?course=course-1001")).value(QLatin1String("joined")).toBool()) {
+            state.SkipWithError("the scripted teacher did not join");
+            return;
+        }
+        m_channel = std::make_unique<RtcMediaChannel>(
+            relay, RtcMediaChannel::Join{QStringLiteral("dev-channel-key-course-1001"), QStringLiteral("rtc-course-1001"), kStudent});
+        QObject::connect(m_channel.get(), &RtcMediaChannel::remoteVideoFrame, [this](quint64 uid) {
+            m_picturesFromOthers += uid != kStudent ? 1 : 0;
+        });
+        m_channel->start();
+        if (!waitFor([&] { return m_channel->isJoined(); }, 10000)) {
+            state.SkipWithError("could not join the relay");
+            m_channel.reset();
+        }
+        m_picture = RtcVideoEncoder::encode(RtcVideoEncoder::toWireFrame(cameraPicture()));
+    }
+
+    ~StudentLesson()
+    {
+        if (m_channel)
+            m_channel->leave();
+        m_service.terminate();
+        m_service.waitForFinished();
+    }
+
+    bool isJoined() const { return m_channel != nullptr; }
+
+    // Sends and watches the relay until `done` holds (checked every 50 ms)
+    // or `atMostMs` have passed.
+    void sendWhile(qint64 atMostMs, const std::function<bool()> &done = [] { return false; })
+    {
+        if (!m_clock.isValid())
+            m_clock.start();
         QTimer source;
         source.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&source, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            for (; sounds * 20 <= now; ++sounds) {
-                QByteArray sound(60, 's');
-                qToBigEndian<qint64>(now, sound.data());
-                channel.sendAudio(sound, now);
+        QObject::connect(&source, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            while (qint64(m_sounds.size()) * 20 <= now) {
+                QByteArray sound(m_soundBytes, 's');
+                qToBigEndian<qint64>(m_sounds.size(), sound.data());
+                m_sounds.append(Sound{now});
+                m_channel->sendAudio(sound, now);
             }
-            for (; pictures * 66 <= now; ++pictures)
-                channel.sendVideo(picture, now);
+            for (; m_picturesSent * 100 <= now * 3; ++m_picturesSent)
+                m_channel->sendVideo(m_picture, now);
         });
         source.start(5);
-        for (int second = 1; second <= 20; ++second) {
-            waitFor([&] { return clock.elapsed() >= second * 1000; }, 2000);
-            const QJsonArray packets = getJson(network, http.resolved(QUrl(QStringLiteral("__control/media/sound?uid=200001"))))
-                                           .value(QLatin1String("packets")).toArray();
-            if (!packets.isEmpty()) {
-                const QByteArray newest = QByteArray::fromBase64(packets.last().toObject().value(QLatin1String("payload")).toString().toLatin1());
-                newestLateMs.append(double(clock.elapsed() - qFromBigEndian<qint64>(newest.constData())));
-            }
+        const qint64 until = m_clock.elapsed() + atMostMs;
+        while (m_clock.elapsed() < until && !done()) {
+            const qint64 askedAt = m_clock.elapsed();
+            noteSoundAtRelay(askedAt);
+            m_pictureCounts.append({askedAt, received().value(QLatin1String("video")).toInt()});
+            waitFor([&] { return m_clock.elapsed() >= askedAt + 50; }, 1000);
         }
-        source.stop();
-        const QJsonObject received = getJson(network, http.resolved(QUrl(QStringLiteral("__control/media/received"))))
-                                         .value(QLatin1String("received")).toObject().value(QLatin1String("200001")).toObject();
-        std::sort(newestLateMs.begin(), newestLateMs.end());
-        state.counters["sound_share"] = received.value(QLatin1String("audio")).toDouble() / sounds;
-        state.counters["pictures"] = received.value(QLatin1String("video")).toDouble();
-        state.counters["newest_late_median_ms"] = newestLateMs.isEmpty() ? -1 : newestLateMs.at(newestLateMs.size() / 2);
-        state.counters["newest_late_max_ms"] = newestLateMs.isEmpty() ? -1 : newestLateMs.last();
-        channel.leave();
     }
-    service.terminate();
-    service.waitForFinished();
+
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    int picturesFromOthers() const { return m_picturesFromOthers; }
+    // The student's pictures the relay had got by a time.
+    int picturesAtRelay(qint64 byMs) const
+    {
+        int pictures = 0;
+        for (const auto &[at, count] : m_pictureCounts)
+            pictures = at <= byMs ? count : pictures;
+        return pictures;
+    }
+
+    // The share of the sound handed over in [fromMs, toMs) that reached the
+    // relay, and how late it got there.
+    SoundFigures sound(qint64 fromMs, qint64 toMs) const
+    {
+        QList<double> lateMs;
+        int sent = 0;
+        for (const Sound &sound : m_sounds) {
+            if (sound.handedOverMs < fromMs || sound.handedOverMs >= toMs)
+                continue;
+            ++sent;
+            if (sound.arrivedMs >= 0)
+                lateMs.append(double(sound.arrivedMs - sound.handedOverMs));
+        }
+        std::sort(lateMs.begin(), lateMs.end());
+        if (lateMs.isEmpty())
+            return {};
+        return {double(lateMs.size()) / sent, lateMs.at(lateMs.size() / 2), lateMs.at(lateMs.size() * 9 / 10), lateMs.last()};
+    }
+
+    // Sounds the relay counted but the watch did not see among its recent
+    // ones (their arrival is unknown, so they count as lost).
+    qsizetype soundsNotSeen()
+    {
+        const int atRelay = received().value(QLatin1String("audio")).toInt();
+        return atRelay - std::count_if(m_sounds.cbegin(), m_sounds.cend(), [](const Sound &sound) { return sound.arrivedMs >= 0; });
+    }
+
+    // Whether the relay got at least `count` pictures in the last second.
+    bool picturesInLastSecond(int count) const
+    {
+        if (m_pictureCounts.isEmpty())
+            return false;
+        const auto &[newestAt, newest] = m_pictureCounts.last();
+        for (auto it = m_pictureCounts.crbegin(); it != m_pictureCounts.crend(); ++it)
+            if (it->first <= newestAt - 1000)
+                return newest - it->second >= count;
+        return false;
+    }
+
+private:
+    static constexpr quint64 kStudent = 200001;
+
+    QJsonObject control(const QString &path) { return getJson(m_network, m_http.resolved(QStringLiteral("__control/") + path)); }
+
+    // What the relay counted of the student's media.
+    QJsonObject received()
+    {
+        return control(QStringLiteral("media/received")).value(QLatin1String("received")).toObject()
+            .value(QString::number(kStudent)).toObject();
+    }
+
+    void noteSoundAtRelay(qint64 askedAt)
+    {
+        const QJsonArray packets = control(QStringLiteral("media/sound?uid=%1").arg(kStudent)).value(QLatin1String("packets")).toArray();
+        for (const QJsonValue &packet : packets) {
+            const QByteArray payload = QByteArray::fromBase64(packet.toObject().value(QLatin1String("payload")).toString().toLatin1());
+            const qint64 number = payload.size() >= 8 ? qFromBigEndian<qint64>(payload.constData()) : -1;
+            if (number >= 0 && number < m_sounds.size() && m_sounds[number].arrivedMs < 0)
+                m_sounds[number].arrivedMs = askedAt;
+        }
+    }
+
+    const int m_soundBytes;
+    QProcess m_service;
+    QUrl m_http;
+    QNetworkAccessManager m_network;
+    std::unique_ptr<RtcMediaChannel> m_channel;
+    QByteArray m_picture;
+    QElapsedTimer m_clock;
+    QList<Sound> m_sounds;
+    qint64 m_picturesSent = 0;
+    QList<std::pair<qint64, int>> m_pictureCounts; // (asked at, pictures the relay had)
+    int m_picturesFromOthers = 0;
+};
+
+// The machine's load over the last minute, beside the figures of a run.
+void reportLoad(benchmark::State &state)
+{
+    double load = -1;
+    getloadavg(&load, 1);
+    state.counters["load1"] = load;
 }
-BENCHMARK(BM_StudentUplinkWithCamera)->Unit(benchmark::kSecond)->Iterations(1);
+
+void reportSound(benchmark::State &state, const StudentLesson::SoundFigures &sound)
+{
+    state.counters["sound_share"] = sound.share;
+    state.counters["sound_late_median_ms"] = sound.medianMs;
+    state.counters["sound_late_p90_ms"] = sound.p90Ms;
+    state.counters["sound_late_worst_ms"] = sound.worstMs;
+}
+
+// 20 s of the student's sound (args[0] bytes every 20 ms: Opus-sized, or
+// what a 24 kbit/s link carries) and camera, with the scripted teacher's
+// sound and pictures coming down: the share and lateness of the student's
+// sound at the relay, the student's pictures a second the relay got, and the
+// teacher's pictures a second the student got.
+void BM_StudentUplinkWithCamera(benchmark::State &state)
+{
+    for (auto _ : state) {
+        StudentLesson lesson(state, int(state.range(0)), true);
+        if (!lesson.isJoined())
+            break;
+        lesson.sendWhile(20000);
+        reportSound(state, lesson.sound(0, lesson.elapsedMs() - 1000));
+        state.counters["pictures_per_s"] = lesson.picturesAtRelay(lesson.elapsedMs()) / 20.0;
+        state.counters["teacher_pictures_per_s"] = lesson.picturesFromOthers() / 20.0;
+        reportLoad(state);
+    }
+}
+BENCHMARK(BM_StudentUplinkWithCamera)->Unit(benchmark::kSecond)->Iterations(1)->ArgName("sound_bytes")->Arg(60)->Arg(8);
+
+bool setUplinkRate(const QString &rate)
+{
+    return QProcess::execute(QStringLiteral("tc"), {QStringLiteral("class"), QStringLiteral("change"), QStringLiteral("dev"),
+                                                    QStringLiteral("lo"), QStringLiteral("parent"), QStringLiteral("1:"),
+                                                    QStringLiteral("classid"), QStringLiteral("1:20"), QStringLiteral("htb"),
+                                                    QStringLiteral("rate"), rate}) == 0;
+}
+
+// The student's uplink is free for 6 s, drops to args[0] kbit/s for args[1]
+// s (`tc class change` on the class above), then is free again, with sound of
+// args[2] bytes (at 24 kbit/s, 8 bytes: with each message's framing and
+// TCP/IP headers, 20 bytes every 20 ms alone fill that link). Counted from 2 s after the drop until the link is free: the
+// share and lateness of the sound at the relay; then the seconds until the
+// relay gets pictures at 90 % of the camera's rate again (-1: not within
+// 60 s). The sound per 10 s goes to the log.
+void BM_StudentUplinkDropsAndRecovers(benchmark::State &state)
+{
+    constexpr qint64 kDropAtMs = 6000;
+    const qint64 dropMs = state.range(1) * 1000;
+    for (auto _ : state) {
+        StudentLesson lesson(state, int(state.range(2)), false);
+        if (!lesson.isJoined())
+            break;
+        lesson.sendWhile(kDropAtMs);
+        if (!setUplinkRate(QStringLiteral("%1kbit").arg(state.range(0)))) {
+            state.SkipWithError("no tc class 1:20 on lo to change");
+            break;
+        }
+        lesson.sendWhile(dropMs);
+        setUplinkRate(QStringLiteral("10gbit"));
+        const qint64 freeAt = lesson.elapsedMs();
+        lesson.sendWhile(60000, [&] { return lesson.picturesInLastSecond(27); });
+        state.counters["pictures_back_s"] =
+            lesson.picturesInLastSecond(27) ? double(lesson.elapsedMs() - freeAt) / 1000 : -1;
+        reportSound(state, lesson.sound(kDropAtMs + 2000, freeAt));
+        for (qint64 from = kDropAtMs; from < lesson.elapsedMs() - 1000; from += 10000) {
+            const qint64 to = std::min(from + 10000, lesson.elapsedMs() - 1000);
+            const StudentLesson::SoundFigures sound = lesson.sound(from, to);
+            qInfo("%lld-%lld s after the drop: sound %.1f %%, late median %.0f / p90 %.0f / worst %.0f ms; %d pictures",
+                  (from - kDropAtMs) / 1000, (to - kDropAtMs) / 1000, sound.share * 100, sound.medianMs, sound.p90Ms,
+                  sound.worstMs, lesson.picturesAtRelay(to) - lesson.picturesAtRelay(from));
+        }
+        qInfo("sounds the relay got that the watch did not see: %lld", qint64(lesson.soundsNotSeen()));
+        reportLoad(state);
+    }
+}
+BENCHMARK(BM_StudentUplinkDropsAndRecovers)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->ArgNames({"kbits", "seconds", "sound_bytes"})
+    ->Args({48, 60, 60})
+    ->Args({24, 60, 8});
 
 } // namespace
 
