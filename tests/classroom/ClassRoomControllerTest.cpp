@@ -19,6 +19,7 @@
 #include "ui/KoLabel.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
@@ -473,19 +474,32 @@ public:
         return [this, inner = std::move(inner)] { return std::make_unique<Transport>(inner(), *this); };
     }
     void hold() { m_holding = true; }
+    // Whether the service has acknowledged every numbered frame the student
+    // had sent: until then a line the teacher already has may still show as
+    // one that may not have arrived, since the student cannot know better.
+    bool studentsFramesAcknowledged() const { return m_acknowledged >= m_sent; }
 
 private:
+    // The frame's number at the key, or -1.
+    static qint64 numberAt(const QByteArray &frame, QLatin1StringView key)
+    {
+        const QJsonValue value = QJsonDocument::fromJson(frame).object().value(key);
+        return value.isDouble() ? value.toInteger() : -1;
+    }
+
     class Transport : public SignalingTransport
     {
     public:
-        Transport(std::unique_ptr<SignalingTransport> inner, const BothWaysHold &hold)
+        Transport(std::unique_ptr<SignalingTransport> inner, BothWaysHold &hold)
             : m_inner(std::move(inner))
             , m_hold(hold)
         {
             connect(m_inner.get(), &SignalingTransport::opened, this, &SignalingTransport::opened);
             connect(m_inner.get(), &SignalingTransport::textReceived, this, [this](const QByteArray &frame) {
-                if (!held())
-                    emit textReceived(frame);
+                if (held())
+                    return;
+                m_hold.m_acknowledged = std::max(m_hold.m_acknowledged.load(), numberAt(frame, QLatin1StringView("ack")));
+                emit textReceived(frame);
             });
             connect(m_inner.get(), &SignalingTransport::closed, this, &SignalingTransport::closed);
             m_deadPeer.setSingleShot(true);
@@ -495,8 +509,10 @@ private:
         void open() override { m_inner->open(); }
         void sendText(const QByteArray &frame) override
         {
-            if (!held())
-                m_inner->sendText(frame);
+            if (held())
+                return;
+            m_hold.m_sent = std::max(m_hold.m_sent.load(), numberAt(frame, QLatin1StringView("n")));
+            m_inner->sendText(frame);
         }
         void close() override
         {
@@ -516,13 +532,15 @@ private:
         }
 
         std::unique_ptr<SignalingTransport> m_inner;
-        const BothWaysHold &m_hold;
+        BothWaysHold &m_hold;
         QTimer m_deadPeer{this};
         bool m_foundDead = false;
     };
 
     const int m_deadAfterMs;
     std::atomic_bool m_holding = false;
+    std::atomic<qint64> m_sent = -1;
+    std::atomic<qint64> m_acknowledged = -1;
 };
 
 } // namespace
@@ -542,6 +560,7 @@ TEST_F(ClassRoomController, LinesTypedDuringAnOutageOfBothDirectionsShowWhatBeca
     const QString from = QStringLiteral("channel:%1:%2:").arg(kChannel, kStudent);
     ClassRoomViews::sendChatLine(videos, QStringLiteral("送到了"));
     ASSERT_TRUE(waitUntil([&] { return !teacherEvents().events().filter(from).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return path.studentsFramesAcknowledged(); }));
 
     path.hold();
     m_server.setReachable(false);
