@@ -585,7 +585,11 @@ TEST(ChatAtScaleChild, RowsOfOneToSixLines)
         }
     }
     ASSERT_EQ(inView.size(), chat->cells().size()) << "a row is not wholly in view";
-    chat->update();
+    // Each row is asked to draw itself. An update of the chat would draw only
+    // what its rows leave uncovered: they are opaque, and the window keeps
+    // their pixels unless a change of the list's size or place is pending.
+    for (KoBaseMessageCell *cell : std::as_const(inView))
+        cell->update();
     ASSERT_TRUE(waitUntil([&] { return counter.paints.size() == inView.size(); })) << "a row in view was never painted";
     const bool idle = waitUntil([&] { return counter.sinceLast.elapsed() > 1000; }, 10000);
     for (KoBaseMessageCell *cell : std::as_const(inView))
