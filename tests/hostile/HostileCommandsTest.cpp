@@ -416,7 +416,7 @@ TEST_P(HostileCommands, LeaveTheClassroomAnsweringBoundedAndShowingWhatFollows)
     int sent = teacherEvents().count(sendOk);
     const auto send = [&](const QStringList &commands) {
         return std::thread([&, commands] {
-            QDeadlineTimer deadline(kShowsWithinMs);
+            QDeadlineTimer deadline(kShowsWithinMs * kSanitizerSlowdown);
             for (const QString &command : commands) {
                 for (const QString &piece : ChannelChunkPlanner::plan(command, 0)) {
                     while (sent - teacherEvents().count(sendOk) >= kSendWindow && !deadline.hasExpired())

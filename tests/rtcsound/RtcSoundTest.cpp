@@ -353,9 +353,14 @@ TEST_F(RtcSound, AStalledMainThreadNeitherStarvesTheOutputNorLetsTheEchoThrough)
             longestLeak = std::max(longestLeak, leakyRun);
         }
         EXPECT_LT(longestLeak, halfTheStallWindows) << "dB down per 100 ms: " << echo.join(u' ').toStdString();
-        // The output never waited for the main thread (a busy machine may
-        // keep the playout thread or the sound server waiting a little).
+        // The output never waited for the main thread, which would leave it
+        // dry for the whole stall (a busy machine may keep the playout thread
+        // or the sound server waiting a little, and a sanitizer's build more).
+#ifdef VANTIKO_SANITIZED
+        EXPECT_LT(engine.playoutDryMs() - dryBefore, stallMs * 3 / 4);
+#else
         EXPECT_LT(engine.playoutDryMs() - dryBefore, stallMs / 2);
+#endif
     }
     engine.leaveChannel(nullptr);
 }

@@ -184,9 +184,18 @@ TEST_F(SignalingHubTest, ABurstOfFullPiecesDoesNotEndASlowMembersSession)
     EXPECT_EQ(m_hub.members(kChannel).size(), 2);
 }
 
+// A hub whose patience with unacknowledged frames outlasts any burst below,
+// however slowly a busy machine gets through it: the test is then about the
+// frames bound, not about the machine's speed.
+class PatientHubTest : public SignalingHubTest
+{
+protected:
+    PatientHubTest() : SignalingHubTest(kSessionGraceMs, kSessionGraceMs) {}
+};
+
 // Pieces arrive faster than a member's acknowledgements come back, however
 // many there are; a member whose connection is lost gets them all on resuming.
-TEST_F(SignalingHubTest, ABurstOfManySmallPiecesEndsNoMembersSession)
+TEST_F(PatientHubTest, ABurstOfManySmallPiecesEndsNoMembersSession)
 {
     constexpr int kPieces = kMaxUnackedFrames + 1000;
     for (const bool lost : {false, true}) {

@@ -127,7 +127,7 @@ DevServiceProcess::Reply DevServiceProcess::send(const QNetworkRequest &request,
                                                  const QByteArray &body)
 {
     QNetworkReply *networkReply = m_network.sendCustomRequest(request, verb, body);
-    waitUntil([networkReply] { return networkReply->isFinished(); }, 10000);
+    waitUntil([networkReply] { return networkReply->isFinished(); });
     Reply reply;
     reply.status = networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply.body = networkReply->readAll();
