@@ -441,7 +441,11 @@ TEST_F(Chat, ABurstOfLongLinesNeverHoldsTheWindow)
     RecordProperty("longestChargedMs", std::to_string(probe.longestChargedMs()));
     EXPECT_EQ(ChatTextLayout::workOnThisThread() - mainThreadTextsBefore, 0u)
         << "texts laid out or drawn on the main thread during the burst";
+#ifndef VANTIKO_SANITIZED
+    // A sanitizer makes the main thread's own work several times longer: the
+    // bound is left to the plain build, and the count above still holds.
     EXPECT_LE(probe.longestWorkMs(), 100);
+#endif
     EXPECT_EQ(m_chat->messages().size(), m_chat->cells().size());
     EXPECT_LE(m_chat->messages().size(), KoChatAreaView::kMaxRows);
     expectNewestRowOnScreen(m_chat);
