@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <iostream>
+
 #include <malloc.h>
 
 namespace {
@@ -251,6 +254,64 @@ TEST(RtcPicturePacer, TheRateFallsAtOnceToWhatTheLinkDeliveredAndFindsAFreeLinkW
     // again, the camera's rate is found within seconds.
     EXPECT_GE(reportsUntil(6000, 6000), 3);
     EXPECT_LE(reportsUntil(180000, 1e6), 40);
+}
+
+// A link of 24 kbit/s where the sound takes about 70 % of what it carries:
+// sound every 20 ms, a picture piece whenever the pacer allows, a stamp
+// every stampIntervalMs answered once the link has carried what came
+// before it.
+TEST(RtcPicturePacer, OnALinkTheSoundMostlyFillsPicturesTakeWhatIsLeftAndTheSoundStaysRecent)
+{
+    constexpr double kLinkBytesPerSecond = 2600, kSoundBytesPerSecond = 1850;
+    constexpr int kSoundBytes = 37, kStepMs = 5;
+    RtcPicturePacer pacer;
+    double queued = 0, carried = 0;
+    qint64 written = 0, pictureBytes = 0, longestWaitMs = 0, lastStampMs = -1000;
+    struct InFlight
+    {
+        qint64 stampMs;
+        qint64 bytesBefore;
+    };
+    std::deque<InFlight> stamps;
+    for (qint64 now = 0; now < 30000; now += kStepMs) {
+        const auto write = [&](qsizetype bytes, bool picture) {
+            pacer.wrote(bytes, picture, now);
+            written += bytes;
+            queued += double(bytes);
+        };
+        if (now % 20 == 0)
+            write(kSoundBytes, false);
+        if (now - lastStampMs >= pacer.stampIntervalMs(20)) {
+            pacer.noteStamp(now);
+            stamps.push_back({now, written});
+            write(20, false);
+            lastStampMs = now;
+        }
+        if (pacer.mayWrite(now)) {
+            const int piece = pacer.pieceBytes();
+            write(piece, true);
+            if (now >= 10000)
+                pictureBytes += piece;
+        } else {
+            pacer.noteHeldBack();
+        }
+        const double passing = std::min(queued, kLinkBytesPerSecond * kStepMs / 1000.0);
+        queued -= passing;
+        carried += passing;
+        while (!stamps.empty() && carried >= double(stamps.front().bytesBefore)) {
+            const qint64 waitMs = now - stamps.front().stampMs;
+            if (now >= 10000)
+                longestWaitMs = std::max(longestWaitMs, waitMs);
+            pacer.noteReport({stamps.front().stampMs, now, qint64(carried)}, now);
+            stamps.pop_front();
+        }
+    }
+    // Over the last 20 s.
+    const double picturesPerSecond = double(pictureBytes) / 20.0;
+    std::cout << "pictures " << picturesPerSecond << " B/s, longest wait " << longestWaitMs << " ms" << std::endl;
+    EXPECT_LE(longestWaitMs, 300) << "the sound stays recent";
+    EXPECT_GE(picturesPerSecond, 0.5 * (kLinkBytesPerSecond - kSoundBytesPerSecond))
+        << "a fall below the sound's own rate holds every picture back";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -103,8 +103,8 @@ void RtcMediaWriter::flush()
         if (m_stampDueMs >= 0) {
             m_pacer.noteStamp(m_stampDueMs);
             m_lastStampMs = m_stampDueMs;
-            write(RtcMediaPacket{RtcMediaPacket::Stamp, 0, std::exchange(m_stampDueMs, -1) * 1000, {}}.encode(), false,
-                  now);
+            write(RtcMediaPacket{RtcMediaPacket::Stamp, 0, std::exchange(m_stampDueMs, -1) * 1000, {}}.encode(),
+                  Written::Binary, now);
             continue;
         }
         // Once the link alone holds media longer than sound may wait, the
@@ -113,7 +113,7 @@ void RtcMediaWriter::flush()
         const qint64 linkWaitMs = m_pacer.linkWaitMs(now);
         const qint64 soundLateInLinkMs = linkWaitMs > RtcSendQueue::kMaxSoundWaitMs ? linkWaitMs : 0;
         if (std::optional<RtcSendQueue::Message> message = m_queue.takeInOrder(now, soundLateInLinkMs)) {
-            write(message->bytes, message->type == RtcSendQueue::Message::Text, now);
+            write(message->bytes, message->type == RtcSendQueue::Message::Text ? Written::Text : Written::Binary, now);
             continue;
         }
         if (m_queue.pictures() == 0)
@@ -124,14 +124,14 @@ void RtcMediaWriter::flush()
             return;
         }
         m_lastPictureMs = now;
-        write(*m_queue.takePicturePiece(m_pacer.pieceBytes()), false, now);
+        write(*m_queue.takePicturePiece(m_pacer.pieceBytes()), Written::Picture, now);
     }
 }
 
-void RtcMediaWriter::write(const QByteArray &message, bool text, qint64 nowMs)
+void RtcMediaWriter::write(const QByteArray &message, Written written, qint64 nowMs)
 {
-    m_pacer.wrote(message.size(), nowMs);
-    if (text)
+    m_pacer.wrote(message.size(), written == Written::Picture, nowMs);
+    if (written == Written::Text)
         m_socket->sendTextMessage(QString::fromUtf8(message));
     else
         m_socket->sendBinaryMessage(message);

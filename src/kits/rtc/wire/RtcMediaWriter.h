@@ -69,7 +69,8 @@ public:
 private:
     void limitOwnTcpSocket();
     void flush();
-    void write(const QByteArray &message, bool text, qint64 nowMs);
+    enum class Written { Picture, Text, Binary };
+    void write(const QByteArray &message, Written written, qint64 nowMs);
     void onPong(const QByteArray &payload);
     void onReceived(const QByteArray &message);
 

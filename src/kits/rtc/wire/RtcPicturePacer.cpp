@@ -28,25 +28,39 @@ void RtcPicturePacer::noteReport(const Report &report, qint64 nowMs)
     }
     const Delivery delivery = delivered(report, sent);
     const double deliveredRate = delivery.bytesPerSecond;
+    // What is written besides pictures does not wait for the rate: a fall
+    // and the growth's ceiling are of the share beside it.
+    const double unpaced = delivery.unpacedBytesPerSecond;
 
     if (m_waitMs > kLongWaitMs) {
         if (nowMs >= m_noFallBeforeMs) {
             const double measured = deliveredRate > 0 && delivery.linkWasTheLimit ? deliveredRate : m_rate;
+            const double carried = std::min(unpaced, measured);
+            const double drain = measured * double(m_waitMs) / 1000.0;
+            const double pictures = (std::min(m_rate, measured) - carried) * kFall - drain;
             m_linkRate = measured;
-            const double drain = std::max(kLeastFall, kFall - double(m_waitMs) / 1000.0);
-            m_rate = std::max(kMinBytesPerSecond, std::min(m_rate, measured) * drain);
-            m_noFallBeforeMs = nowMs + std::min<qint64>(m_waitMs, 1000) + kSettleMs;
+            m_rate = std::max({kMinBytesPerSecond, kLeastFall * std::min(m_rate, measured), carried + pictures});
+            const qint64 pauseMs = std::min<qint64>(m_waitMs, 1000);
+            m_noFallBeforeMs = nowMs + pauseMs + kSettleMs;
             refill(nowMs);
-            m_allowance = std::min(m_allowance, -double(m_waitMs) * m_rate / 1000.0);
+            m_allowance = std::min(m_allowance, -double(pauseMs) * m_rate / 1000.0);
         }
     } else if (m_waitMs < kShortWaitMs) {
-        const double ceiling = deliveredRate > 0 ? kBeyondDelivered * deliveredRate : kMaxBytesPerSecond;
+        const double ceiling = deliveredRate > 0
+                                   ? unpaced + kBeyondDelivered * std::max(kMinBytesPerSecond, deliveredRate - unpaced)
+                                   : kMaxBytesPerSecond;
         if (m_heldBack && m_rate < ceiling) {
             const bool nearLink = m_rate >= m_linkRate / kProbeAbove && m_rate <= m_linkRate * kProbeAbove;
             const bool fast = m_waitMs <= kEmptyWaitMs && !nearLink;
-            m_rate = std::min({kMaxBytesPerSecond, ceiling, m_rate * std::pow(fast ? kFastGrowth : kGrowth, growthSteps)});
+            // Fast growth is a step a report: the link answers each before
+            // the rate goes further beyond it.
+            const double growth = fast ? std::pow(kFastGrowth, std::min(growthSteps, 1.0)) : std::pow(kGrowth, growthSteps);
+            m_rate = std::min({kMaxBytesPerSecond, ceiling, m_rate * growth});
         }
     }
+    // Pictures keep some rate beside the rest, the start rate on a new
+    // connection.
+    m_rate = std::max(m_rate, unpaced + (m_linkRate > 0 ? kMinBytesPerSecond : kStartBytesPerSecond));
     m_heldBack = false;
 }
 
@@ -59,9 +73,15 @@ RtcPicturePacer::Delivery RtcPicturePacer::delivered(const Report &report, const
         const qint64 spanMs = report.arrivedMs - earlier->report.arrivedMs;
         if (spanMs >= kDeliveryMeasureMs) {
             delivery.bytesPerSecond = double(report.bytesGot - earlier->report.bytesGot) * 1000.0 / double(spanMs);
-            const double allowed = m_rate * double(sent.stampMs - earlier->sent.stampMs) / 1000.0;
-            delivery.linkWasTheLimit = sent.bytesWritten < 0 || earlier->sent.bytesWritten < 0
-                                       || double(sent.bytesWritten - earlier->sent.bytesWritten) >= kBusyShare * allowed;
+            const qint64 sentSpanMs = sent.stampMs - earlier->sent.stampMs;
+            const double allowed = m_rate * double(sentSpanMs) / 1000.0;
+            const bool known = sent.bytesWritten >= 0 && earlier->sent.bytesWritten >= 0;
+            delivery.linkWasTheLimit = !known || double(sent.bytesWritten - earlier->sent.bytesWritten) >= kBusyShare * allowed;
+            if (known && sentSpanMs > 0) {
+                const qint64 unpacedBytes = sent.bytesWritten - sent.pictureBytesWritten
+                                            - (earlier->sent.bytesWritten - earlier->sent.pictureBytesWritten);
+                delivery.unpacedBytesPerSecond = double(unpacedBytes) * 1000.0 / double(sentSpanMs);
+            }
             break;
         }
     }
@@ -80,7 +100,7 @@ void RtcPicturePacer::refill(qint64 nowMs)
 
 void RtcPicturePacer::noteStamp(qint64 stampMs)
 {
-    m_unanswered.push_back({stampMs, m_bytesWritten});
+    m_unanswered.push_back({stampMs, m_bytesWritten, m_pictureBytesWritten});
     while (m_unanswered.size() > kMaxUnanswered)
         m_unanswered.pop_front();
 }
@@ -102,12 +122,15 @@ bool RtcPicturePacer::mayWrite(qint64 nowMs)
     return m_allowance >= 0 && !unansweredTooLong(nowMs);
 }
 
-void RtcPicturePacer::wrote(qsizetype bytes, qint64 nowMs)
+void RtcPicturePacer::wrote(qsizetype bytes, bool picture, qint64 nowMs)
 {
     refill(nowMs);
     m_bytesWritten += bytes;
-    // Sound the rate cannot carry leaves at most a second of debt.
-    m_allowance = std::max(m_allowance - double(bytes), -m_rate);
+    if (picture)
+        m_pictureBytesWritten += bytes;
+    // What the rate cannot carry (sound before the rate has caught up with
+    // it) leaves at most a piece of debt; a pause after a fall stays.
+    m_allowance = std::max(m_allowance - double(bytes), std::min(m_allowance, -double(pieceBytes())));
 }
 
 qint64 RtcPicturePacer::msUntilAllowed(qint64 nowMs)

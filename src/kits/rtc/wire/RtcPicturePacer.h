@@ -10,13 +10,18 @@
 // receive reports (RtcMediaWriter): how long a stamp took to arrive, above
 // the least of the last seconds, is how long media waits in the link on the
 // way there, and the bytes the far side got between reports are what the
-// link delivered. Once the wait grows long, the rate falls at once below what
-// the link delivered, far enough for the link's queue to drain within a
-// second, and pictures pause for as long as the media waits. While stamps go
-// unanswered, pictures wait too: the link may have just dropped. While the wait stays short and pictures were
-// held back, the rate grows: slowly up to the link's rate as last measured,
-// fast (as on a new connection) beyond it while the wait stays at its least,
-// never far beyond what the link delivers.
+// link delivered. What is written besides pictures (sound above all) does
+// not wait for the rate, so the pacer keeps apart what the link delivered
+// beside it: on a slow link the sound may take most of it. Once the wait
+// grows long, the pictures' share falls at once below what the link
+// delivered beside the rest, far enough for the link's queue to drain within
+// a second, and pictures pause for as long as the media waits (up to a
+// second). While stamps go unanswered, pictures wait too: the link may have
+// just dropped. While the wait stays short and pictures were held back, the
+// rate grows: slowly up to the link's rate as last measured, fast (as on a
+// new connection) beyond it while the wait stays at its least, a step a
+// report, never far beyond what the link delivers beside the rest. The rate
+// always leaves pictures some room beside the rest.
 // Times are milliseconds on one steady clock.
 class RtcPicturePacer
 {
@@ -34,15 +39,16 @@ public:
     static constexpr qint64 kGrowthStepMs = 100;
     // Away from the link's rate when the rate last fell (by more than
     // kProbeAbove either way), or before the first fall, the rate grows
-    // faster while the wait stays this short. It grows to at most
-    // kBeyondDelivered times what the link delivers.
+    // faster while the wait stays this short, a step a report at most. It
+    // leaves pictures at most kBeyondDelivered times what the link delivered
+    // beside the rest.
     static constexpr double kFastGrowth = 1.25;
     static constexpr double kProbeAbove = 1.5;
-    static constexpr double kBeyondDelivered = 2;
+    static constexpr double kBeyondDelivered = 2.5;
     static constexpr qint64 kEmptyWaitMs = 10;
-    // A fall sets the rate to this share of what the link delivered, less
-    // what drains the media waiting in the link within a second, but not
-    // below the least share.
+    // A fall leaves pictures this share of what the link delivered beside
+    // the rest, less what drains the media waiting in the link within a
+    // second; the rate stays at least the least share of what it delivered.
     static constexpr double kFall = 0.8;
     static constexpr double kLeastFall = 0.3;
     // What the link delivered tells its rate only while the sender wrote at
@@ -88,7 +94,7 @@ public:
 
     bool mayWrite(qint64 nowMs);
     // Any message written, pictures or not.
-    void wrote(qsizetype bytes, qint64 nowMs);
+    void wrote(qsizetype bytes, bool picture, qint64 nowMs);
     // How long until the next piece may go.
     qint64 msUntilAllowed(qint64 nowMs);
 
@@ -109,16 +115,19 @@ private:
     void refill(qint64 nowMs);
     bool unansweredTooLong(qint64 nowMs) const;
     // A stamp as it went out, after this many bytes written in all (-1 when
-    // unknown).
+    // unknown), of them this many of pictures.
     struct Sent
     {
         qint64 stampMs = 0;
         qint64 bytesWritten = -1;
+        qint64 pictureBytesWritten = 0;
     };
     struct Delivery
     {
         double bytesPerSecond = 0; // 0 when unknown
         bool linkWasTheLimit = false;
+        // Written over the same stamps, all but pictures (0 when unknown).
+        double unpacedBytesPerSecond = 0;
     };
     // What the far side got over the last measure.
     Delivery delivered(const Report &report, const Sent &sent);
@@ -147,6 +156,7 @@ private:
     std::deque<Answered> m_reports; // of the last seconds, oldest first
     std::deque<Sent> m_unanswered; // oldest first
     qint64 m_bytesWritten = 0;
+    qint64 m_pictureBytesWritten = 0;
     qint64 m_leastRoundTripMs = kBaseWindowMs; // until the first report
     // How long the last report waited on its way back, above the least.
     qint64 m_backWaitMs = 0;
