@@ -38,14 +38,6 @@ constexpr qint64 kLongestGapMs = 100;
 constexpr qint64 kLongestWaitMs = 1000;
 constexpr qint64 kMemoryBoundBytes = 256LL * 1024 * 1024;
 
-// Waits for what is shown are this many times longer under a sanitizer, which
-// makes the board's work several times slower.
-#ifdef VANTIKO_SANITIZED
-constexpr int kSanitizerSlowdown = 4;
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
-
 // The stroke sent afterwards, told apart by its colour.
 const QString kAfterStrokeColor = QStringLiteral("(12,34,56)");
 const QString kAfterLine = QStringLiteral("后来的一行");

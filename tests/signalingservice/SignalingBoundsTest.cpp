@@ -178,14 +178,10 @@ TEST_F(SignalingBoundsTest, TheTeachersLineOfControlCharactersIsRefusedAndLaterL
 TEST_F(SignalingBoundsTest, ABurstOfMorePiecesThanTheFramesBoundReachesTheStudentWhole)
 {
     ASSERT_TRUE(control(QStringLiteral("teacher/join?course=") + kCourse).value("joined").toBool());
-    // Production liveness: the service is busy with the burst for a while.
-    // Under a sanitizer the burst alone takes longer than a production
-    // client waits for a silent service.
-#ifdef VANTIKO_SANITIZED
-    m_timings = {3000, 40000};
-#else
-    m_timings = {3000, 10000};
-#endif
+    // Production liveness: the service is busy with the burst for a while
+    // (under a sanitizer, longer than a production client waits for a silent
+    // service).
+    m_timings = {3000, 10000 * kSanitizerSlowdown};
     std::unique_ptr<SignalingRecorder> events;
     auto student = joinedStudent(&events);
     const int before = int(events->events().filter(QStringLiteral("channel:")).size());

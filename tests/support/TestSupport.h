@@ -19,6 +19,14 @@ inline constexpr int kWebTimeoutMs = 60000;
 // the thing hangs, never because a busy machine is slow to get there.
 inline constexpr int kWaitTimeoutMs = 30000;
 
+// Under a sanitizer the program's own work runs several times slower: waits
+// that stand for how long a user would wait are this many times longer.
+#ifdef VANTIKO_SANITIZED
+inline constexpr int kSanitizerSlowdown = 4;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
 // Runs the event loop until the condition holds or the time runs out; answers
 // whether the condition held. The thread sleeps while no event comes: a test
 // that waits leaves the CPUs to the work it waits for (and its own main
