@@ -50,8 +50,14 @@ void HttpPortListener::route(QTcpSocket *socket)
         return; // the rest of the head is on its way
     socket->disconnect(this);
     if (end >= 0 && isWebSocketUpgrade(head.left(end), m_path)) {
-        socket->setParent(nullptr);
-        m_divert(socket);
+        // Handed on from the event loop, not from within the socket's
+        // readyRead: a socket moved to another thread while it is still
+        // emitting readyRead here stays marked as emitting it, and there it
+        // would not announce what the peer sends next.
+        QMetaObject::invokeMethod(this, [this, socket] {
+            socket->setParent(nullptr);
+            m_divert(socket);
+        }, Qt::QueuedConnection);
         return;
     }
     addPendingConnection(socket);

@@ -17,7 +17,8 @@ class HttpPortListener : public QTcpServer
 
 public:
     // Takes the unparented socket of an upgrade on the path; the request is
-    // still in it, unread.
+    // still in it, unread. It is called from the event loop, with none of the
+    // socket's own work under way, so it may move the socket to another thread.
     using Divert = std::function<void(QTcpSocket *socket)>;
 
     HttpPortListener(QByteArray path, Divert divert, QObject *parent = nullptr);
