@@ -349,8 +349,10 @@ TEST_F(MediaRelayTest, AMemberThatPingsWithoutReadingIsCutOnceTooMuchWaitsForIt)
                                               {"uid", double(kConsultant)}}).toJson(QJsonDocument::Compact));
     ASSERT_FALSE(student.await("online").isEmpty());
 
-    // Answers to pings of about four times what may wait, and a packet every
-    // 100 ms, so that it is never silent.
+    // Answers to pings of about four times what may wait, and a packet after
+    // each batch of pings and every 100 ms, so that it is never silent: the
+    // relay reads the packets between the pings however long a busy machine
+    // takes it to get through them.
     const qint64 answers = 4 * RtcMediaWriter::kMaxSocketBacklog;
     qint64 pinged = 0;
     QElapsedTimer sinceTalk;
@@ -358,11 +360,12 @@ TEST_F(MediaRelayTest, AMemberThatPingsWithoutReadingIsCutOnceTooMuchWaitsForIt)
     const QJsonObject offline = [&] {
         QJsonObject found;
         waitUntil([&] {
+            const qint64 pingedBefore = pinged;
             while (pinger.isOpen() && pinged < answers && pinger.bytesToWrite() < 64 * 1024) {
                 pinger.ping();
                 pinged += 127;
             }
-            if (pinger.isOpen() && sinceTalk.hasExpired(100)) {
+            if (pinger.isOpen() && (pinged > pingedBefore || sinceTalk.hasExpired(100))) {
                 pinger.sendBinary(RtcMediaPacket{RtcMediaPacket::OpusAudio, 0, 0, "sound"}.encode());
                 sinceTalk.restart();
             }
