@@ -257,15 +257,7 @@ TEST(LessonEntryLocalService, TheLessonOfNowOpensTheClassroomAndLeavingBringsThe
         ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs));
 
         // The student presses the lesson that runs now.
-        const QString press = QStringLiteral(
-            "(function () { var b = document.querySelector('button[data-enter]:not([disabled])');"
-            " if (!b) return false; b.click(); return true; })()");
-        bool pressed = false;
-        ASSERT_TRUE(waitUntil([&] {
-            screen->webView()->page()->runJavaScript(press, [&](const QVariant &result) { pressed = result.toBool(); });
-            QTest::qWait(100);
-            return pressed;
-        }));
+        ASSERT_TRUE(pressLessonOfNow(screen));
         ASSERT_TRUE(waitUntil([&] { return delegate.classRoomWindowController() != nullptr; }, kWebTimeoutMs));
         EXPECT_FALSE(main->window()->isVisible());
         auto *room = qobject_cast<KQLivingClassRoom *>(delegate.classRoomWindowController()->contentViewController());

@@ -82,15 +82,7 @@ protected:
         ASSERT_NE(m_screen, nullptr);
         m_screen->setRevealDelayMs(0);
         ASSERT_TRUE(waitUntil([this] { return m_screen->hasNaviView(); }, kWebTimeoutMs));
-        const QString press = QStringLiteral(
-            "(function () { var b = document.querySelector('button[data-enter]:not([disabled])');"
-            " if (!b) return false; b.click(); return true; })()");
-        bool pressed = false;
-        ASSERT_TRUE(waitUntil([&] {
-            m_screen->webView()->page()->runJavaScript(press, [&](const QVariant &result) { pressed = result.toBool(); });
-            QTest::qWait(100);
-            return pressed;
-        }, kWebTimeoutMs));
+        ASSERT_TRUE(pressLessonOfNow(m_screen));
         ASSERT_TRUE(waitUntil([&] { return m_delegate->classRoomWindowController() != nullptr; }, kWebTimeoutMs));
         m_room = qobject_cast<KQLivingClassRoom *>(m_delegate->classRoomWindowController()->contentViewController());
         ASSERT_NE(m_room, nullptr);

@@ -1,4 +1,5 @@
 #include "MainScreenFixture.h"
+#include "PageScripts.h"
 
 #include "ui/KoMenuManager.h"
 #include "foundation/UrlOpener.h"
@@ -178,8 +179,7 @@ TEST_F(MainWindowTest, AFirstLoadThatGetsNoAnswerStartsAgainBehindTheLoadingPage
     ASSERT_TRUE(screen->webView()->isVisible());
     QString text;
     ASSERT_TRUE(waitUntil([&] {
-        screen->webView()->page()->toPlainText([&](const QString &shown) { text = shown; });
-        QTest::qWait(50);
+        text = pageText(screen->webView()->page());
         return text == "course list";
     })) << text.toStdString();
 }

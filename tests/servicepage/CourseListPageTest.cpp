@@ -1,4 +1,5 @@
 #include "DevServiceProcess.h"
+#include "PageScripts.h"
 #include "TestSupport.h"
 
 #include <QDateTime>
@@ -56,17 +57,7 @@ protected:
         return waitUntil([&] { return finished; }, 30000) && ok;
     }
 
-    QVariant run(const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        m_page->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; }, kWebTimeoutMs);
-        return result;
-    }
+    QVariant run(const QString &script) { return runInPage(m_page.get(), script); }
 
     DevServiceProcess &service() { return *m_service; }
 

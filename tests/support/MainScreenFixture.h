@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageScripts.h"
 #include "ReservedPort.h"
 #include "TestSupport.h"
 #include "ToastTexts.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QHttpServer>
 #include <QPointer>
+#include <QTest>
 
 #include <vector>
 
@@ -70,6 +72,24 @@ private:
     QHash<QString, int> m_toHold;
     std::vector<QHttpServerResponder> m_held; // destroyed before the server
 };
+
+// Clicks the first enabled lesson button of the screen's course list, once:
+// each look waits for the page's answer before the next is sent. A look sent
+// while an earlier one is on its way clicks again when the earlier one found
+// the button, and a busy engine can run that click after the classroom the
+// first one opened was left, which opens a second classroom.
+inline bool pressLessonOfNow(MainViewController *screen)
+{
+    const QString press = QStringLiteral(
+        "(function () { var b = document.querySelector('button[data-enter]:not([disabled])');"
+        " if (!b) return false; b.click(); return true; })()");
+    return waitUntil([&] {
+        if (runInPage(screen->webView()->page(), press).toBool())
+            return true;
+        QTest::qWait(100);
+        return false;
+    }, kWebTimeoutMs);
+}
 
 // A signed-in session with an application delegate whose push socket points at
 // a closed port and whose login window is a plain window that the test counts.

@@ -1,5 +1,6 @@
 #include "DevServiceProcess.h"
 #include "MainScreenFixture.h"
+#include "PageScripts.h"
 
 #include "foundation/UrlOpener.h"
 #include "home/KoProgressViewBack.h"
@@ -40,14 +41,7 @@ protected:
     // Runs a script in the page and waits for its result.
     QVariant runInPage(MainViewController *screen, const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        screen->webView()->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }, kWebTimeoutMs)) << script.toStdString();
-        return result;
+        return ::runInPage(screen->webView()->page(), script);
     }
 
     QString coursewareList(MainViewController *screen)

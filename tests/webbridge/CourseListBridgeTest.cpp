@@ -1,3 +1,4 @@
+#include "PageScripts.h"
 #include "TestSupport.h"
 
 #include "home/CourseListPage.h"
@@ -167,9 +168,7 @@ TEST_F(CourseListBridgeTest, OnlyALinkTheStudentFollowsIsHandedOutAndThePageStay
     }
     // A page that keeps starting navigations can cancel a load begun from
     // outside before it commits; stop it before the next page.
-    bool stopped = false;
-    view->page()->runJavaScript("clearInterval(loop)", [&](const QVariant &) { stopped = true; });
-    ASSERT_TRUE(waitUntil([&] { return stopped; }, kWebTimeoutMs));
+    runInPage(view->page(), "clearInterval(loop)");
 
     // A script's click without the student's is not the student's either.
     ASSERT_TRUE(loadAndSettle(trusted.url("/link")));

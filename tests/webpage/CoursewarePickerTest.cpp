@@ -1,4 +1,5 @@
 #include "DevServiceProcess.h"
+#include "PageScripts.h"
 #include "TestSupport.h"
 #include "ToastTexts.h"
 
@@ -63,14 +64,7 @@ protected:
 
     QVariant runInPage(KoCoursewaresViewController *controller, const QString &script)
     {
-        QVariant result;
-        bool done = false;
-        controller->webView()->page()->runJavaScript(script, [&](const QVariant &value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }, kWebTimeoutMs)) << script.toStdString();
-        return result;
+        return ::runInPage(controller->webView()->page(), script);
     }
 
     // Waits until the page lists the student's coursewares with a "选择" each.
