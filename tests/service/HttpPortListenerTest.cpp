@@ -58,7 +58,7 @@ TEST(HttpPortListenerTest, AnUpgradeTakenToAnotherThreadIsReadThereWhileTheListe
             });
             clientMayGoOn.release();
         }, Qt::QueuedConnection);
-        readWhileHeldUp = readOnTakerThread.tryAcquire(1, 5000);
+        readWhileHeldUp = readOnTakerThread.tryAcquire(1, kWaitTimeoutMs);
         taken = socket;
     });
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
