@@ -61,12 +61,12 @@ QString FileHost::resolve(const QString &dataDir, const QString &fileUrl)
     return canonical;
 }
 
-QString FileHost::store(const QString &folder, const QString &fileName, const QByteArray &content)
+QString FileHost::store(const QString &folder, const QString &fileName, QByteArrayView content)
 {
     QDir(m_state.dataDir).mkpath(folder);
     const QString fileUrl = folder + u'/' + safeFileName(fileName);
     QFile file(QDir(m_state.dataDir).filePath(fileUrl));
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(content.data(), content.size()) != content.size())
         return {};
     return fileUrl;
 }

@@ -27,7 +27,7 @@ private:
     QHttpServerResponse download(const QHttpServerRequest &request);
     // Stores the bytes in the folder (inside the data folder) under a safe
     // form of the name; answers the file's "fileUrl", empty on failure.
-    QString store(const QString &folder, const QString &fileName, const QByteArray &content);
+    QString store(const QString &folder, const QString &fileName, QByteArrayView content);
 
     ServiceState &m_state;
 };

@@ -49,6 +49,7 @@ void readHeaders(const QByteArray &block, MultipartForm::Field *field)
 MultipartForm MultipartForm::parse(const QByteArray &contentTypeHeader, const QByteArray &body)
 {
     MultipartForm form;
+    form.m_body = body;
     const QByteArray boundary = boundaryOf(contentTypeHeader);
     if (boundary.isEmpty())
         return form;
@@ -66,7 +67,7 @@ MultipartForm MultipartForm::parse(const QByteArray &contentTypeHeader, const QB
             break;
         Field field;
         readHeaders(body.mid(headersStart + 2, qMax<qsizetype>(0, headersEnd - headersStart - 2)), &field);
-        field.content = body.mid(headersEnd + 4, next - headersEnd - 4);
+        field.content = QByteArrayView(form.m_body).sliced(headersEnd + 4, next - headersEnd - 4);
         form.fields.append(field);
         position = next + 2;
     }

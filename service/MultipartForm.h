@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -13,7 +14,9 @@ struct MultipartForm
         QString fileName; // set (possibly empty) only for file fields
         bool hasFileName = false;
         QByteArray contentType;
-        QByteArray content;
+        // Points into the form's body, which the form holds: an upload's
+        // bytes are not copied once more for each field that is read.
+        QByteArrayView content;
 
         bool isFile() const { return hasFileName; }
     };
@@ -24,4 +27,7 @@ struct MultipartForm
     // that does not follow the format gives the fields read before the fault.
     static MultipartForm parse(const QByteArray &contentTypeHeader, const QByteArray &body);
     const Field *field(const QString &name) const;
+
+private:
+    QByteArray m_body;
 };
