@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -64,6 +68,81 @@ public:
 private:
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+// Answers every upload with success, but takes its bytes at a steady
+// 4 MB/s for a while (with small socket buffers, so the client's bytes move
+// only as fast as this reads) and then at full speed: the upload keeps moving
+// for that long, and its last bytes are taken at once.
+class SlowReadingServer
+{
+public:
+    explicit SlowReadingServer(int slowMs)
+        : m_slowMs(slowMs)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        // Taken on by every connection the listener accepts.
+        const int receiveBuffer = int(kBufferBytes);
+        ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                take(socket);
+        });
+    }
+    QUrl baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+private:
+    void take(QTcpSocket *socket)
+    {
+        socket->setReadBufferSize(kBufferBytes);
+        m_clock.start();
+        auto *pace = new QTimer(socket);
+        QObject::connect(pace, &QTimer::timeout, socket, [this, socket, pace] {
+            const qint64 elapsed = m_clock.elapsed();
+            if (elapsed < m_slowMs) {
+                // By the time gone rather than per tick, so late ticks on a
+                // busy machine do not slow the pace down.
+                consume(socket->read(kBytesPerSecond * elapsed / 1000 - m_taken), socket);
+                return;
+            }
+            pace->stop();
+            socket->setReadBufferSize(0);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { consume(socket->readAll(), socket); });
+            consume(socket->readAll(), socket);
+        });
+        pace->start(10);
+    }
+
+    // Counts the body's bytes, and answers once they are all in.
+    void consume(const QByteArray &bytes, QTcpSocket *socket)
+    {
+        m_taken += bytes.size();
+        if (m_bodyLength < 0) {
+            m_head += bytes;
+            const qsizetype end = m_head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const qsizetype field = m_head.toLower().indexOf("content-length:");
+            ASSERT_GE(field, 0);
+            m_bodyLength = m_head.mid(field + 15, m_head.indexOf("\r\n", field) - field - 15).trimmed().toLongLong();
+            m_bodyRead = m_head.size() - end - 4;
+        } else {
+            m_bodyRead += bytes.size();
+        }
+        if (m_bodyRead == m_bodyLength)
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 14\r\n\r\n"
+                          "{\"hasError\":0}");
+    }
+
+    static constexpr qint64 kBufferBytes = 256 * 1024;
+    static constexpr qint64 kBytesPerSecond = 4 << 20;
+    const int m_slowMs;
+    QTcpServer m_server;
+    QElapsedTimer m_clock;
+    qint64 m_taken = 0;
+    QByteArray m_head;
+    qint64 m_bodyLength = -1;
+    qint64 m_bodyRead = 0;
 };
 
 TEST_F(UploadRequest, SendsOnlyTheFirstFileAsAFormWithTheTokenFieldAndNoTokenHeader)
@@ -228,6 +307,22 @@ TEST_F(UploadRequest, AnUploadThatStopsMovingFailsAfterTheNoProgressTimeOut)
     ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadFailedText});
     EXPECT_EQ(uploader->viewProgressBack(), nullptr);
+}
+
+TEST_F(UploadRequest, AnUploadThatKeepsMovingOutlastsTheNoProgressTimeOut)
+{
+    constexpr int kNoProgressMs = 2000;
+    SlowReadingServer slow(2 * kNoProgressMs);
+    uploader->setFileHostUrl(slow.baseUrl());
+    uploader->setNoProgressTimeoutMs(kNoProgressMs);
+    QElapsedTimer clock;
+    clock.start();
+    uploader->upLoadFile(QStringList{makeFile(QStringLiteral("big.pdf"), 32 << 20)});
+    ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadSucceededText});
+    EXPECT_EQ(refreshes, 1);
+    // Else the server's pace did not hold the upload for longer than the time-out.
+    EXPECT_GE(clock.elapsed(), 2 * kNoProgressMs);
 }
 
 } // namespace

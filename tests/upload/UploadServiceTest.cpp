@@ -37,6 +37,9 @@ QByteArray sha256Of(const QString &path)
 class UploadToService : public UploaderFixture
 {
 protected:
+    // How long a 50 MB upload to the local service may take on a busy machine.
+    static constexpr int kUploadWaitMs = 60000;
+
     void SetUp() override
     {
         UploaderFixture::SetUp();
@@ -83,6 +86,11 @@ protected:
 TEST_F(UploadToService, FiftyMegabytesStreamFromDiskWithProgressAndArriveWhole)
 {
     const QString path = makeRandomFile(QStringLiteral("big.pdf"), 50);
+    // Between taking the last byte and answering, the local service stores
+    // the 50 MB; on a busy machine that alone can outlast the program's
+    // no-progress limit, which has tests of its own and is not what this
+    // test is about.
+    uploader->setNoProgressTimeoutMs(kUploadWaitMs);
     const qint64 rssBefore = processMemoryKb("VmRSS");
     // Resets the peak figure, so VmHWM below is the peak of the upload alone.
     if (QFile clear(QStringLiteral("/proc/self/clear_refs")); clear.open(QIODevice::WriteOnly))
@@ -100,7 +108,7 @@ TEST_F(UploadToService, FiftyMegabytesStreamFromDiskWithProgressAndArriveWhole)
             EXPECT_DOUBLE_EQ(lastShown, double(sent) / double(total));
         }
     });
-    ASSERT_TRUE(waitUntil([&] { return refreshes == 1 || !toasts.isEmpty(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 1 || !toasts.isEmpty(); }, kUploadWaitMs));
 
     EXPECT_EQ(toasts, QStringList{KoCoursewareUploader::kUploadSucceededText});
     EXPECT_GT(reportsWithPanel, 0);
