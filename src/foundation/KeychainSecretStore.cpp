@@ -10,6 +10,15 @@ Q_LOGGING_CATEGORY(lcSecrets, "vantiko.secrets")
 
 namespace {
 
+// The Secret Service lives on the session bus. Without an address there is
+// nothing to ask (and asking could start a bus of its own); "disabled:" is the
+// address a session sets to say that it has no bus.
+bool sessionBusNamed()
+{
+    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS").trimmed();
+    return !address.isEmpty() && address != "disabled:";
+}
+
 bool meansNoKeyring(QKeychain::Error error)
 {
     return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented
@@ -20,9 +29,7 @@ bool meansNoKeyring(QKeychain::Error error)
 
 KeychainSecretStore::KeychainSecretStore(const QString &serviceName)
     : m_serviceName(serviceName)
-    // The Secret Service lives on the session bus; without one there is
-    // nothing to ask (and asking could start a bus of its own).
-    , m_available(std::make_shared<bool>(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")))
+    , m_available(std::make_shared<bool>(sessionBusNamed()))
 {
 }
 

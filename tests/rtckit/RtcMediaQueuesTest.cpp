@@ -256,6 +256,33 @@ TEST(RtcPicturePacer, TheRateFallsAtOnceToWhatTheLinkDeliveredAndFindsAFreeLinkW
     EXPECT_LE(reportsUntil(180000, 1e6), 40);
 }
 
+// A receiver busy with its own work reads stamps late while the link holds
+// nothing: what it says it was late counts as no wait in the link, but never
+// more than it says, and never makes the stamps read in time look late.
+TEST(RtcPicturePacer, AStampTheFarSideReadLateIsNoWaitInTheLink)
+{
+    RtcPicturePacer pacer;
+    qint64 now = 0, got = 0;
+    auto report = [&](qint64 oneWayAboveLeastMs, qint64 readLateMs) {
+        now += 100;
+        got += qint64(pacer.bytesPerSecond() / 10);
+        pacer.noteHeldBack();
+        pacer.noteReport({now - oneWayAboveLeastMs, now + 5000, got, readLateMs}, now);
+    };
+    for (int i = 0; i < 20; ++i)
+        report(0, 0);
+    const double free = pacer.bytesPerSecond();
+    report(100, 100);
+    report(140, 100);
+    EXPECT_GE(pacer.bytesPerSecond(), free) << "late reads are not a full link";
+    report(0, 300);
+    report(0, 0);
+    EXPECT_EQ(pacer.waitMs(), 0) << "an overstated lateness lowered the least one-way time";
+    report(400, 100);
+    EXPECT_EQ(pacer.waitMs(), 300);
+    EXPECT_LT(pacer.bytesPerSecond(), free) << "a wait beyond the lateness is a queue in the link";
+}
+
 // A link of 24 kbit/s where the sound takes about 70 % of what it carries:
 // sound every 20 ms, a picture piece whenever the pacer allows, a stamp
 // every stampIntervalMs answered once the link has carried what came

@@ -859,3 +859,39 @@ TEST(MediaRelayToAMemberWithASlowUplink, WhatComesDownKeepsItsPace)
     EXPECT_GE(slowUplink.picturesPerSecond, 0.9 * free.picturesPerSecond);
     EXPECT_GE(slowUplink.soundShare, 0.9 * free.soundShare);
 }
+
+// A student whose computer is busy: its event loop is held for 100 ms of
+// every 250 ms, so what arrives meanwhile is read late, while the link itself
+// holds nothing. The scripted teacher's pictures (15 a second) still reach it
+// at two thirds of their rate or more: lateness of the reader's own making is
+// no full link.
+TEST(MediaRelayToABusyMember, TheTeachersPicturesKeepComing)
+{
+    DevServiceProcess service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    RtcMediaChannel student(service.mediaUrl(),
+                            {QString::fromLatin1(DevServiceProcess::kMediaKey),
+                             QString::fromLatin1(DevServiceProcess::kMediaChannel), DevServiceProcess::kStudentUid});
+    student.start();
+    ASSERT_TRUE(waitUntil([&] { return student.isJoined(); }));
+    int picturesGot = 0;
+    QObject::connect(&student, &RtcMediaChannel::remoteVideoFrame, [&](quint64 uid, const QImage &) {
+        picturesGot += uid == DevServiceProcess::kTeacherUid ? 1 : 0;
+    });
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [] { QThread::msleep(100); }); // the loop cannot tell sleep from work
+    busy.start(250);
+    ASSERT_EQ(service.get(QStringLiteral("__control/teacher/join?course=") + DevServiceProcess::kLessonNow).status, 200);
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto waitTill = [&](qint64 atMs) { waitUntil([&] { return clock.elapsed() >= atMs; }, 2 * atMs); };
+    waitTill(5000);
+    const int picturesFrom = picturesGot;
+    const qint64 fromMs = clock.elapsed();
+    waitTill(fromMs + 6000);
+    const double perSecond = double(picturesGot - picturesFrom) * 1000.0 / double(clock.elapsed() - fromMs);
+    std::cout << "the teacher's pictures reached the busy student at " << perSecond << "/s" << std::endl;
+    EXPECT_GE(perSecond, 10.0);
+}

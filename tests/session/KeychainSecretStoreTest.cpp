@@ -38,22 +38,32 @@ TEST(KeychainSecretStoreTest, WritesReadsAndRemovesInTheDesktopKeyring)
     EXPECT_TRUE(store.isAvailable());
 }
 
+// No address, and the address a session sets to say that it has no bus: the
+// store asks no keyring (which could start a bus) and answers at once.
 TEST(KeychainSecretStoreTest, WithoutSessionBusKeepsNothingAndAnswersAtOnce)
 {
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    KeychainSecretStore store(QStringLiteral("vantiko-student-test"));
-    if (!bus.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    for (const char *address : {static_cast<const char *>(nullptr), "disabled:"}) {
+        SCOPED_TRACE(address ? address : "no address");
+        if (address)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        KeychainSecretStore store(QStringLiteral("vantiko-student-test"));
+        if (bus.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
 
-    EXPECT_FALSE(store.isAvailable());
-    std::optional<bool> written;
-    std::optional<std::optional<QString>> read;
-    store.writeSecret("password", "pw", nullptr, [&](bool ok) { written = ok; });
-    store.readSecret("password", nullptr, [&](const std::optional<QString> &secret) { read = secret; });
-    ASSERT_TRUE(waitUntil([&] { return written && read; }));
-    EXPECT_FALSE(*written);
-    EXPECT_EQ(*read, std::nullopt);
+        EXPECT_FALSE(store.isAvailable());
+        std::optional<bool> written;
+        std::optional<std::optional<QString>> read;
+        store.writeSecret("password", "pw", nullptr, [&](bool ok) { written = ok; });
+        store.readSecret("password", nullptr, [&](const std::optional<QString> &secret) { read = secret; });
+        ASSERT_TRUE(waitUntil([&] { return written && read; }));
+        EXPECT_FALSE(*written);
+        EXPECT_EQ(*read, std::nullopt);
+    }
 }
 
 } // namespace

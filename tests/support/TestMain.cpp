@@ -19,9 +19,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("VANTIKO_TEST_KEEP_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", VANTIKO_TEST_QPA_PLATFORM);
     // Tests never reach the developer's own keyring: only the keyring run,
-    // which starts a private bus and keyring, keeps the session bus.
+    // which starts a private bus and keyring, keeps the session bus. The
+    // others get an address that names no bus rather than none: with none,
+    // the first window shown on a display makes the toolkit's accessibility
+    // bridge start a bus of its own, forking the test process to do it.
     if (qEnvironmentVariableIsEmpty("VANTIKO_TEST_KEYRING"))
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");

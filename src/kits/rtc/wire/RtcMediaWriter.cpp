@@ -137,8 +137,9 @@ void RtcMediaWriter::write(const QByteArray &message, Written written, qint64 no
         m_socket->sendBinaryMessage(message);
 }
 
-// A stamp is answered with the time it came and the bytes got so far, in
-// order with the sound; a report from the far side feeds the pacer.
+// A stamp is answered with the time it came, the bytes got so far and how
+// long it may have waited for this thread's loop, in order with the sound; a
+// report from the far side feeds the pacer.
 void RtcMediaWriter::onReceived(const QByteArray &message)
 {
     m_bytesGot += message.size();
@@ -147,15 +148,18 @@ void RtcMediaWriter::onReceived(const QByteArray &message)
         return;
     const qint64 now = m_clock.elapsed();
     if (packet->kind == RtcMediaPacket::Stamp) {
-        QByteArray got(2 * sizeof(qint64), Qt::Uninitialized);
+        QByteArray got(kReportFields * sizeof(qint64), Qt::Uninitialized);
         qToBigEndian<qint64>(now * 1000, got.data());
         qToBigEndian<qint64>(m_bytesGot, got.data() + sizeof(qint64));
+        qToBigEndian<qint64>(m_lateness.lateMs(now) * 1000, got.data() + 2 * sizeof(qint64));
+        m_lateness.noteStamp(now);
         m_queue.pushControl(RtcMediaPacket{RtcMediaPacket::Report, 0, packet->time, got}.encode(), now);
         flush();
-    } else if (packet->kind == RtcMediaPacket::Report && packet->payload.size() == 2 * sizeof(qint64)) {
-        const qint64 arrivedUs = qFromBigEndian<qint64>(packet->payload.constData());
-        const qint64 bytesGot = qFromBigEndian<qint64>(packet->payload.constData() + sizeof(qint64));
-        m_pacer.noteReport({packet->time / 1000, arrivedUs / 1000, bytesGot}, now);
+    } else if (packet->kind == RtcMediaPacket::Report && packet->payload.size() == kReportFields * sizeof(qint64)) {
+        const auto field = [&](int index) {
+            return qFromBigEndian<qint64>(packet->payload.constData() + index * sizeof(qint64));
+        };
+        m_pacer.noteReport({packet->time / 1000, field(0) / 1000, field(1), std::max<qint64>(0, field(2) / 1000)}, now);
         flush();
     }
 }

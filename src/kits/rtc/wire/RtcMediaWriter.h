@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kits/rtc/wire/RtcLoopLateness.h"
 #include "kits/rtc/wire/RtcPicturePacer.h"
 #include "kits/rtc/wire/RtcSendQueue.h"
 
@@ -17,13 +18,14 @@ class QWebSocket;
 // below it. The rest waits in an RtcSendQueue: sound and texts go first,
 // pictures in pieces as fast as an RtcPicturePacer lets them. While pictures
 // flow, a stamp goes every kStampIntervalMs (less often on a slow link, see
-// RtcPicturePacer::stampIntervalMs) before the next message, with the
-// time it fell due (so the time it waited for the socket counts as waiting in
-// the link); the far side's writer answers each with a receive report,
-// which feeds the pacer, so each direction is measured by what its receiver
-// sees. The connection's round trip is measured with pings. A socket opened
-// by this process owns its TCP socket, which the writer limits once
-// connected; one that a server upgraded owns none, and whoever accepts the
+// RtcPicturePacer::stampIntervalMs) before the next message, with the time it
+// fell due (so the time it waited for the socket counts as waiting in the
+// link); the far side's writer answers each with a receive report (which also
+// says how long the stamp may have waited for the far side's own busy loop, an
+// RtcLoopLateness), which feeds the pacer, so each direction is measured by
+// what its receiver sees. The connection's round trip is measured with pings. A
+// socket opened by this process owns its TCP socket, which the writer limits
+// once connected; one that a server upgraded owns none, and whoever accepts the
 // connection limits it with limitUnsent() before the handshake. The toolkit
 // writes its answer to each ping straight into the socket's buffer, past the
 // queue, so a peer that pings without reading would grow that buffer without
@@ -39,6 +41,9 @@ public:
     // Beside the queue's own budget: the socket's buffer holds at most one
     // message of media, control messages and answers to pings.
     static constexpr qsizetype kMaxSocketBacklog = RtcSendQueue::kMaxBytes;
+    // A report's payload: when the stamp came, the bytes got by then and how
+    // long it may have waited for the reader's loop.
+    static constexpr int kReportFields = 3;
 
     explicit RtcMediaWriter(QWebSocket *socket);
 
@@ -78,6 +83,7 @@ private:
     RtcSendQueue m_queue;
     RtcPicturePacer m_pacer;
     QElapsedTimer m_clock;
+    RtcLoopLateness m_lateness{m_clock};
     QTimer m_pace;
     QTimer m_stamp;
     qint64 m_stampDueMs = -1; // none due

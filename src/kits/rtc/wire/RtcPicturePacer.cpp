@@ -13,7 +13,9 @@ void RtcPicturePacer::noteReport(const Report &report, qint64 nowMs)
     m_oneWays.push_back({nowMs, oneWayMs});
     while (nowMs - m_oneWays.front().atMs > kBaseWindowMs)
         m_oneWays.pop_front();
-    m_waitMs = oneWayMs - m_oneWays.front().oneWayMs;
+    // The least comes from the stamps as they were read: a lateness the far
+    // side overstates never makes later stamps look as if they waited.
+    m_waitMs = std::max<qint64>(0, oneWayMs - report.readLateMs - m_oneWays.front().oneWayMs);
     const double growthSteps =
         m_reportedAtMs < 0 ? 1.0 : std::clamp(double(nowMs - m_reportedAtMs) / kGrowthStepMs, 0.0, 5.0);
     m_reportedAtMs = nowMs;

@@ -4,25 +4,25 @@
 
 #include <deque>
 
-// How fast media may be written on one connection, so that pictures take
-// only what the link has left beside the sound. Everything written counts
-// against the rate; only pictures wait for it. The measure is the far side's
-// receive reports (RtcMediaWriter): how long a stamp took to arrive, above
-// the least of the last seconds, is how long media waits in the link on the
-// way there, and the bytes the far side got between reports are what the
-// link delivered. What is written besides pictures (sound above all) does
-// not wait for the rate, so the pacer keeps apart what the link delivered
-// beside it: on a slow link the sound may take most of it. Once the wait
-// grows long, the pictures' share falls at once below what the link
-// delivered beside the rest, far enough for the link's queue to drain within
-// a second, and pictures pause for as long as the media waits (up to a
-// second). While stamps go unanswered, pictures wait too: the link may have
-// just dropped. While the wait stays short and pictures were held back, the
-// rate grows: slowly up to the link's rate as last measured, fast (as on a
-// new connection) beyond it while the wait stays at its least, a step a
-// report, never far beyond what the link delivers beside the rest. The rate
-// always leaves pictures some room beside the rest.
-// Times are milliseconds on one steady clock.
+// How fast media may be written on one connection, so that pictures take only
+// what the link has left beside the sound. Everything written counts against
+// the rate; only pictures wait for it. The measure is the far side's receive
+// reports (RtcMediaWriter): how long a stamp took to arrive, above the least of
+// the last seconds, is how long media waits in the link on the way there (less
+// what the far side says it was late to read it: a busy receiver is no full
+// link), and the bytes the far side got between reports are what the link
+// delivered. What is written besides pictures (sound above all) does not wait
+// for the rate, so the pacer keeps apart what the link delivered beside it: on
+// a slow link the sound may take most of it. Once the wait grows long, the
+// pictures' share falls at once below what the link delivered beside the rest,
+// far enough for the link's queue to drain within a second, and pictures pause
+// for as long as the media waits (up to a second). While stamps go unanswered,
+// pictures wait too: the link may have just dropped. While the wait stays short
+// and pictures were held back, the rate grows: slowly up to the link's rate as
+// last measured, fast (as on a new connection) beyond it while the wait stays
+// at its least, a step a report, never far beyond what the link delivers beside
+// the rest. The rate always leaves pictures some room beside the rest. Times
+// are milliseconds on one steady clock.
 class RtcPicturePacer
 {
 public:
@@ -78,13 +78,15 @@ public:
     static constexpr int kMaxPieceBytes = 8 * 1024;
 
     // A receive report: when the far side got a stamp sent at stampMs (on its
-    // own clock, so only differences count) and how many bytes it had got
-    // then in all.
+    // own clock, so only differences count), how many bytes it had got then
+    // in all, and how long the stamp may have waited for the far side's own
+    // loop before it was read.
     struct Report
     {
         qint64 stampMs = 0;
         qint64 arrivedMs = 0;
         qint64 bytesGot = 0;
+        qint64 readLateMs = 0;
     };
     void noteReport(const Report &report, qint64 nowMs);
     // A stamp went out with this time.
