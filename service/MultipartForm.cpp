@@ -67,7 +67,7 @@ MultipartForm MultipartForm::parse(const QByteArray &contentTypeHeader, const QB
             break;
         Field field;
         readHeaders(body.mid(headersStart + 2, qMax<qsizetype>(0, headersEnd - headersStart - 2)), &field);
-        field.content = QByteArrayView(form.m_body).sliced(headersEnd + 4, next - headersEnd - 4);
+        field.content = QByteArrayView(form.m_body).sliced(headersEnd + 4, qMax<qsizetype>(0, next - headersEnd - 4));
         form.fields.append(field);
         position = next + 2;
     }
