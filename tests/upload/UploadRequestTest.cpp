@@ -71,7 +71,7 @@ private:
 };
 
 // Answers every upload with success, but takes its bytes at a steady
-// 4 MB/s for a while (with small socket buffers, so the client's bytes move
+// 2 MB/s for a while (with small socket buffers, so the client's bytes move
 // only as fast as this reads) and then at full speed: the upload keeps moving
 // for that long, and its last bytes are taken at once.
 class SlowReadingServer
@@ -135,7 +135,7 @@ private:
     }
 
     static constexpr qint64 kBufferBytes = 256 * 1024;
-    static constexpr qint64 kBytesPerSecond = 4 << 20;
+    static constexpr qint64 kBytesPerSecond = 2 << 20;
     const int m_slowMs;
     QTcpServer m_server;
     QElapsedTimer m_clock;
@@ -311,7 +311,9 @@ TEST_F(UploadRequest, AnUploadThatStopsMovingFailsAfterTheNoProgressTimeOut)
 
 TEST_F(UploadRequest, AnUploadThatKeepsMovingOutlastsTheNoProgressTimeOut)
 {
-    constexpr int kNoProgressMs = 2000;
+    // Well above the longest gap between progress reports on a loaded machine
+    // (1.7 s seen), so that only a limit on the whole upload cuts it.
+    constexpr int kNoProgressMs = 4000;
     SlowReadingServer slow(2 * kNoProgressMs);
     uploader->setFileHostUrl(slow.baseUrl());
     uploader->setNoProgressTimeoutMs(kNoProgressMs);
