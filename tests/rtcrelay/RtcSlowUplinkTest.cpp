@@ -28,9 +28,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -830,28 +832,37 @@ TEST(MediaRelayToAMemberWithASlowUplink, WhatComesDownKeepsItsPace)
 
     // The teacher's pictures a second and share of its sound that reach the
     // student, and the bytes a second the relay sends it, once the links
-    // found their pace.
+    // found their pace. The pictures a second are the median over the
+    // measure's seconds: their pace, which a single second in which a busy
+    // machine held up a thread of the test's own link does not tell.
     struct Reached
     {
         double picturesPerSecond = 0, soundShare = 0, bytesPerSecond = 0;
     };
-    const auto measure = [&](qint64 settleMs, qint64 forMs) {
+    const auto measure = [&](qint64 settleMs, int seconds) {
         waitUntil([&, until = clock.elapsed() + settleMs] { return clock.elapsed() >= until; }, 2 * settleMs);
         const qint64 fromMs = clock.elapsed();
         const auto teacherSent = [&] { return teacher.ask([](Teacher &teacher) { return teacher.soundsSent(); }); };
         const auto bytesDown = [&] { return uplink.ask([](SlowLink &link) { return link.bytesTheOtherWay(); }); };
-        const int picturesFrom = picturesGot, soundsFrom = soundsGot, sentFrom = teacherSent();
+        const int soundsFrom = soundsGot, sentFrom = teacherSent();
         const qint64 bytesFrom = bytesDown();
-        waitUntil([&] { return clock.elapsed() >= fromMs + forMs; }, 2 * forMs);
-        const double seconds = double(clock.elapsed() - fromMs) / 1000.0;
-        return Reached{double(picturesGot - picturesFrom) / seconds,
+        std::vector<double> picturesEachSecond;
+        for (qint64 secondFromMs = fromMs; int(picturesEachSecond.size()) < seconds;) {
+            const int picturesFrom = picturesGot;
+            waitUntil([&] { return clock.elapsed() >= secondFromMs + 1000; }, 2000);
+            const qint64 nowMs = clock.elapsed();
+            picturesEachSecond.push_back(double(picturesGot - picturesFrom) * 1000.0 / double(nowMs - secondFromMs));
+            secondFromMs = nowMs;
+        }
+        std::sort(picturesEachSecond.begin(), picturesEachSecond.end());
+        return Reached{picturesEachSecond[picturesEachSecond.size() / 2],
                        double(soundsGot - soundsFrom) / double(teacherSent() - sentFrom),
-                       double(bytesDown() - bytesFrom) / seconds};
+                       double(bytesDown() - bytesFrom) * 1000.0 / double(clock.elapsed() - fromMs)};
     };
-    const Reached free = measure(3000, 5000);
+    const Reached free = measure(3000, 5);
     uplink.ask([](SlowLink &link) { link.setRate(6000); });
-    const Reached slowUplink = measure(3000, 6000);
-    std::cout << "the teacher's pictures reached the student at " << free.picturesPerSecond << "/s ("
+    const Reached slowUplink = measure(3000, 7);
+    std::cout << "the teacher's pictures reached the student at a median of " << free.picturesPerSecond << "/s ("
               << free.soundShare * 100 << " % of the sound, " << free.bytesPerSecond
               << " B/s from the relay) with its uplink free, at " << slowUplink.picturesPerSecond << "/s ("
               << slowUplink.soundShare * 100 << " %, " << slowUplink.bytesPerSecond << " B/s) with it at 48 kbit/s"
