@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "kits/rtc/RtcPictureDecoder.h"
+#include "kits/rtc/wire/RtcMediaWriter.h"
 #include "kits/rtc/wire/RtcPicturePacer.h"
 #include "kits/rtc/wire/RtcPicturePieces.h"
 #include "kits/rtc/wire/RtcSendQueue.h"
@@ -254,6 +255,42 @@ TEST(RtcPicturePacer, TheRateFallsAtOnceToWhatTheLinkDeliveredAndFindsAFreeLinkW
     // again, the camera's rate is found within seconds.
     EXPECT_GE(reportsUntil(6000, 6000), 3);
     EXPECT_LE(reportsUntil(180000, 1e6), 40);
+}
+
+// A link that held a second of media at 200 bytes a second takes the rate
+// down to its least; then the link is free again. Stamps go as often as the
+// pacer asks, each answered 20 ms later, while pictures wait: the rate is
+// back at a camera's rate within seconds, not the minutes that stamps as
+// rare as the least rate's share allows would take.
+TEST(RtcPicturePacer, FromItsLeastTheRateFindsAFreeLinkWithinSeconds)
+{
+    RtcPicturePacer pacer;
+    qint64 now = 0, got = 0;
+    for (const qint64 waitMs : {0, 0, 0, 0, 0, 0, 1000}) {
+        now += 100;
+        got += 20;
+        pacer.noteReport({now - waitMs, now + 5000, got}, now);
+    }
+    ASSERT_LE(pacer.bytesPerSecond(), 2 * RtcPicturePacer::kMinBytesPerSecond);
+
+    const qint64 freeFromMs = now;
+    qint64 lastStampMs = now;
+    std::deque<qint64> stamps;
+    for (; now - freeFromMs < 60000 && pacer.bytesPerSecond() < 50000; now += 10) {
+        got += qint64(pacer.bytesPerSecond() / 100);
+        pacer.noteHeldBack();
+        if (now - lastStampMs >= pacer.stampIntervalMs(RtcMediaWriter::kStampBytes)) {
+            pacer.noteStamp(now);
+            stamps.push_back(now);
+            lastStampMs = now;
+        }
+        if (!stamps.empty() && now - stamps.front() >= 20) {
+            pacer.noteReport({stamps.front(), stamps.front() + 5000, got}, now);
+            stamps.pop_front();
+        }
+    }
+    std::cout << "back at " << pacer.bytesPerSecond() << " B/s after " << now - freeFromMs << " ms" << std::endl;
+    EXPECT_LE(now - freeFromMs, 20000);
 }
 
 // A receiver busy with its own work reads stamps late while the link holds

@@ -14,8 +14,9 @@ class RtcLoopLateness
 public:
     static constexpr qint64 kBeatMs = 10;
     static constexpr qint64 kSlackMs = 10;
-    // The beat stops once no stamp came for this long.
-    static constexpr qint64 kIdleMs = 1000;
+    // The beat stops once no stamp came for this long, well beyond the
+    // longest time between stamps while they come.
+    static constexpr qint64 kIdleMs = 2000;
 
     explicit RtcLoopLateness(const QElapsedTimer &clock);
 

@@ -44,6 +44,8 @@ public:
     // A report's payload: when the stamp came, the bytes got by then and how
     // long it may have waited for the reader's loop.
     static constexpr int kReportFields = 3;
+    // The far side's loop lateness is known only while its beat runs.
+    static_assert(RtcLoopLateness::kIdleMs > RtcPicturePacer::kMaxStampIntervalMs);
 
     explicit RtcMediaWriter(QWebSocket *socket);
 

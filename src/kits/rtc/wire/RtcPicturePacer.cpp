@@ -145,7 +145,7 @@ qint64 RtcPicturePacer::msUntilAllowed(qint64 nowMs)
 
 qint64 RtcPicturePacer::stampIntervalMs(qsizetype stampBytes) const
 {
-    return std::max(kGrowthStepMs, qint64(double(stampBytes) * 1000.0 / (kStampShare * m_rate)));
+    return std::clamp(qint64(double(stampBytes) * 1000.0 / (kStampShare * m_rate)), kGrowthStepMs, kMaxStampIntervalMs);
 }
 
 int RtcPicturePacer::pieceBytes() const

@@ -70,8 +70,11 @@ public:
     // How long the least wait is remembered.
     static constexpr qint64 kBaseWindowMs = 10000;
     // Stamps take at most this share of the rate, and go at most every
-    // kGrowthStepMs.
+    // kGrowthStepMs; yet at least every kMaxStampIntervalMs, for the rate
+    // grows a step a report: at the least rate's share, stamps seconds apart
+    // would take a minute to find a link that is free again.
     static constexpr double kStampShare = 0.03;
+    static constexpr qint64 kMaxStampIntervalMs = 1000;
     // A piece takes about this long of the rate, within these bounds.
     static constexpr qint64 kPieceMs = 100;
     static constexpr int kMinPieceBytes = 128;
