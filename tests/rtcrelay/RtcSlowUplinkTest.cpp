@@ -832,9 +832,9 @@ TEST(MediaRelayToAMemberWithASlowUplink, WhatComesDownKeepsItsPace)
 
     // The teacher's pictures a second and share of its sound that reach the
     // student, and the bytes a second the relay sends it, once the links
-    // found their pace. The pictures a second are the median over the
-    // measure's seconds: their pace, which a single second in which a busy
-    // machine held up a thread of the test's own link does not tell.
+    // found their pace. The pictures a second are the median of the
+    // measure's one-second rates, so that a second in which a busy machine
+    // held up a thread of the test's own link does not stand for the pace.
     struct Reached
     {
         double picturesPerSecond = 0, soundShare = 0, bytesPerSecond = 0;
