@@ -172,7 +172,12 @@ TEST_F(MainWindowTest, AFirstLoadThatGetsNoAnswerStartsAgainBehindTheLoadingPage
     auto *screen = new RecordingMainViewController;
     openMainScreen(screen);
 
-    ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, kWebTimeoutMs))
+    // The held request costs one stall. On a busy machine the engine can take
+    // longer than a stall to show the answer to the next request, even after
+    // it has arrived, and that view is then replaced by a third: the wait
+    // allows for every stall the screen may take, and a page load after them.
+    const int stallsMs = (MainViewController::kCourseListLoads - 1) * MainViewController::kCourseListStallMs;
+    ASSERT_TRUE(waitUntil([screen] { return screen->hasNaviView(); }, stallsMs + kWebTimeoutMs))
         << "the loading page stayed; requests for the page: " << pages.count(kPagePath);
     EXPECT_GE(pages.count(kPagePath), 2);
     EXPECT_EQ(screen->webViewBack(), nullptr);
