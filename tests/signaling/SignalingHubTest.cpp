@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace SignalingProtocol;
@@ -141,28 +142,49 @@ TEST_F(SignalingHubTest, AResumeTakesOverAConnectionTheServiceStillThinksAlive)
     EXPECT_EQ(teacher.framesOf("user_left").size(), 1);
 }
 
-// A hub that ends a session as soon as its client leaves too many frames unacknowledged.
-class ImpatientHubTest : public SignalingHubTest
+// A hub whose patience with unacknowledged frames is short.
+class BriefPatienceHubTest : public SignalingHubTest
 {
 protected:
-    ImpatientHubTest() : SignalingHubTest(kSessionGraceMs, 0) {}
+    static constexpr int kPatienceMs = 200;
+    BriefPatienceHubTest() : SignalingHubTest(kSessionGraceMs, kPatienceMs) {}
 };
 
-TEST_F(ImpatientHubTest, AClientThatTakesNothingEndsItsSessionAtTheBound)
+// A client can acknowledge frames only once the hub's loop has run and sent
+// them: however long a burst keeps the hub busy, the patience counts from
+// then. A client that then takes nothing ends its session at the bound.
+TEST_F(BriefPatienceHubTest, TheFramesBoundCountsFromWhenTheFramesCouldLeave)
 {
     RecordingPeer teacher;
     RecordingPeer student;
     const auto teacherId = connect(teacher, kTeacher);
-    connect(student, kStudent);
-    // The teacher acknowledges everything; the student nothing.
-    for (int i = 0; i < kMaxUnackedFrames; ++i) {
-        receive(teacherId, {{"op", "chan"}, {"channel", kChannel}, {"msg", "x"}, {"n", i + 2},
+    const auto studentId = connect(student, kStudent);
+    // The teacher acknowledges everything; the student answers as told.
+    qint64 n = 2;
+    const auto chat = [&] {
+        receive(teacherId, {{"op", "chan"}, {"channel", kChannel}, {"msg", "x"}, {"n", n++},
                             {"ack", teacher.frames.last().value("n")}});
-    }
+    };
+    for (int i = 0; i < kMaxUnackedFrames; ++i)
+        chat();
+    QThread::msleep(2 * kPatienceMs); // a busy service, in the same pass
+    for (int i = 0; i < 1000; ++i)
+        chat();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(student.closed) << "ended for frames that could not have left";
+    receive(studentId, {{"op", "ack"}, {"ack", student.frames.last().value("n")}});
+    chat();
+    EXPECT_FALSE(student.closed);
+    EXPECT_EQ(student.messages().size(), kMaxUnackedFrames + 1001);
+
+    for (int i = 0; i < kMaxUnackedFrames; ++i)
+        chat();
+    QCoreApplication::processEvents();
+    QThread::msleep(2 * kPatienceMs);
+    chat();
     ASSERT_TRUE(waitUntil([&] { return student.closed; }));
     EXPECT_EQ(m_hub.members(kChannel), QStringList{kTeacher});
     EXPECT_EQ(teacher.framesOf("user_left").size(), 1);
-    EXPECT_LE(student.frames.size(), kMaxUnackedFrames + 2);
 }
 
 // The largest command a client reassembles goes out in hundreds of full

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <utility>
+
 using namespace SignalingProtocol;
 
 namespace {
@@ -82,7 +84,7 @@ void SignalingHub::disconnect(ConnectionId id)
         return;
     session->connection = 0;
     for (Outgoing &outgoing : session->unacked)
-        outgoing.deliveredAtMs = -1; // lost on the way, perhaps: sent again on resuming
+        outgoing.deliveredAtMs = kNotHandedOut; // lost on the way, perhaps: sent again on resuming
     const int loss = ++session->losses;
     QTimer::singleShot(m_policy.sessionGraceMs, &m_timers, [this, account, token = session->token, loss] {
         const auto it = m_sessions.constFind(account);
@@ -221,7 +223,7 @@ void SignalingHub::resume(ConnectionId id, const QString &account, const QJsonOb
     acknowledge(session, frame.value(Key::ack).toInteger());
     Peer *peer = m_connections.value(id).peer;
     for (Outgoing &outgoing : session.unacked) {
-        outgoing.deliveredAtMs = m_clock.elapsed();
+        handOut(outgoing);
         peer->deliver(outgoing.frame);
     }
 }
@@ -420,10 +422,35 @@ void SignalingHub::push(const QString &account, QJsonObject frame)
         });
         return;
     }
-    session.unacked.push_back({number, bytes, session.connection ? m_clock.elapsed() : -1});
+    session.unacked.push_back({number, bytes});
     session.unackedBytes += bytes.size();
-    if (session.connection)
+    if (session.connection) {
+        handOut(session.unacked.back());
         m_connections.value(session.connection).peer->deliver(bytes);
+    }
+}
+
+// What is handed to a connection leaves once the hub's event loop runs again,
+// and only then can the client acknowledge it: a burst handled in one long
+// pass (a slow or busy service) does not use up the client's patience.
+void SignalingHub::handOut(Outgoing &outgoing)
+{
+    outgoing.deliveredAtMs = kHandedOutThisPass;
+    if (!std::exchange(m_stampPending, true))
+        QTimer::singleShot(0, &m_timers, [this] { stampHandedOut(); });
+}
+
+void SignalingHub::stampHandedOut()
+{
+    m_stampPending = false;
+    const qint64 now = m_clock.elapsed();
+    for (Session &session : m_sessions) {
+        for (auto it = session.unacked.rbegin(); it != session.unacked.rend(); ++it) {
+            if (it->deliveredAtMs != kHandedOutThisPass)
+                break;
+            it->deliveredAtMs = now;
+        }
+    }
 }
 
 bool SignalingHub::overflows(const Session &session, qint64 frameBytes) const
@@ -433,7 +460,8 @@ bool SignalingHub::overflows(const Session &session, qint64 frameBytes) const
     // A burst pushes frames faster than any client acknowledges them (the
     // acknowledgements may wait behind the burst itself), so the frames bound
     // counts only frames a connected client has had time to acknowledge.
-    // Frames kept for a lost connection are bounded by their bytes alone.
+    // Frames kept for a lost connection are bounded by their bytes alone, and
+    // frames handed out in this pass are not judged yet.
     if (int(session.unacked.size()) < kMaxUnackedFrames)
         return false;
     const qint64 deliveredAt = session.unacked[session.unacked.size() - kMaxUnackedFrames].deliveredAtMs;

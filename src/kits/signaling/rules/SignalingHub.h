@@ -86,8 +86,12 @@ private:
     {
         qint64 number = 0;
         QByteArray frame;
-        qint64 deliveredAtMs = -1; // on m_clock, when last handed to a connection; -1 never
+        // On m_clock, when last handed to a connection: kNotHandedOut while
+        // lost, kHandedOutThisPass until the hub's event loop next runs.
+        qint64 deliveredAtMs = kNotHandedOut;
     };
+    static constexpr qint64 kNotHandedOut = -1;
+    static constexpr qint64 kHandedOutThisPass = -2;
     // A login, from login_ok to logout, a second login of the account or the
     // end of its grace period; it outlives its connections.
     struct Session
@@ -125,6 +129,8 @@ private:
     static void acknowledge(Session &session, qint64 ack);
     // Whether the client keeps too much unacknowledged, with the frame in hand.
     bool overflows(const Session &session, qint64 frameBytes) const;
+    void handOut(Outgoing &outgoing);
+    void stampHandedOut();
     // To a logged-in connection through its session, else as it is.
     void send(ConnectionId id, const QJsonObject &frame);
     // Numbered, kept until acknowledged, and delivered when connected.
@@ -142,4 +148,5 @@ private:
     QHash<QString, QStringList> m_channels; // members in the order they joined
     QObject m_timers; // context of the grace timers: they go with the hub
     QElapsedTimer m_clock;
+    bool m_stampPending = false;
 };
