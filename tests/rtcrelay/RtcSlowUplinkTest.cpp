@@ -490,7 +490,9 @@ TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonA
 {
     const DropCase &drop = GetParam();
     constexpr int kFreeBytesPerSecond = 4 * 1024 * 1024;
-    constexpr qint64 kBeforeMs = 4000, kDroppedMs = 20000, kSettlingMs = 2000, kBackWithinMs = 5000;
+    constexpr qint64 kBeforeMs = 4000, kDroppedMs = 20000, kSettlingMs = 2000;
+    // A sanitizer's build relays and paces pictures several times slower.
+    constexpr qint64 kBackWithinMs = 5000 * kSanitizerSlowdown;
     constexpr int kPictureBytes = 6 * 1024, kPictureMs = 33;
     QElapsedTimer clock;
     clock.start();
