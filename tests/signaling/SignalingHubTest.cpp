@@ -152,7 +152,9 @@ protected:
 
 // A client can acknowledge frames only once the hub's loop has run and sent
 // them: however long a burst keeps the hub busy, the patience counts from
-// then. A client that then takes nothing ends its session at the bound.
+// then, and a few older frames not yet acknowledged do not make the whole
+// burst count as old. A client that then takes nothing ends its session at
+// the bound.
 TEST_F(BriefPatienceHubTest, TheFramesBoundCountsFromWhenTheFramesCouldLeave)
 {
     RecordingPeer teacher;
@@ -165,6 +167,9 @@ TEST_F(BriefPatienceHubTest, TheFramesBoundCountsFromWhenTheFramesCouldLeave)
         receive(teacherId, {{"op", "chan"}, {"channel", kChannel}, {"msg", "x"}, {"n", n++},
                             {"ack", teacher.frames.last().value("n")}});
     };
+    // What the student got on joining has been out for longer than the patience.
+    QCoreApplication::processEvents();
+    QThread::msleep(2 * kPatienceMs);
     for (int i = 0; i < kMaxUnackedFrames; ++i)
         chat();
     QThread::msleep(2 * kPatienceMs); // a busy service, in the same pass

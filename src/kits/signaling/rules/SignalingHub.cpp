@@ -459,12 +459,13 @@ bool SignalingHub::overflows(const Session &session, qint64 frameBytes) const
         return true;
     // A burst pushes frames faster than any client acknowledges them (the
     // acknowledgements may wait behind the burst itself), so the frames bound
-    // counts only frames a connected client has had time to acknowledge.
-    // Frames kept for a lost connection are bounded by their bytes alone, and
-    // frames handed out in this pass are not judged yet.
+    // counts only frames a connected client has had time to acknowledge: it
+    // holds when the newest of the oldest kMaxUnackedFrames has been out that
+    // long. Frames kept for a lost connection are bounded by their bytes
+    // alone, and frames handed out in this pass are not judged yet.
     if (int(session.unacked.size()) < kMaxUnackedFrames)
         return false;
-    const qint64 deliveredAt = session.unacked[session.unacked.size() - kMaxUnackedFrames].deliveredAtMs;
+    const qint64 deliveredAt = session.unacked[kMaxUnackedFrames - 1].deliveredAtMs;
     return deliveredAt >= 0 && m_clock.elapsed() - deliveredAt >= m_policy.unackedFramesPatienceMs;
 }
 
