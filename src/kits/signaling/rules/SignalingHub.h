@@ -146,7 +146,7 @@ private:
     QHash<ConnectionId, Connection> m_connections;
     QHash<QString, Session> m_sessions; // by account
     QHash<QString, QStringList> m_channels; // members in the order they joined
-    QObject m_timers; // context of the grace timers: they go with the hub
+    QObject m_timers; // context of the hub's timers: they go with the hub
     QElapsedTimer m_clock;
     bool m_stampPending = false;
 };
