@@ -178,6 +178,7 @@ TEST_F(BriefPatienceHubTest, TheFramesBoundCountsFromWhenTheFramesCouldLeave)
     QCoreApplication::processEvents();
     EXPECT_FALSE(student.closed) << "ended for frames that could not have left";
     receive(studentId, {{"op", "ack"}, {"ack", student.frames.last().value("n")}});
+    const auto framesAcked = student.frames.size();
     chat();
     EXPECT_FALSE(student.closed);
     EXPECT_EQ(student.messages().size(), kMaxUnackedFrames + 1001);
@@ -188,6 +189,7 @@ TEST_F(BriefPatienceHubTest, TheFramesBoundCountsFromWhenTheFramesCouldLeave)
     QThread::msleep(2 * kPatienceMs);
     chat();
     ASSERT_TRUE(waitUntil([&] { return student.closed; }));
+    EXPECT_LE(student.frames.size() - framesAcked, kMaxUnackedFrames + 2);
     EXPECT_EQ(m_hub.members(kChannel), QStringList{kTeacher});
     EXPECT_EQ(teacher.framesOf("user_left").size(), 1);
 }
