@@ -121,16 +121,18 @@ TEST_F(ClassRoomViewEvents, QuickOpensGiveOneSectionPerCoursewareAndNeverMoreTha
     KQLivingClassRoom *classRoom = openJoinedClassRoom();
     QWidget *view = classRoom->view();
     KoCoursewareListView *list = classRoom->classRoomView()->coursewareListView();
+    // A toast may come and go within one slow pass of the loop.
+    ToastWatch toasts(view);
     m_api.setReplyFor(QStringLiteral("/client/courseware/iosGetCoursewareImageList"),
                       R"({"hasError":0,"data":[{"imageUrl":"http://127.0.0.1/p1.png","width":800,"height":600}]})");
     classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith("cw-1", "课件"));
     classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith("cw-1", "课件"));
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(view).contains("该课件已经打开"); }));
+    ASSERT_TRUE(waitUntil([&] { return toasts.texts().contains("该课件已经打开"); }));
     EXPECT_EQ(list->coursewraeCount(), 1);
 
     for (const char *id : {"cw-2", "cw-3", "cw-4"})
         classRoom->openCoursewareInfo(nullptr, KoCoursewareInfo::coursewareInfoWith(id, "课件"));
-    ASSERT_TRUE(waitUntil([&] { return toastTexts(view).contains("白板已达3个上限"); }));
+    ASSERT_TRUE(waitUntil([&] { return toasts.texts().contains("白板已达3个上限"); })) << toasts.texts().join(u'|').toStdString();
     EXPECT_EQ(list->coursewraeCount(), 3);
     EXPECT_EQ(classRoom->classRoomView()->addBlankBoardHeaderView()->availableBBSCount(), 0);
 }
