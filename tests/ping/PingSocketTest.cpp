@@ -1,12 +1,10 @@
+#include "ChildTestRun.h"
 #include "TestSupport.h"
 #include "devicetest/ping/PingTimer.h"
 #include "devicetest/ping/STDPingServices.h"
 #include "devicetest/ping/STSimplePing.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -152,17 +150,11 @@ TEST(PingSocket, LoopbackRepliesComeBackWithATimeToLiveInAPrivateNetworkNamespac
         GTEST_SKIP() << "the namespace child runs only its own test";
     if (geteuid() != 0)
         GTEST_SKIP() << "making a network namespace and opening its ICMP socket range needs root";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PingSocketNamespaceChild.*")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
+    const ChildTestRun child = runAsChild(kChildVariable, QStringLiteral("PingSocketNamespaceChild.*"), 60000);
+    ASSERT_TRUE(child.finished);
+    const QString &output = child.output;
     if (output.contains(QStringLiteral("Operation not permitted")))
         GTEST_SKIP() << "this system does not let us make a network namespace: " << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }

@@ -1,3 +1,4 @@
+#include "ChildTestRun.h"
 #include "DevServiceProcess.h"
 #include "TestSupport.h"
 #include "kits/rtc/RtcMediaChannel.h"
@@ -13,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -24,12 +26,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <vector>
@@ -216,6 +221,8 @@ public:
 
     bool listen() { return m_link && m_link->listen(); }
     QUrl url() const { return m_link->url(); }
+    // The relay itself, past its slow link: for a link the system shapes.
+    QUrl directUrl() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/media").arg(m_relay.serverPort())); }
     void setRate(int bytesPerSecond) { m_link->setRate(bytesPerSecond); }
     const QList<Arrival> &arrivals() const { return m_log.arrivals; }
 
@@ -462,7 +469,10 @@ struct DropCase
     const char *name;
     int droppedBytesPerSecond;
     int soundBytes; // every 20 ms
+    qint64 picturesBackMs; // at most
 };
+
+constexpr int kFreeLinkBytesPerSecond = 4 * 1024 * 1024;
 
 class DroppingUplink : public testing::TestWithParam<DropCase>
 {
@@ -482,31 +492,21 @@ QList<qint64> latenessOfSoundBetween(const QList<Arrival> &arrivals, qint64 from
     return lateMs;
 }
 
-} // namespace
-
 // A free link drops in the middle of a lesson while the camera sends 30
-// pictures a second of a camera's size, and comes back.
-TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonAfter)
+// pictures a second of a camera's size, and comes back: the channel reaches
+// the relay at url, and setRate sets the link's rate.
+void expectTheVoiceToHoldAcrossADrop(const DropCase &drop, const QElapsedTimer &clock,
+                                     OnItsOwnThread<RelayBehindSlowLink> &relay, const QUrl &url,
+                                     const std::function<void(int bytesPerSecond)> &setRate)
 {
-    const DropCase &drop = GetParam();
-    constexpr int kFreeBytesPerSecond = 4 * 1024 * 1024;
     constexpr qint64 kBeforeMs = 4000, kDroppedMs = 20000, kSettlingMs = 2000;
     // A sanitizer's build relays and paces pictures several times slower.
-    constexpr qint64 kBackWithinMs = 5000 * kSanitizerSlowdown;
+    const qint64 backWithinMs = drop.picturesBackMs * kSanitizerSlowdown;
     constexpr int kPictureBytes = 6 * 1024, kPictureMs = 33;
-    QElapsedTimer clock;
-    clock.start();
-    OnItsOwnThread<RelayBehindSlowLink> relay(clock, kFreeBytesPerSecond);
-    ASSERT_TRUE(relay.ask([](RelayBehindSlowLink &relay) { return relay.listen(); }));
-    RtcMediaChannel channel(relay.ask([](RelayBehindSlowLink &relay) { return relay.url(); }),
-                            {QStringLiteral("key"), QStringLiteral("channel"), 200001});
+    RtcMediaChannel channel(url, {QStringLiteral("key"), QStringLiteral("channel"), 200001});
     channel.start();
     ASSERT_TRUE(waitUntil([&] { return channel.isJoined(); }));
     const auto arrivals = [&relay] { return relay.ask([](RelayBehindSlowLink &relay) { return relay.arrivals(); }); };
-    const auto setRate = [&relay](int bytesPerSecond) {
-        relay.ask([bytesPerSecond](RelayBehindSlowLink &relay) { relay.setRate(bytesPerSecond); });
-    };
-
     const qint64 from = clock.elapsed();
     QList<qint64> soundsSent;
     int picturesSent = 0;
@@ -528,7 +528,7 @@ TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonA
     setRate(drop.droppedBytesPerSecond);
     const qint64 droppedAt = clock.elapsed();
     waitTill(droppedAt + kDroppedMs);
-    setRate(kFreeBytesPerSecond);
+    setRate(kFreeLinkBytesPerSecond);
     const qint64 recoveredAt = clock.elapsed();
 
     // Pictures handed over since the link came back arrive at 90 % of the
@@ -545,8 +545,8 @@ TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonA
             if (arrived.at(i) - arrived.at(i - kNearlyCameraRate + 1) <= 1000)
                 backAfterMs = arrived.at(i) - recoveredAt;
         }
-        return backAfterMs >= 0 || clock.elapsed() - recoveredAt > 2 * kBackWithinMs;
-    }, 4 * kBackWithinMs);
+        return backAfterMs >= 0 || clock.elapsed() - recoveredAt > 2 * backWithinMs;
+    }, 4 * backWithinMs);
     camera.stop();
 
     // Sound handed over from a little after the drop until the link came back.
@@ -563,14 +563,112 @@ TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonA
     EXPECT_LE(mostlyAtMost, 300);
     EXPECT_LE(lateMs.last(), 1000);
     EXPECT_GE(backAfterMs, 0) << "pictures did not come back";
-    EXPECT_LE(backAfterMs, kBackWithinMs);
+    EXPECT_LE(backAfterMs, backWithinMs);
+}
+
+} // namespace
+
+TEST_P(DroppingUplink, TheVoiceHoldsWithinSecondsOfADropAndPicturesComeBackSoonAfter)
+{
+    QElapsedTimer clock;
+    clock.start();
+    OnItsOwnThread<RelayBehindSlowLink> relay(clock, kFreeLinkBytesPerSecond);
+    ASSERT_TRUE(relay.ask([](RelayBehindSlowLink &relay) { return relay.listen(); }));
+    const QUrl url = relay.ask([](RelayBehindSlowLink &relay) { return relay.url(); });
+    expectTheVoiceToHoldAcrossADrop(GetParam(), clock, relay, url, [&relay](int bytesPerSecond) {
+        relay.ask([bytesPerSecond](RelayBehindSlowLink &relay) { relay.setRate(bytesPerSecond); });
+    });
 }
 
 // The sound of 48 kbit/s is Opus at 24 kbit/s.
 INSTANTIATE_TEST_SUITE_P(
     RtcMediaChannel, DroppingUplink,
-    testing::Values(DropCase{"To48kbits", 6000, 60}),
+    testing::Values(DropCase{"To48kbits", 6000, 60, 5000}),
     [](const testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+const char *const kRealLinkChild = "VANTIKO_REAL_LINK_CHILD";
+
+// Runs a command of the system's network tools; its output on failure.
+std::optional<QString> failureOf(const QString &program, const QStringList &arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return program + u' ' + arguments.join(u' ') + QStringLiteral(": ") + QString::fromLocal8Bit(tool.readAll())
+               + tool.errorString();
+    return std::nullopt;
+}
+
+QStringList words(const char *line)
+{
+    return QString::fromLatin1(line).split(u' ');
+}
+
+// Sets the rate of the shaped class of the loop-back interface.
+std::optional<QString> shapeTo(int bytesPerSecond)
+{
+    return failureOf(QStringLiteral("tc"), words("class change dev lo parent 1: classid 1:20 htb rate")
+                                               << QStringLiteral("%1bit").arg(qint64(bytesPerSecond) * 8));
+}
+
+} // namespace
+
+// Runs in a child process of this program (see the test below): a network
+// namespace of its own whose loop-back interface has a real link's packet
+// size, and the system's traffic shaper on the connections to the relay. On
+// a real link, what the sender's system took stays in flight until the far
+// side acknowledges it, and after a drop it drains at the link's new rate.
+TEST(RealUplinkChild, TheVoiceHoldsWithinSecondsOfADrop)
+{
+    if (!qEnvironmentVariableIsSet(kRealLinkChild))
+        GTEST_SKIP() << "runs only as the namespace child";
+    // The threads made from here on are in the new namespace too.
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0) << std::strerror(errno);
+    for (const char *setUp : {"link set lo up", "link set lo mtu 1500"}) {
+        if (const std::optional<QString> failure = failureOf(QStringLiteral("ip"), words(setUp)))
+            GTEST_SKIP() << "cannot set up the loop-back interface: " << failure->toStdString();
+    }
+    for (const char *setUp : {"qdisc add dev lo root handle 1: htb default 10",
+                              "class add dev lo parent 1: classid 1:10 htb rate 10gbit",
+                              "class add dev lo parent 1: classid 1:20 htb rate 10gbit"}) {
+        if (const std::optional<QString> failure = failureOf(QStringLiteral("tc"), words(setUp)))
+            GTEST_SKIP() << "this system cannot shape traffic: " << failure->toStdString();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    OnItsOwnThread<RelayBehindSlowLink> relay(clock, kFreeLinkBytesPerSecond);
+    const QUrl url = relay.ask([](RelayBehindSlowLink &relay) { return relay.directUrl(); });
+    const std::optional<QString> filtered =
+        failureOf(QStringLiteral("tc"), words("filter add dev lo parent 1: protocol ip u32 match ip dport")
+                                            << QString::number(url.port()) << QStringLiteral("0xffff")
+                                            << QStringLiteral("flowid") << QStringLiteral("1:20"));
+    ASSERT_FALSE(filtered.has_value()) << filtered->toStdString();
+    // At 24 kbit/s the headers of 20 bytes of sound every 20 ms would fill
+    // the link alone. From a rate that low, pictures take longer to come
+    // back than on the emulated link.
+    expectTheVoiceToHoldAcrossADrop(DropCase{"To24kbits", 3000, 8, 8000}, clock, relay, url, [](int bytesPerSecond) {
+        const std::optional<QString> failure = shapeTo(bytesPerSecond);
+        ASSERT_FALSE(failure.has_value()) << failure->toStdString();
+    });
+}
+
+TEST(RealUplink, TheVoiceHoldsWithinSecondsOfADrop)
+{
+    if (qEnvironmentVariableIsSet(kRealLinkChild))
+        GTEST_SKIP() << "the namespace child runs only its own test";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making a network namespace and shaping its traffic needs root";
+    const ChildTestRun child = runAsChild(kRealLinkChild, QStringLiteral("RealUplinkChild.*"), 180000);
+    ASSERT_TRUE(child.finished);
+    if (child.output.contains(QStringLiteral("Operation not permitted")) || child.output.contains(QStringLiteral("[  SKIPPED ]")))
+        GTEST_SKIP() << child.output.toStdString();
+    std::cout << child.output.toStdString();
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_TRUE(child.output.contains(QStringLiteral("[  PASSED  ] 1 test")));
+}
 
 namespace {
 
@@ -795,8 +893,7 @@ TEST(MediaRelayToAMemberWithASlowUplink, WhatComesDownKeepsItsPace)
     DevServiceProcess service;
     QString error;
     ASSERT_TRUE(service.start(&error)) << error.toStdString();
-    constexpr int kFreeBytesPerSecond = 4 * 1024 * 1024;
-    OnItsOwnThread<SlowLink> uplink(quint16(service.mediaUrl().port()), kFreeBytesPerSecond, SlowLink::Uplink);
+    OnItsOwnThread<SlowLink> uplink(quint16(service.mediaUrl().port()), kFreeLinkBytesPerSecond, SlowLink::Uplink);
     ASSERT_TRUE(uplink.ask([](SlowLink &link) {
         link.holdUpTo(1500);
         return link.listen();

@@ -4,8 +4,13 @@
 #include <QWebSocket>
 #include <QtEndian>
 
+#include <algorithm>
+#include <limits>
+
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 Q_LOGGING_CATEGORY(lcMediaWriter, "vantiko.rtc.media")
@@ -58,8 +63,19 @@ void RtcMediaWriter::limitUnsent(QAbstractSocket &tcp)
 // its child.
 void RtcMediaWriter::limitOwnTcpSocket()
 {
-    if (auto *tcp = m_socket->findChild<QAbstractSocket *>())
+    if (auto *tcp = m_socket->findChild<QAbstractSocket *>()) {
+        m_tcp = tcp;
         limitUnsent(*tcp);
+    }
+}
+
+qint64 RtcMediaWriter::kernelRoomForPictures() const
+{
+    int queued = 0;
+    if (!m_tcp || m_tcp->socketDescriptor() < 0 || ::ioctl(int(m_tcp->socketDescriptor()), SIOCOUTQ, &queued) != 0)
+        return std::numeric_limits<qint64>::max();
+    const double inTwoRoundTrips = m_pacer.bytesPerSecond() * double(2 * m_pacer.leastRoundTripMs()) / 1000.0;
+    return qint64(std::max(double(kMinKernelBytes), inTwoRoundTrips)) - queued;
 }
 
 void RtcMediaWriter::sendSound(const QByteArray &message)
@@ -123,8 +139,14 @@ void RtcMediaWriter::flush()
             m_pace.start(int(m_pacer.msUntilAllowed(now)));
             return;
         }
+        const qint64 kernelRoom = kernelRoomForPictures();
+        if (kernelRoom <= 0) {
+            m_pace.start(kKernelDrainPollMs);
+            return;
+        }
         m_lastPictureMs = now;
-        write(*m_queue.takePicturePiece(m_pacer.pieceBytes()), Written::Picture, now);
+        const qint64 pieceBytes = std::max<qint64>(RtcPicturePacer::kMinPieceBytes, kernelRoom);
+        write(*m_queue.takePicturePiece(int(std::min<qint64>(m_pacer.pieceBytes(), pieceBytes))), Written::Picture, now);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 class QAbstractSocket;
@@ -41,6 +42,13 @@ public:
     // Beside the queue's own budget: the socket's buffer holds at most one
     // message of media, control messages and answers to pings.
     static constexpr qsizetype kMaxSocketBacklog = RtcSendQueue::kMaxBytes;
+    // Pictures wait while the system holds more of the connection than the
+    // rate carries in twice the least round trip, or than this when that is
+    // less: what the system has taken can no longer give way to sound, and
+    // on a link that just dropped it drains at the link's new rate. While
+    // they wait, the writer looks again this often.
+    static constexpr qint64 kMinKernelBytes = 2048;
+    static constexpr int kKernelDrainPollMs = 5;
     // A report's payload: when the stamp came, the bytes got by then and how
     // long it may have waited for the reader's loop.
     static constexpr int kReportFields = 3;
@@ -76,12 +84,17 @@ public:
 private:
     void limitOwnTcpSocket();
     void flush();
+    // How many more bytes of pictures the system may take now: its bound
+    // less what it holds for the connection, sent or not, until the far side
+    // acknowledges it (no bound on a connection a server upgraded).
+    qint64 kernelRoomForPictures() const;
     enum class Written { Picture, Text, Binary };
     void write(const QByteArray &message, Written written, qint64 nowMs);
     void onPong(const QByteArray &payload);
     void onReceived(const QByteArray &message);
 
     QWebSocket *m_socket;
+    QPointer<QAbstractSocket> m_tcp; // only when the socket owns it
     RtcSendQueue m_queue;
     RtcPicturePacer m_pacer;
     QElapsedTimer m_clock;

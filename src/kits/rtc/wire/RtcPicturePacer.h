@@ -115,6 +115,9 @@ public:
     qint64 linkWaitMs(qint64 nowMs) const;
     // What the link delivered when the rate last fell; 0 before.
     double linkBytesPerSecond() const { return m_linkRate; }
+    // The least round trip of a stamp and its report, of all so far; long
+    // until the first report.
+    qint64 leastRoundTripMs() const { return m_leastRoundTripMs; }
 
 private:
     void refill(qint64 nowMs);
