@@ -145,8 +145,8 @@ void RtcMediaWriter::flush()
             return;
         }
         m_lastPictureMs = now;
-        const qint64 pieceBytes = std::max<qint64>(RtcPicturePacer::kMinPieceBytes, kernelRoom);
-        write(*m_queue.takePicturePiece(int(std::min<qint64>(m_pacer.pieceBytes(), pieceBytes))), Written::Picture, now);
+        const qint64 roomForPiece = std::max<qint64>(RtcPicturePacer::kMinPieceBytes, kernelRoom);
+        write(*m_queue.takePicturePiece(int(std::min<qint64>(m_pacer.pieceBytes(), roomForPiece))), Written::Picture, now);
     }
 }
 
